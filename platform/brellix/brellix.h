@@ -1,0 +1,61 @@
+/* The controllers' communication library: one connection at a time, on a
+ * serial line (RS-485 bus) or the network, and the controller commands.
+ * Texts are zero-terminated; whole numbers are 32-bit. Buffers marked with a
+ * length are filled with at most that many characters and a terminating NUL,
+ * so they hold length + 1 bytes. Result 1 means done unless said otherwise. */
+#ifndef BRELLIX_H
+#define BRELLIX_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define BRELLIX_API __attribute__((visibility("default")))
+#else
+#define BRELLIX_API
+#endif
+
+/* Port text "COMn" (serial, speed in bit/s) or "NET" with 1868. Result > 0: open. */
+BRELLIX_API int32_t OpenCommPort(const char* lpszPortNum, int32_t dwBaudRate);
+BRELLIX_API void CloseCommPort(void);
+/* Keeps the communication password (at most 6 characters) for the exchanges that follow. */
+BRELLIX_API int32_t SetNetPWD(const char* pPWD);
+
+BRELLIX_API int32_t AutoBIG5ToGB(const char* pSource, char* pTarget);
+BRELLIX_API int32_t SetAutoBIG5ToGB(int32_t nAuto);
+
+BRELLIX_API int32_t OpenDoor(const char* DevNo, int32_t CtrNo);
+BRELLIX_API int32_t ClearAlarm(const char* DevNo);
+BRELLIX_API int32_t DevReset(const char* DevNo);
+/* pAout: buffer of 70. */
+BRELLIX_API int32_t ReadDevAbout(const char* DevNo, char* pAout);
+/* pTime: buffer of 14. */
+BRELLIX_API int32_t ReadTime(const char* DevNo, char* pTime);
+BRELLIX_API int32_t WriteTime(const char* DevNo, const char* pTime);
+BRELLIX_API int32_t WriteSetting(const char* DevNo, int32_t SetType, const char* pSetting);
+/* pSetting: buffer of 512. */
+BRELLIX_API int32_t ReadSetting(const char* DevNo, int32_t SetType, char* pSetting);
+BRELLIX_API int32_t SetShowTitle(const char* DevNo, const char* pInfo);
+BRELLIX_API int32_t SetShowMessage(const char* DevNo, const char* pMsg, const char* pCtr, int32_t CardSN, int32_t Index);
+
+BRELLIX_API int32_t AddList(const char* DevNo, int32_t CardSN, const char* pName, const char* pNo, const char* pPIN,
+                            const char* pLimitTime, int32_t Door1App, int32_t Door2App, int32_t Door3App,
+                            int32_t Door4App);
+/* 1 or -11: the card is no longer listed. */
+BRELLIX_API int32_t DelList(const char* DevNo, int32_t CardSN);
+BRELLIX_API int32_t ClearList(const char* DevNo);
+BRELLIX_API int32_t ReadCardSN(const char* DevNo, int32_t* pCardSN);
+BRELLIX_API int32_t StopOpCard(const char* DevNo);
+BRELLIX_API int32_t ReadState(const char* DevNo, int32_t* pState);
+BRELLIX_API int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCount);
+/* pRecord: buffer of 22. */
+BRELLIX_API int32_t ReadRecord(char* pRecord);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,884 @@
+#include "platform/runtime/database.h"
+
+#include "platform/runtime/progfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace rt {
+
+QString q(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+namespace {
+
+const QLatin1String kRefusalPrefix("refused: ");
+const QLatin1String kShadowSuffix("__del");
+
+QString shadowName(const QString& table)
+{
+    return table + kShadowSuffix;
+}
+
+struct Registry {
+    QList<TableDecl> tables;
+    QList<ViewDecl> views;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+struct EngineState {
+    bool open = false;
+    QStringList attached;  // separate files attached at open, in order
+    QStringList extra;     // aliases attached later
+    QStringList damaged;
+};
+
+EngineState& state()
+{
+    static EngineState s;
+    return s;
+}
+
+bool run(QSqlQuery& query, const QString& sql, const QVariantList& binds, EngineError* error)
+{
+    if (!query.prepare(sql)) {
+        if (error)
+            *error = mapSqlError(query.lastError());
+        return false;
+    }
+    for (const QVariant& b : binds)
+        query.addBindValue(b);
+    if (!query.exec()) {
+        if (error)
+            *error = mapSqlError(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool runPlain(const QString& sql, QString* error = nullptr)
+{
+    QSqlQuery query(Database::db());
+    if (!query.exec(sql)) {
+        if (error)
+            *error = query.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']');
+        return false;
+    }
+    return true;
+}
+
+QStringList existingColumns(const QString& schema, const QString& table)
+{
+    QStringList cols;
+    QSqlQuery query(Database::db());
+    if (query.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(q(schema), q(table)))) {
+        while (query.next())
+            cols << query.value(1).toString();
+    }
+    return cols;
+}
+
+bool tableExists(const QString& schema, const QString& table)
+{
+    QSqlQuery query(Database::db());
+    query.prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND name = ?").arg(q(schema)));
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+QString schemaPrefix(const TableDecl& t)
+{
+    return q(t.file.isEmpty() ? QStringLiteral("main") : t.file) + QLatin1Char('.');
+}
+
+// The triggers the engine itself keeps on a table: deletion marks and the
+// number of an added row. Recreated whenever the columns change.
+bool createEngineTriggers(const TableDecl& t, QString* error)
+{
+    const QString S = schemaPrefix(t);
+    const QString T = q(t.name);
+    const QStringList cols = existingColumns(t.file.isEmpty() ? QStringLiteral("main") : t.file, t.name);
+    if (!runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(S, q(t.name + QStringLiteral("__mark"))), error))
+        return false;
+    if (!runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(S, q(t.name + QStringLiteral("__ins"))), error))
+        return false;
+
+    const QString shadow = q(shadowName(t.name));
+    if (t.markDeleted) {
+        QStringList quoted, olds;
+        for (const QString& c : cols) {
+            quoted << q(c);
+            olds << QStringLiteral("OLD.") + q(c);
+        }
+        const QString sql = QStringLiteral("CREATE TRIGGER %1%2 BEFORE DELETE ON %3 BEGIN INSERT INTO %4(\"_recno\", %5) "
+                                           "VALUES (OLD.rowid, %6); END")
+                                .arg(S, q(t.name + QStringLiteral("__mark")), T, shadow, quoted.join(QStringLiteral(", ")),
+                                     olds.join(QStringLiteral(", ")));
+        if (!runPlain(sql, error))
+            return false;
+    }
+
+    QStringList body;
+    if (!t.autoKeyField.isEmpty()) {
+        const QString K = q(t.autoKeyField);
+        QString used = QStringLiteral("SELECT CAST(%1 AS INTEGER) AS n FROM %2 WHERE coalesce(%1, '') <> ''").arg(K, T);
+        if (t.markDeleted)
+            used += QStringLiteral(" UNION ALL SELECT CAST(%1 AS INTEGER) FROM %2 WHERE coalesce(%1, '') <> ''").arg(K, shadow);
+        // Gapless numbers (greatest == count) give greatest + 1 at once; otherwise the lowest free one.
+        body << QStringLiteral(
+                    "UPDATE %1 SET %2 = printf(%3, (SELECT CASE WHEN max(n) IS NULL THEN 1 "
+                    "WHEN max(n) = count(*) THEN max(n) + 1 "
+                    "ELSE (SELECT min(c) FROM (SELECT 1 AS c UNION ALL SELECT n + 1 FROM (%4)) WHERE c NOT IN (SELECT n FROM (%4))) END "
+                    "FROM (%4))) WHERE rowid = NEW.rowid AND coalesce(NEW.%2, '') = '';")
+                    .arg(T, K, QStringLiteral("'%0") + QString::number(t.autoKeyWidth) + QStringLiteral("d'"), used);
+    }
+    if (t.markDeleted) {
+        // A new row goes after every position, marked ones included.
+        body << QStringLiteral("UPDATE %1 SET rowid = (SELECT max(\"_recno\") FROM %2) + 1 WHERE rowid = NEW.rowid "
+                               "AND NEW.rowid <= (SELECT coalesce(max(\"_recno\"), 0) FROM %2);")
+                    .arg(T, shadow);
+    }
+    if (!body.isEmpty()) {
+        const QString sql = QStringLiteral("CREATE TRIGGER %1%2 AFTER INSERT ON %3 BEGIN %4 END")
+                                .arg(S, q(t.name + QStringLiteral("__ins")), T, body.join(QLatin1Char(' ')));
+        if (!runPlain(sql, error))
+            return false;
+    }
+    return true;
+}
+
+bool createOrUpgrade(const TableDecl& t, QString* error)
+{
+    const QString schema = t.file.isEmpty() ? QStringLiteral("main") : t.file;
+    const QString S = schemaPrefix(t);
+    const bool isNew = !tableExists(schema, t.name);
+    bool columnsChanged = isNew;
+    if (isNew) {
+        QStringList parts;
+        for (const ColumnDecl& c : t.columns)
+            parts << q(c.name) + QLatin1Char(' ') + c.definition;
+        parts << t.constraints;
+        if (!runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(t.name), parts.join(QStringLiteral(", "))), error))
+            return false;
+    } else {
+        const QStringList have = existingColumns(schema, t.name);
+        for (const ColumnDecl& c : t.columns) {
+            if (have.contains(c.name))
+                continue;
+            if (!runPlain(QStringLiteral("ALTER TABLE %1%2 ADD COLUMN %3 %4").arg(S, q(t.name), q(c.name), c.definition), error))
+                return false;
+            columnsChanged = true;
+        }
+    }
+    if (t.markDeleted) {
+        const QString shadow = shadowName(t.name);
+        if (!tableExists(schema, shadow)) {
+            QStringList parts{QStringLiteral("\"_recno\" INTEGER PRIMARY KEY")};
+            for (const QString& c : existingColumns(schema, t.name))
+                parts << q(c);
+            if (!runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(shadow), parts.join(QStringLiteral(", "))), error))
+                return false;
+            columnsChanged = true;
+        } else {
+            const QStringList have = existingColumns(schema, shadow);
+            for (const QString& c : existingColumns(schema, t.name)) {
+                if (!have.contains(c)) {
+                    if (!runPlain(QStringLiteral("ALTER TABLE %1%2 ADD COLUMN %3").arg(S, q(shadow), q(c)), error))
+                        return false;
+                    columnsChanged = true;
+                }
+            }
+        }
+    }
+    for (const IndexDecl& ix : t.indexes) {
+        const QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2%3 ON %4(%5)")
+                                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), S, q(ix.name), q(t.name), ix.columns);
+        if (!runPlain(sql, error))
+            return false;
+    }
+    if (columnsChanged || isNew) {
+        if (!createEngineTriggers(t, error))
+            return false;
+    }
+    for (QString trig : t.triggers) {
+        trig.replace(QLatin1String("{S}"), S);
+        if (!runPlain(trig, error))
+            return false;
+    }
+    if (isNew && t.fill) {
+        QSqlDatabase db = Database::db();
+        if (!t.fill(db)) {
+            if (error)
+                *error = QStringLiteral("filling the fixed rows of %1 failed").arg(t.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString savepointName()
+{
+    static int counter = 0;
+    return QStringLiteral("sp%1").arg(++counter);
+}
+
+struct Use {
+    int shared = 0;
+    bool exclusive = false;
+};
+
+QHash<QString, Use>& uses()
+{
+    static QHash<QString, Use> u;
+    return u;
+}
+
+} // namespace
+
+QString refusal(const QString& why)
+{
+    return kRefusalPrefix + why;
+}
+
+EngineError mapSqlError(const QSqlError& error)
+{
+    EngineError e;
+    if (error.type() == QSqlError::NoError)
+        return e;
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    e.text = text;
+    static const QRegularExpression unique(QStringLiteral("^UNIQUE constraint failed: ([^.,]+)\\.([^,]+)"));
+    static const QRegularExpression notNull(QStringLiteral("^NOT NULL constraint failed: ([^.,]+)\\.(.+)$"));
+    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed: (.+)$"));
+    QRegularExpressionMatch m;
+    if ((m = unique.match(text)).hasMatch()) {
+        e.number = ERR_DUPLICATE_KEY;
+        e.table = m.captured(1);
+        e.field = m.captured(2).trimmed();
+    } else if ((m = notNull.match(text)).hasMatch()) {
+        e.number = ERR_FIELD_RULE;
+        e.table = m.captured(1);
+        e.field = m.captured(2).trimmed();
+    } else if ((m = check.match(text)).hasMatch()) {
+        e.number = ERR_FIELD_RULE;
+        e.field = m.captured(1).trimmed();
+    } else if (text.startsWith(kRefusalPrefix)) {
+        e.number = ERR_TRIGGER;
+        e.text = text.mid(kRefusalPrefix.size());
+    } else {
+        e.number = ERR_OTHER;
+    }
+    return e;
+}
+
+// ---- Schema ----
+
+void Schema::declare(const TableDecl& table)
+{
+    auto& list = registry().tables;
+    for (TableDecl& t : list) {
+        if (t.name.compare(table.name, Qt::CaseInsensitive) != 0)
+            continue;
+        // Another subsystem declares what it needs of a table it shares: the
+        // columns, indexes and triggers not declared yet are added.
+        for (const ColumnDecl& c : table.columns) {
+            bool have = false;
+            for (ColumnDecl& mine : t.columns) {
+                if (mine.name == c.name) {
+                    mine.definition = c.definition;
+                    have = true;
+                }
+            }
+            if (!have)
+                t.columns.append(c);
+        }
+        for (const QString& c : table.constraints) {
+            if (!t.constraints.contains(c))
+                t.constraints << c;
+        }
+        for (const IndexDecl& ix : table.indexes) {
+            bool have = false;
+            for (const IndexDecl& mine : t.indexes)
+                have = have || mine.name == ix.name;
+            if (!have)
+                t.indexes << ix;
+        }
+        for (const QString& trig : table.triggers) {
+            if (!t.triggers.contains(trig))
+                t.triggers << trig;
+        }
+        if (!table.file.isEmpty())
+            t.file = table.file;
+        if (!table.autoKeyField.isEmpty()) {
+            t.autoKeyField = table.autoKeyField;
+            t.autoKeyWidth = table.autoKeyWidth;
+        }
+        if (!table.markDeleted)
+            t.markDeleted = false;
+        if (table.fill)
+            t.fill = table.fill;
+        return;
+    }
+    list.append(table);
+}
+
+void Schema::declareView(const ViewDecl& view)
+{
+    auto& list = registry().views;
+    for (ViewDecl& v : list) {
+        if (v.name.compare(view.name, Qt::CaseInsensitive) == 0) {
+            v = view;
+            return;
+        }
+    }
+    list.append(view);
+}
+
+const QList<TableDecl>& Schema::tables()
+{
+    return registry().tables;
+}
+
+const QList<ViewDecl>& Schema::views()
+{
+    return registry().views;
+}
+
+const TableDecl* Schema::find(const QString& name)
+{
+    for (const TableDecl& t : registry().tables) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+void Schema::clear()
+{
+    registry().tables.clear();
+    registry().views.clear();
+}
+
+// ---- Database ----
+
+QString Database::containerPath()
+{
+    return joinPath(progPath(QStringLiteral("data")), QStringLiteral("menjin.db"));
+}
+
+QString Database::tableFilePath(const QString& file)
+{
+    return joinPath(progPath(QStringLiteral("data")), file + QStringLiteral(".db"));
+}
+
+QSqlDatabase Database::db()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+bool Database::isOpen()
+{
+    return state().open && db().isOpen();
+}
+
+QStringList Database::damagedFiles()
+{
+    return state().damaged;
+}
+
+bool Database::open(QString* error)
+{
+    close();
+    QDir().mkpath(progPath(QStringLiteral("data")));
+    QSqlDatabase db = QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))
+                          ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(containerPath());
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    EngineState& s = state();
+    s = EngineState();
+    runPlain(QStringLiteral("PRAGMA foreign_keys = OFF"));
+
+    // Check the container before anything is written to it.
+    {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA main.quick_check")) || !check.next()
+            || check.value(0).toString() != QLatin1String("ok")) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(containerPath(), check.lastError().text().isEmpty()
+                                                                           ? check.value(0).toString()
+                                                                           : check.lastError().text());
+            db.close();
+            return false;
+        }
+    }
+
+    QStringList files;
+    for (const TableDecl& t : Schema::tables()) {
+        if (!t.file.isEmpty() && !files.contains(t.file))
+            files << t.file;
+    }
+    for (const QString& f : files) {
+        QString why;
+        if (!attach(tableFilePath(f), f, &why)) {
+            s.damaged << tableFilePath(f);
+            continue;
+        }
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA %1.quick_check").arg(q(f))) || !check.next()
+            || check.value(0).toString() != QLatin1String("ok")) {
+            check.finish();
+            detach(f);
+            s.damaged << tableFilePath(f);
+            continue;
+        }
+        s.extra.removeAll(f);
+        s.attached << f;
+    }
+
+    Transaction tx(db);
+    QString why;
+    for (const TableDecl& t : Schema::tables()) {
+        if (!t.file.isEmpty() && !s.attached.contains(t.file))
+            continue;
+        if (!createOrUpgrade(t, &why)) {
+            tx.rollback();
+            if (error)
+                *error = why;
+            db.close();
+            return false;
+        }
+    }
+    for (const ViewDecl& v : Schema::views()) {
+        const QString sql = v.temp ? QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(q(v.name), v.select)
+                                   : QStringLiteral("CREATE VIEW IF NOT EXISTS main.%1 AS %2").arg(q(v.name), v.select);
+        if (!runPlain(sql, &why)) {
+            tx.rollback();
+            if (error)
+                *error = why;
+            db.close();
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        db.close();
+        return false;
+    }
+    s.open = true;
+    return true;
+}
+
+void Database::close()
+{
+    state().open = false;
+    state().attached.clear();
+    state().extra.clear();
+    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+}
+
+bool Database::attach(const QString& path, const QString& alias, QString* error)
+{
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(q(alias)));
+    query.addBindValue(path);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    state().extra << alias;
+    return true;
+}
+
+bool Database::detach(const QString& alias)
+{
+    QSqlQuery query(db());
+    const bool ok = query.exec(QStringLiteral("DETACH DATABASE %1").arg(q(alias)));
+    state().extra.removeAll(alias);
+    state().attached.removeAll(alias);
+    return ok;
+}
+
+bool Database::createTableAs(const QString& declaredTable, const QString& alias, const QString& newName, QString* error)
+{
+    const TableDecl* decl = Schema::find(declaredTable);
+    if (!decl) {
+        if (error)
+            *error = QStringLiteral("no table %1").arg(declaredTable);
+        return false;
+    }
+    TableDecl copy = *decl;
+    copy.name = newName;
+    copy.file = alias;
+    copy.fill = nullptr;
+    copy.triggers.clear();
+    copy.autoKeyField.clear();
+    for (IndexDecl& ix : copy.indexes)
+        ix.name = newName + QStringLiteral("_") + ix.name;
+    return createOrUpgrade(copy, error);
+}
+
+QStringList Database::tableNames()
+{
+    QStringList names;
+    QStringList schemas{QStringLiteral("main")};
+    schemas << state().attached;
+    for (const QString& s : schemas) {
+        QSqlQuery query(db());
+        if (!query.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' ORDER BY rowid").arg(q(s))))
+            continue;
+        while (query.next()) {
+            const QString n = query.value(0).toString();
+            if (n.startsWith(QLatin1String("sqlite_")) || n.endsWith(kShadowSuffix))
+                continue;
+            names << n;
+        }
+    }
+    return names;
+}
+
+QString Database::schemaOf(const QString& table)
+{
+    const TableDecl* decl = Schema::find(table);
+    if (decl && !decl->file.isEmpty() && state().attached.contains(decl->file))
+        return decl->file;
+    return QStringLiteral("main");
+}
+
+QString Database::qualified(const QString& table)
+{
+    return q(schemaOf(table)) + QLatin1Char('.') + q(table);
+}
+
+bool Database::pack(const QString& table, EngineError* error)
+{
+    const QString schema = schemaOf(table);
+    const QString T = qualified(table);
+    Transaction tx;
+    QSqlQuery query(db());
+    if (tableExists(schema, shadowName(table))
+        && !run(query, QStringLiteral("DELETE FROM %1.%2").arg(q(schema), q(shadowName(table))), {}, error))
+        return false;
+    const qint64 count = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(T)).toLongLong();
+    const qint64 maxRow = scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(T)).toLongLong();
+    if (count != maxRow) {
+        const QStringList steps{
+            QStringLiteral("DROP TABLE IF EXISTS temp.\"_packmap\""),
+            QStringLiteral("CREATE TEMP TABLE \"_packmap\"(o INTEGER PRIMARY KEY, n INTEGER NOT NULL)"),
+            QStringLiteral("INSERT INTO temp.\"_packmap\"(o, n) SELECT rowid, row_number() OVER (ORDER BY rowid) FROM %1").arg(T),
+            QStringLiteral("UPDATE %1 SET rowid = -rowid").arg(T),
+            QStringLiteral("UPDATE %1 SET rowid = (SELECT n FROM temp.\"_packmap\" WHERE o = -%2.rowid)").arg(T, q(table)),
+            QStringLiteral("DROP TABLE temp.\"_packmap\""),
+        };
+        for (const QString& sql : steps) {
+            if (!run(query, sql, {}, error))
+                return false;
+        }
+    }
+    if (!tx.commit()) {
+        if (error)
+            *error = mapSqlError(db().lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Database::reindex(const QString& table)
+{
+    return runPlain(QStringLiteral("REINDEX %1").arg(qualified(table)));
+}
+
+bool Database::zap(const QString& table, EngineError* error)
+{
+    const QString schema = schemaOf(table);
+    Transaction tx;
+    QSqlQuery query(db());
+    if (!run(query, QStringLiteral("DELETE FROM %1").arg(qualified(table)), {}, error))
+        return false;
+    if (tableExists(schema, shadowName(table))
+        && !run(query, QStringLiteral("DELETE FROM %1.%2").arg(q(schema), q(shadowName(table))), {}, error))
+        return false;
+    return tx.commit();
+}
+
+QStringList Database::validate()
+{
+    QStringList problems;
+    for (const QString& d : state().damaged)
+        problems << QStringLiteral("%1: cannot be opened or is damaged").arg(d);
+    QStringList schemas{QStringLiteral("main")};
+    schemas << state().attached;
+    for (const QString& s : schemas) {
+        QSqlQuery query(db());
+        if (!query.exec(QStringLiteral("PRAGMA %1.integrity_check").arg(q(s)))) {
+            problems << QStringLiteral("%1: %2").arg(s, query.lastError().text());
+            continue;
+        }
+        while (query.next()) {
+            const QString line = query.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems << QStringLiteral("%1: %2").arg(s, line);
+        }
+    }
+    for (const TableDecl& t : Schema::tables()) {
+        if (!t.file.isEmpty() && !state().attached.contains(t.file))
+            continue;
+        if (!tableExists(t.file.isEmpty() ? QStringLiteral("main") : t.file, t.name))
+            problems << QStringLiteral("table %1 is missing").arg(t.name);
+    }
+    return problems;
+}
+
+qint64 Database::liveCount(const QString& table)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(qualified(table))).toLongLong();
+}
+
+qint64 Database::recordCount(const QString& table)
+{
+    qint64 n = liveCount(table);
+    const QString schema = schemaOf(table);
+    if (tableExists(schema, shadowName(table)))
+        n += scalar(QStringLiteral("SELECT count(*) FROM %1.%2").arg(q(schema), q(shadowName(table)))).toLongLong();
+    return n;
+}
+
+bool Database::isMarked(const QString& table, qint64 recno)
+{
+    const QString schema = schemaOf(table);
+    if (!tableExists(schema, shadowName(table)))
+        return false;
+    return scalar(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE \"_recno\" = ?").arg(q(schema), q(shadowName(table))),
+                  {recno})
+               .toLongLong()
+           > 0;
+}
+
+bool Database::exec(const QString& sql, const QVariantList& binds, EngineError* error)
+{
+    QSqlQuery query(db());
+    return run(query, sql, binds, error);
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery query(db());
+    if (!run(query, sql, binds, nullptr) || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(db)
+    , m_name(savepointName())
+{
+    QSqlQuery query(m_db);
+    m_active = query.exec(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("RELEASE ") + m_name)) {
+        rollback();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+    query.exec(QStringLiteral("RELEASE ") + m_name);
+    m_active = false;
+}
+
+// ---- TableUse ----
+
+TableUse::TableUse(const QString& table, bool exclusive)
+    : m_table(table.toLower())
+    , m_exclusive(exclusive)
+{
+    Use& u = uses()[m_table];
+    if (u.exclusive || (exclusive && u.shared > 0)) {
+        m_ok = false;
+        return;
+    }
+    if (exclusive)
+        u.exclusive = true;
+    else
+        ++u.shared;
+    m_ok = true;
+}
+
+TableUse::~TableUse()
+{
+    if (!m_ok)
+        return;
+    Use& u = uses()[m_table];
+    if (m_exclusive)
+        u.exclusive = false;
+    else
+        --u.shared;
+}
+
+bool TableUse::inUse(const QString& table)
+{
+    const auto it = uses().constFind(table.toLower());
+    return it != uses().constEnd() && (it->exclusive || it->shared > 0);
+}
+
+// ---- Cursor ----
+
+Cursor::Cursor(const QString& table, const QString& filter, const QVariantList& binds)
+    : m_table(table)
+    , m_filter(filter)
+    , m_binds(binds)
+{
+}
+
+bool Cursor::load(const QString& where, const QVariantList& binds, const QString& order)
+{
+    QString sql = QStringLiteral("SELECT rowid AS \"_recno\", * FROM %1 WHERE (%2)")
+                      .arg(Database::qualified(m_table), m_filter.isEmpty() ? QStringLiteral("1") : m_filter);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" AND ") + where;
+    sql += QStringLiteral(" ORDER BY rowid ") + order + QStringLiteral(" LIMIT 1");
+    QSqlQuery query(Database::db());
+    QVariantList all = m_binds;
+    all << binds;
+    if (!run(query, sql, all, nullptr) || !query.next()) {
+        m_row.clear();
+        return false;
+    }
+    const QSqlRecord rec = query.record();
+    m_row.clear();
+    for (int i = 1; i < rec.count(); ++i)
+        m_row.insert(rec.fieldName(i), query.value(i));
+    m_recno = query.value(0).toLongLong();
+    return true;
+}
+
+bool Cursor::first()
+{
+    const bool ok = load(QString(), {}, QStringLiteral("ASC"));
+    m_eof = m_bof = !ok;
+    return ok;
+}
+
+bool Cursor::last()
+{
+    const bool ok = load(QString(), {}, QStringLiteral("DESC"));
+    m_eof = m_bof = !ok;
+    return ok;
+}
+
+bool Cursor::next()
+{
+    const bool ok = load(QStringLiteral("rowid > ?"), {m_recno}, QStringLiteral("ASC"));
+    m_bof = false;
+    m_eof = !ok;
+    if (!ok)
+        m_recno = Database::recordCount(m_table) + 1;
+    return ok;
+}
+
+bool Cursor::prior()
+{
+    const bool ok = load(QStringLiteral("rowid < ?"), {m_recno}, QStringLiteral("DESC"));
+    m_eof = false;
+    m_bof = !ok;
+    if (!ok)
+        first();
+    m_bof = !ok;
+    return ok;
+}
+
+bool Cursor::gotoRecord(qint64 recno)
+{
+    const bool ok = load(QStringLiteral("rowid = ?"), {recno}, QStringLiteral("ASC"));
+    m_eof = m_bof = false;
+    m_recno = recno;
+    if (!ok)
+        m_eof = true;
+    return ok;
+}
+
+QVariant Cursor::value(const QString& field) const
+{
+    return m_row.value(field);
+}
+
+bool Cursor::replace(const QString& field, const QVariant& value, EngineError* error)
+{
+    return replace(QVariantMap{{field, value}}, error);
+}
+
+bool Cursor::replace(const QVariantMap& values, EngineError* error)
+{
+    if (m_eof || m_row.isEmpty())
+        return false;
+    QStringList sets;
+    QVariantList binds;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        sets << q(it.key()) + QStringLiteral(" = ?");
+        binds << it.value();
+    }
+    binds << m_recno;
+    QSqlQuery query(Database::db());
+    if (!run(query, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Database::qualified(m_table), sets.join(QStringLiteral(", "))),
+             binds, error))
+        return false;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        m_row.insert(it.key(), it.value());
+    return true;
+}
+
+bool Cursor::remove(EngineError* error)
+{
+    if (m_eof || m_row.isEmpty())
+        return false;
+    QSqlQuery query(Database::db());
+    return run(query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::qualified(m_table)), {m_recno}, error);
+}
+
+} // namespace rt

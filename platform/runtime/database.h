@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace rt {
+
+// The table engine's error numbers that screens catch.
+enum EngineErrorNumber : int {
+    ERR_NONE = 0,
+    ERR_DUPLICATE_KEY = 1884, // uniqueness of a key would be violated
+    ERR_FIELD_RULE = 1582,    // a field's rule (non-empty, range) refused the value
+    ERR_TRIGGER = 1539,       // an insert, update or delete check refused the change
+    ERR_EXCLUSIVE = 1705,     // the table is in use and cannot be had exclusively
+    ERR_OTHER = 1,
+};
+
+struct EngineError {
+    int number = ERR_NONE;
+    QString table;  // when the engine names it
+    QString field;  // the field of a key or field rule
+    QString text;   // the engine's own text
+    bool ok() const { return number == ERR_NONE; }
+    explicit operator bool() const { return !ok(); }
+};
+
+// Maps SQLite's constraint failures to the engine's error numbers.
+EngineError mapSqlError(const QSqlError& error);
+
+// The text with which a check trigger refuses a change; such failures map to ERR_TRIGGER.
+// Use in trigger bodies as: SELECT RAISE(ABORT, '<refusal("...")>')
+QString refusal(const QString& why);
+
+struct ColumnDecl {
+    QString name;
+    QString definition; // type and column constraints: "TEXT NOT NULL DEFAULT ''"
+};
+
+struct IndexDecl {
+    QString name;
+    QString columns; // "\"a\", \"b\""
+    bool unique = false;
+};
+
+// One table as its owning subsystem declares it.
+struct TableDecl {
+    QString name;
+    QList<ColumnDecl> columns;
+    QStringList constraints;      // table constraints: "PRIMARY KEY (\"用户编号\")"
+    QList<IndexDecl> indexes;
+    QStringList triggers;         // CREATE TRIGGER statements; "{S}" stands for the schema prefix
+    QString file;                 // empty: the container; else a separate file data/<file>.db
+    QString autoKeyField;         // filled with the lowest free number when added empty
+    int autoKeyWidth = 0;
+    bool markDeleted = true;      // deleted rows keep their place until pack
+    std::function<bool(QSqlDatabase&)> fill; // fixed rows, written once when the table is created
+
+    TableDecl& col(const QString& n, const QString& def)
+    {
+        columns.append({n, def});
+        return *this;
+    }
+};
+
+struct ViewDecl {
+    QString name;
+    QString select; // the SELECT the view stands for
+    bool temp = false; // created per connection (it may read tables of separate files)
+};
+
+// The schema registry: each subsystem declares its tables and views here before
+// the database is opened; opening creates what is missing.
+class Schema {
+public:
+    // A second declaration of a name adds its columns, indexes and triggers to
+    // the first (a redeclared column takes the new definition).
+    static void declare(const TableDecl& table);
+    static void declareView(const ViewDecl& view);
+    static const QList<TableDecl>& tables();
+    static const QList<ViewDecl>& views();
+    static const TableDecl* find(const QString& name);
+    static void clear(); // tests
+};
+
+// The database `menjin`: the container data/menjin.db with every table of the
+// container, and each separate table file attached under its own name.
+class Database {
+public:
+    // Opens the container and the separate files under the program's folder,
+    // creating (in one transaction per file) every declared table, index, trigger
+    // and view that is missing and adding declared columns that a table lacks.
+    static bool open(QString* error = nullptr);
+    static void close();
+    static bool isOpen();
+    static QSqlDatabase db();
+
+    static QString containerPath();             // <program>/data/menjin.db
+    static QString tableFilePath(const QString& file); // <program>/data/<file>.db
+    // Separate table files that could not be opened or failed their check at open.
+    static QStringList damagedFiles();
+
+    // Attaches another database file (an archive, a snapshot) under `alias`.
+    static bool attach(const QString& path, const QString& alias, QString* error = nullptr);
+    static bool detach(const QString& alias);
+    // Creates a declared table's structure in an attached file under another name.
+    static bool createTableAs(const QString& declaredTable, const QString& alias, const QString& newName,
+                              QString* error = nullptr);
+
+    // The tables in the order the database lists them (creation order), container first.
+    static QStringList tableNames();
+    // Schema-qualified name for SQL: "\"comeinfo\".\"comeinfo\"" or "\"main\".\"customer\"".
+    static QString qualified(const QString& table);
+    static QString schemaOf(const QString& table);
+
+    // Removes the marked rows for good and renumbers the rest 1..n in stored order.
+    static bool pack(const QString& table, EngineError* error = nullptr);
+    static bool reindex(const QString& table);
+    // Removes every row at once, without marks.
+    static bool zap(const QString& table, EngineError* error = nullptr);
+    // The engine's check of every file: problem lines, empty when healthy.
+    static QStringList validate();
+
+    // Record numbers: a row's number is its position in stored order, counting
+    // marked rows, which keep their place until pack.
+    static qint64 recordCount(const QString& table); // all positions, marked rows included
+    static qint64 liveCount(const QString& table);   // rows not marked
+    static bool isMarked(const QString& table, qint64 recno);
+
+    // Runs one statement with bound values; fills `error` on failure.
+    static bool exec(const QString& sql, const QVariantList& binds = {}, EngineError* error = nullptr);
+    static QVariant scalar(const QString& sql, const QVariantList& binds = {});
+};
+
+// A multi-row change: everything between construction and commit() stands or
+// falls together. Nested guards become savepoints of the outer one.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db = Database::db());
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool commit();
+    void rollback();
+    bool active() const { return m_active; }
+
+private:
+    QSqlDatabase m_db;
+    QString m_name;
+    bool m_active = false;
+};
+
+// Use of a table by a screen or the maintenance. An exclusive use is refused
+// while any other use of the table is held, and holds off every other use.
+class TableUse {
+public:
+    TableUse(const QString& table, bool exclusive);
+    ~TableUse();
+    TableUse(const TableUse&) = delete;
+    TableUse& operator=(const TableUse&) = delete;
+    bool ok() const { return m_ok; }
+    static bool inUse(const QString& table);
+
+private:
+    QString m_table;
+    bool m_exclusive;
+    bool m_ok;
+};
+
+// A walk over a table's rows in stored order, like a record pointer: go to a
+// record number, skip to the next or previous row, read and replace fields.
+class Cursor {
+public:
+    // `filter` is an SQL condition written by our own code, with ? for `binds`.
+    explicit Cursor(const QString& table, const QString& filter = QString(), const QVariantList& binds = {});
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    bool gotoRecord(qint64 recno); // false when the record is marked, filtered out or absent
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    qint64 recno() const { return m_recno; }
+    QVariant value(const QString& field) const;
+    bool replace(const QString& field, const QVariant& value, EngineError* error = nullptr);
+    bool replace(const QVariantMap& values, EngineError* error = nullptr);
+    bool remove(EngineError* error = nullptr); // marks the current row deleted
+
+private:
+    bool load(const QString& where, const QVariantList& binds, const QString& order);
+    QString m_table;
+    QString m_filter;
+    QVariantList m_binds;
+    qint64 m_recno = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    QVariantMap m_row;
+};
+
+// Quotes a name for SQL ("用户编号" -> "\"用户编号\"").
+QString q(const QString& name);
+
+} // namespace rt

@@ -1,0 +1,8 @@
+namespace shell {
+
+// The shell's tables, views and screens.
+void registerSubsystem()
+{
+}
+
+} // namespace shell

@@ -1,0 +1,90 @@
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/progfolder.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace rt;
+
+class TestCodePage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void widths_data();
+    void widths();
+    void rawCutKeepsPairs();
+    void paths_data();
+    void paths();
+    void namesResolveWithoutRegardToCase();
+};
+
+void TestCodePage::widths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<QString>("padded");
+    QTest::newRow("ascii") << "abc" << 2 << 3 << "ab" << "ab";
+    QTest::newRow("chinese even") << "張三" << 4 << 4 << "張三" << "張三";
+    QTest::newRow("chinese odd cut") << "張三豐" << 5 << 6 << "張三" << "張三 ";
+    QTest::newRow("mixed") << "A張B" << 3 << 4 << "A張" << "A張";
+    QTest::newRow("short padded") << "A" << 4 << 1 << "A" << "A   ";
+}
+
+void TestCodePage::widths()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bytes);
+    QFETCH(int, width);
+    QFETCH(QString, cut);
+    QFETCH(QString, padded);
+    QCOMPARE(byteWidth(text), width);
+    QCOMPARE(cutBytes(text, bytes), cut);
+    QCOMPARE(padBytes(text, bytes), padded);
+    QCOMPARE(byteWidth(padBytes(text, bytes)), bytes);
+}
+
+void TestCodePage::rawCutKeepsPairs()
+{
+    const QByteArray big5 = encode(QStringLiteral("A門禁"));
+    QCOMPARE(big5.size(), 5);
+    QCOMPARE(cutRawBytes(big5, 4), big5.left(3));
+    QCOMPARE(decode(cutRawBytes(big5, 5)), QStringLiteral("A門禁"));
+    QCOMPARE(decode(encode(QStringLiteral("门禁"), CodePage::Gbk), CodePage::Gbk), QStringLiteral("门禁"));
+}
+
+void TestCodePage::paths_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("plain") << "/opt/varnel" << "data/menjin.db" << "/opt/varnel/data/menjin.db";
+    QTest::newRow("trailing separator") << "/opt/varnel/" << "MENJIN.INI" << "/opt/varnel/MENJIN.INI";
+    QTest::newRow("root") << "/" << "MENJIN.INI" << "/MENJIN.INI";
+    QTest::newRow("backslashes") << "/opt/varnel" << "raw\\20261221.txt" << "/opt/varnel/raw/20261221.txt";
+    QTest::newRow("leading separator") << "/opt/varnel" << "/data" << "/opt/varnel/data";
+}
+
+void TestCodePage::paths()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, relative);
+    QFETCH(QString, joined);
+    QCOMPARE(joinPath(folder, relative), joined);
+}
+
+void TestCodePage::namesResolveWithoutRegardToCase()
+{
+    testsupport::TempProgramFolder folder;
+    folder.write(QStringLiteral("bitmaps/Splash.JPG"), "x");
+    QCOMPARE(progPath(QStringLiteral("BITMAPS/splash.jpg")), folder.file(QStringLiteral("bitmaps/Splash.JPG")));
+    QCOMPARE(findInSearchPath(QStringLiteral("SPLASH.jpg")), folder.file(QStringLiteral("bitmaps/Splash.JPG")));
+    QCOMPARE(progPath(QStringLiteral("data/new.db")), folder.file(QStringLiteral("data/new.db")));
+    QCOMPARE(folderOfProgram(QStringLiteral("/opt/varnel/varnel")), QStringLiteral("/opt/varnel"));
+    QCOMPARE(folderOfProgram(QStringLiteral("/varnel")), QStringLiteral("/"));
+}
+
+QTEST_GUILESS_MAIN(TestCodePage)
+#include "tst_codepage.moc"

@@ -1,0 +1,236 @@
+#include "platform/runtime/database.h"
+#include "tests/support/testsupport.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace rt;
+
+namespace {
+
+void declarePeople()
+{
+    Schema::clear();
+    TableDecl t;
+    t.name = QStringLiteral("people");
+    t.col(QStringLiteral("用户编号"), QStringLiteral("TEXT NOT NULL DEFAULT ''"))
+        .col(QStringLiteral("姓名"), QStringLiteral("TEXT NOT NULL DEFAULT '' CONSTRAINT \"姓名\" CHECK (trim(\"姓名\") <> '')"))
+        .col(QStringLiteral("locked"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    t.indexes << IndexDecl{QStringLiteral("people_key"), QStringLiteral("\"用户编号\""), true};
+    t.autoKeyField = QStringLiteral("用户编号");
+    t.autoKeyWidth = 6;
+    t.triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}\"people_nodelete\" BEFORE DELETE ON \"people\" "
+                                 "WHEN OLD.locked <> 0 BEGIN SELECT RAISE(ABORT, '%1'); END")
+                      .arg(refusal(QStringLiteral("locked")));
+    Schema::declare(t);
+
+    TableDecl swipes;
+    swipes.name = QStringLiteral("swipes");
+    swipes.file = QStringLiteral("swipes");
+    swipes.col(QStringLiteral("card"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    Schema::declare(swipes);
+}
+
+QStringList column(const QString& sql)
+{
+    QStringList out;
+    QSqlQuery query(Database::db());
+    query.exec(sql);
+    while (query.next())
+        out << query.value(0).toString();
+    return out;
+}
+
+bool add(const QString& name, EngineError* e = nullptr, int locked = 0)
+{
+    return Database::exec(QStringLiteral("INSERT INTO people(\"姓名\", locked) VALUES (?, ?)"), {name, locked}, e);
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        declarePeople();
+        QString error;
+        QVERIFY2(Database::open(&error), qPrintable(error));
+    }
+    void cleanup()
+    {
+        Database::close();
+        Schema::clear();
+        m_folder.reset();
+    }
+
+    void constraintFailuresMapToEngineNumbers();
+    void automaticKeysTakeTheLowestFreeNumber();
+    void markedRowsHoldTheirPlaceUntilPack();
+    void failedMultiRowChangeLeavesTablesAsTheyWere();
+    void separateFileIsAttachedAndListed();
+    void reopeningAddsDeclaredColumns();
+    void exclusiveUseIsRefusedWhileInUse();
+    void cursorWalksStoredOrder();
+
+private:
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+};
+
+void TestDatabase::constraintFailuresMapToEngineNumbers()
+{
+    QVERIFY(add(QStringLiteral("張三")));
+    EngineError e;
+    QVERIFY(!Database::exec(QStringLiteral("INSERT INTO people(\"用户编号\", \"姓名\") VALUES ('000001', '李四')"), {}, &e));
+    QCOMPARE(e.number, int(ERR_DUPLICATE_KEY));
+    QCOMPARE(e.field, QStringLiteral("用户编号"));
+
+    QVERIFY(!add(QStringLiteral("  "), &e));
+    QCOMPARE(e.number, int(ERR_FIELD_RULE));
+    QCOMPARE(e.field, QStringLiteral("姓名"));
+
+    QVERIFY(!Database::exec(QStringLiteral("INSERT INTO people(\"姓名\") VALUES (NULL)"), {}, &e));
+    QCOMPARE(e.number, int(ERR_FIELD_RULE));
+    QCOMPARE(e.field, QStringLiteral("姓名"));
+
+    QVERIFY(add(QStringLiteral("王五"), nullptr, 1));
+    QVERIFY(!Database::exec(QStringLiteral("DELETE FROM people WHERE locked = 1"), {}, &e));
+    QCOMPARE(e.number, int(ERR_TRIGGER));
+    QCOMPARE(e.text, QStringLiteral("locked"));
+    QCOMPARE(Database::liveCount(QStringLiteral("people")), qint64(2));
+}
+
+void TestDatabase::automaticKeysTakeTheLowestFreeNumber()
+{
+    for (const char* n : {"a", "b", "c", "d"})
+        QVERIFY(add(QString::fromLatin1(n)));
+    QCOMPARE(column(QStringLiteral("SELECT \"用户编号\" FROM people ORDER BY rowid")),
+             QStringList({"000001", "000002", "000003", "000004"}));
+    // Number 2 is marked deleted but not packed: it still holds its number.
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"用户编号\" = '000002'")));
+    QVERIFY(add(QStringLiteral("e")));
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT \"用户编号\" FROM people WHERE \"姓名\" = 'e'")).toString(),
+             QStringLiteral("000005"));
+    // After pack the number is free again and is given out first.
+    QVERIFY(Database::pack(QStringLiteral("people")));
+    QVERIFY(add(QStringLiteral("f")));
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT \"用户编号\" FROM people WHERE \"姓名\" = 'f'")).toString(),
+             QStringLiteral("000002"));
+}
+
+void TestDatabase::markedRowsHoldTheirPlaceUntilPack()
+{
+    for (const char* n : {"a", "b", "c"})
+        QVERIFY(add(QString::fromLatin1(n)));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" IN ('b', 'c')")));
+    // Hidden from readers, still counted as positions; a new row goes after them.
+    QCOMPARE(column(QStringLiteral("SELECT \"姓名\" FROM people")), QStringList({"a"}));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(3));
+    QVERIFY(Database::isMarked(QStringLiteral("people"), 3));
+    QVERIFY(add(QStringLiteral("d")));
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT rowid FROM people WHERE \"姓名\" = 'd'")).toLongLong(), qint64(4));
+
+    QVERIFY(Database::pack(QStringLiteral("people")));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(2));
+    QCOMPARE(column(QStringLiteral("SELECT rowid || ':' || \"姓名\" FROM people ORDER BY rowid")), QStringList({"1:a", "2:d"}));
+    QVERIFY(!Database::isMarked(QStringLiteral("people"), 2));
+}
+
+void TestDatabase::failedMultiRowChangeLeavesTablesAsTheyWere()
+{
+    QVERIFY(add(QStringLiteral("a")));
+    {
+        Transaction tx;
+        QVERIFY(add(QStringLiteral("b")));
+        QVERIFY(Database::exec(QStringLiteral("UPDATE people SET \"姓名\" = 'changed' WHERE \"姓名\" = 'a'")));
+        EngineError e;
+        QVERIFY(!add(QString(), &e)); // the third change fails
+        QCOMPARE(e.number, int(ERR_FIELD_RULE));
+        // the guard goes out of scope without commit
+    }
+    QCOMPARE(column(QStringLiteral("SELECT \"姓名\" FROM people")), QStringList({"a"}));
+    {
+        Transaction outer;
+        QVERIFY(add(QStringLiteral("b")));
+        {
+            Transaction inner;
+            QVERIFY(add(QStringLiteral("c")));
+        }
+        QVERIFY(outer.commit());
+    }
+    QCOMPARE(column(QStringLiteral("SELECT \"姓名\" FROM people ORDER BY rowid")), QStringList({"a", "b"}));
+}
+
+void TestDatabase::separateFileIsAttachedAndListed()
+{
+    QVERIFY(QFile::exists(Database::tableFilePath(QStringLiteral("swipes"))));
+    QVERIFY(Database::exec(QStringLiteral("INSERT INTO swipes(card) VALUES ('0001234567')")));
+    QCOMPARE(Database::tableNames(), QStringList({"people", "swipes"}));
+    QVERIFY(Database::validate().isEmpty());
+    Database::close();
+    // A damaged separate file is reported, and the container still opens.
+    QFile f(Database::tableFilePath(QStringLiteral("swipes")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    QVERIFY(Database::open());
+    QCOMPARE(Database::damagedFiles(), QStringList({Database::tableFilePath(QStringLiteral("swipes"))}));
+    QCOMPARE(Database::tableNames(), QStringList({"people"}));
+    QVERIFY(!Database::validate().isEmpty());
+}
+
+void TestDatabase::reopeningAddsDeclaredColumns()
+{
+    QVERIFY(add(QStringLiteral("a")));
+    Database::close();
+    // A second subsystem declares the column it needs of the same table.
+    TableDecl t;
+    t.name = QStringLiteral("people");
+    t.col(QStringLiteral("部门"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    Schema::declare(t);
+    QCOMPARE(Schema::find(QStringLiteral("people"))->columns.size(), 4);
+    QVERIFY(Database::open());
+    QVERIFY(Database::exec(QStringLiteral("UPDATE people SET \"部门\" = '研發'")));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT \"部门\" FROM people__del")).toString(), QStringLiteral("研發"));
+}
+
+void TestDatabase::exclusiveUseIsRefusedWhileInUse()
+{
+    {
+        TableUse shared(QStringLiteral("people"), false);
+        QVERIFY(shared.ok());
+        TableUse exclusive(QStringLiteral("PEOPLE"), true);
+        QVERIFY(!exclusive.ok());
+    }
+    TableUse exclusive(QStringLiteral("people"), true);
+    QVERIFY(exclusive.ok());
+    TableUse another(QStringLiteral("people"), false);
+    QVERIFY(!another.ok());
+}
+
+void TestDatabase::cursorWalksStoredOrder()
+{
+    for (const char* n : {"a", "b", "c"})
+        QVERIFY(add(QString::fromLatin1(n)));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'b'")));
+    Cursor c(QStringLiteral("people"));
+    QVERIFY(c.first());
+    QCOMPARE(c.value(QStringLiteral("姓名")).toString(), QStringLiteral("a"));
+    QVERIFY(c.next());
+    QCOMPARE(c.recno(), qint64(3));
+    QVERIFY(!c.next());
+    QVERIFY(c.eof());
+    QVERIFY(!c.gotoRecord(2)); // marked
+    QVERIFY(c.gotoRecord(1));
+    QVERIFY(c.replace(QStringLiteral("姓名"), QStringLiteral("z")));
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT \"姓名\" FROM people WHERE rowid = 1")).toString(), QStringLiteral("z"));
+    EngineError e;
+    QVERIFY(!c.replace(QStringLiteral("姓名"), QString(), &e));
+    QCOMPARE(e.number, int(ERR_FIELD_RULE));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
