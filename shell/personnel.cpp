@@ -1,0 +1,54 @@
+#include "shell/personnel.h"
+
+#include <QSqlQuery>
+
+namespace shell {
+
+bool isValidJobNumber(const QString& jobNumber)
+{
+    for (const QChar c : jobNumber.trimmed()) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString birthMonth(const QDate& birthDate)
+{
+    if (!birthDate.isValid())
+        return QString();
+    return QStringLiteral("%1").arg(birthDate.month(), 2, 10, QLatin1Char('0'));
+}
+
+bool copyPersonToOrders(const QString& userId, rt::EngineError* error)
+{
+    QSqlQuery person(rt::Database::db());
+    person.prepare(QStringLiteral("SELECT coalesce(\"用户姓名\", ''), coalesce(\"用户工号\", ''), coalesce(\"部门名称\", ''), "
+                                  "coalesce(\"职务\", ''), coalesce(\"照片目录\", '') FROM %1 "
+                                  "WHERE \"用户编号\" = ?")
+                       .arg(rt::Database::qualified(QStringLiteral("customer"))));
+    person.addBindValue(userId);
+    if (!person.exec()) {
+        if (error)
+            *error = rt::mapSqlError(person.lastError());
+        return false;
+    }
+    if (!person.next()) {
+        if (error)
+            *error = rt::EngineError{rt::ERR_OTHER, QStringLiteral("customer"), QString(),
+                                     QStringLiteral("no person %1").arg(userId)};
+        return false;
+    }
+    QVariantList binds;
+    for (int i = 0; i < 5; ++i)
+        binds << person.value(i).toString();
+    binds << userId;
+    return rt::Database::exec(QStringLiteral("UPDATE %1 SET \"用户姓名\" = ?, \"用户工号\" = ?, \"部门名称\" = ?, \"职务\" = ?, "
+                                             "\"备注\" = ? WHERE \"用户编号\" = ?")
+                                  .arg(rt::Database::qualified(QStringLiteral("orders"))),
+                              binds, error);
+}
+
+} // namespace shell
