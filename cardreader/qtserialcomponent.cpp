@@ -8,6 +8,8 @@
 
 #include <termios.h>
 
+#include <utility>
+
 namespace ostrel {
 
 namespace {
@@ -48,8 +50,22 @@ void QtSerialComponent::raise(int number, const QString& text) const
 
 void QtSerialComponent::notify(int code)
 {
-    if (m_handler)
+    // Called from inside the serial port's own signals, which must not be left by
+    // an exception: what the handler throws is kept and thrown once Qt has returned.
+    if (!m_handler)
+        return;
+    try {
         m_handler(code);
+    } catch (...) {
+        if (!m_pendingError)
+            m_pendingError = std::current_exception();
+    }
+}
+
+void QtSerialComponent::rethrowPending()
+{
+    if (m_pendingError)
+        std::rethrow_exception(std::exchange(m_pendingError, nullptr));
 }
 
 void QtSerialComponent::setCommPort(int port)
@@ -103,6 +119,7 @@ void QtSerialComponent::setOpen(bool open)
         if (m_port.handle() >= 0)
             ::tcdrain(m_port.handle());
         m_port.close();
+        rethrowPending();
         return;
     }
     m_port.setPortName(deviceName(m_commPort));
@@ -128,6 +145,8 @@ int QtSerialComponent::inBufferCount()
 {
     if (!m_port.isOpen())
         raise(kErrNotOpen, QStringLiteral("Port is not open"));
+    // Notifications raised while the host's messages ran (readyRead) end up here.
+    rethrowPending();
     return int(m_port.bytesAvailable());
 }
 
@@ -154,6 +173,7 @@ void QtSerialComponent::write(const QByteArray& bytes)
     timer.start();
     while (m_port.bytesToWrite() > 0 && timer.elapsed() < kDrainMs)
         m_port.waitForBytesWritten(int(kDrainMs - timer.elapsed()));
+    rethrowPending();
 }
 
 QByteArray QtSerialComponent::read(int count)
@@ -169,6 +189,7 @@ void QtSerialComponent::waitForInput(int ms)
         m_port.waitForReadyRead(ms);
     else if (ms > 0)
         QThread::msleep(ms);
+    rethrowPending();
 }
 
 } // namespace ostrel

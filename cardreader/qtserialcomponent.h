@@ -4,6 +4,8 @@
 
 #include <QSerialPort>
 
+#include <exception>
+
 namespace ostrel {
 
 // The serial component on Qt SerialPort. Port n is the device named by the
@@ -35,11 +37,13 @@ private:
     void applySettings();
     [[noreturn]] void raise(int number, const QString& text) const;
     void notify(int code);
+    void rethrowPending();
 
     QSerialPort m_port;
     int m_commPort = 1;
     QString m_settings = QStringLiteral("9600,N,8,1");
     std::function<void(int)> m_handler;
+    std::exception_ptr m_pendingError;
 };
 
 } // namespace ostrel

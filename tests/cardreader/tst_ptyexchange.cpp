@@ -126,6 +126,25 @@ private Q_SLOTS:
         QVERIFY(!control.serialComponent().isOpen());
     }
 
+    void handlerFailureDuringARealExchangeReachesTheCaller()
+    {
+        PtyDevice device;
+        QVERIFY(device.isValid());
+        qputenv("VARNEL_COM10", device.slaveName().toLocal8Bit());
+        ostrel::Ostrel control;
+        control.setCommPort(10);
+        device.play({{4, QByteArray::fromHex("0303")}, {1, QByteArray::fromHex("41420003")}});
+        // The host's handler calls back into the control from the serial port's own
+        // notification and does not catch the refusal.
+        QObject::connect(&control, &ostrel::Ostrel::OnComm, &control, [&] { control.About(); });
+        try {
+            control.About();
+            QFAIL("no error");
+        } catch (const com::ComError& e) {
+            QCOMPARE(e.code(), com::RPC_E_SERVERCALL_RETRYLATER);
+        }
+    }
+
     void missingPortIsTheComponentsError()
     {
         qputenv("VARNEL_COM9", "/dev/no-such-port");
