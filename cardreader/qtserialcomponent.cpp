@@ -3,10 +3,15 @@
 #include "platform/com/com.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 
+#include <dlfcn.h>
 #include <termios.h>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -33,11 +38,42 @@ QtSerialComponent::~QtSerialComponent()
         m_port.close();
 }
 
-QString QtSerialComponent::deviceName(int port)
+QString QtSerialComponent::configPath()
 {
-    const QString named = qEnvironmentVariable(qPrintable(QStringLiteral("VARNEL_COM%1").arg(port)));
+    const QString named = qEnvironmentVariable("OSTREL_CONFIG");
     if (!named.isEmpty())
         return named;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&QtSerialComponent::configPath), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/ostrel.ini");
+    return QStringLiteral("ostrel.ini");
+}
+
+QString QtSerialComponent::deviceName(int port)
+{
+    QFile file(configPath());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QString section;
+        const QString key = QStringLiteral("com%1").arg(port);
+        while (!file.atEnd()) {
+            QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+                continue;
+            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+                section = line.mid(1, line.size() - 2).trimmed().toLower();
+                continue;
+            }
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (section != QLatin1String("ports") || eq < 0 || line.left(eq).trimmed().toLower() != key)
+                continue;
+            QString value = line.mid(eq + 1);
+            if (const qsizetype semi = value.indexOf(QLatin1String(" ;")); semi >= 0)
+                value = value.left(semi);
+            value = value.trimmed();
+            if (!value.isEmpty())
+                return value;
+        }
+    }
     return QStringLiteral("/dev/ttyS%1").arg(port - 1);
 }
 
@@ -48,8 +84,22 @@ void QtSerialComponent::raise(int number, const QString& text) const
 
 void QtSerialComponent::notify(int code)
 {
-    if (m_handler)
+    // Called from inside the serial port's own signals, which must not be left by
+    // an exception: what the handler throws is kept and thrown once Qt has returned.
+    if (!m_handler)
+        return;
+    try {
         m_handler(code);
+    } catch (...) {
+        if (!m_pendingError)
+            m_pendingError = std::current_exception();
+    }
+}
+
+void QtSerialComponent::rethrowPending()
+{
+    if (m_pendingError)
+        std::rethrow_exception(std::exchange(m_pendingError, nullptr));
 }
 
 void QtSerialComponent::setCommPort(int port)
@@ -103,6 +153,7 @@ void QtSerialComponent::setOpen(bool open)
         if (m_port.handle() >= 0)
             ::tcdrain(m_port.handle());
         m_port.close();
+        rethrowPending();
         return;
     }
     m_port.setPortName(deviceName(m_commPort));
@@ -128,6 +179,8 @@ int QtSerialComponent::inBufferCount()
 {
     if (!m_port.isOpen())
         raise(kErrNotOpen, QStringLiteral("Port is not open"));
+    // Notifications raised while the host's messages ran (readyRead) end up here.
+    rethrowPending();
     return int(m_port.bytesAvailable());
 }
 
@@ -154,6 +207,7 @@ void QtSerialComponent::write(const QByteArray& bytes)
     timer.start();
     while (m_port.bytesToWrite() > 0 && timer.elapsed() < kDrainMs)
         m_port.waitForBytesWritten(int(kDrainMs - timer.elapsed()));
+    rethrowPending();
 }
 
 QByteArray QtSerialComponent::read(int count)
@@ -169,6 +223,7 @@ void QtSerialComponent::waitForInput(int ms)
         m_port.waitForReadyRead(ms);
     else if (ms > 0)
         QThread::msleep(ms);
+    rethrowPending();
 }
 
 } // namespace ostrel

@@ -1,55 +1,14 @@
-#include "cardreader/ostrel.h"
-#include "cardreader/testing/scriptedserial.h"
+#include "tests/cardreader/controlfixture.h"
 
 #include "platform/com/host.h"
-#include "tests/support/testsupport.h"
 
 #include <QMetaProperty>
 #include <QTest>
 
 using namespace ostrel;
 
-namespace {
-
-class Site : public com::ClientSite {
-public:
-    bool ambientUserMode() const override { return userMode; }
-    void onPropertyChanged(const QString& name) override { changed << name; }
-    bool userMode = true;
-    QStringList changed;
-};
-
-// A control on a scripted device and a test clock.
-struct Fixture {
-    Fixture()
-    {
-        port = new ScriptedSerial(&clock);
-        control.setSerialComponent(std::unique_ptr<SerialComponent>(port));
-        control.setLinkClock(&clock);
-        control.setClientSite(&site);
-    }
-    void setProperty(const char* name, const QVariant& value)
-    {
-        const QMetaObject* meta = control.metaObject();
-        meta->property(meta->indexOfProperty(name)).write(&control, value);
-    }
-    testsupport::TestClock clock;
-    ScriptedSerial* port;
-    Site site;
-    Ostrel control;
-};
-
-qint64 errorNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const com::ComError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-} // namespace
+using fixture::errorNumber;
+using Fixture = fixture::Control;
 
 class TstOstrel : public QObject {
     Q_OBJECT
