@@ -1,26 +1,28 @@
+#include "platform/runtime/prompter.h"
+#include "platform/tormic/mjapplication.h"
+#include "platform/tormic/widgetprompter.h"
 #include "shell/startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <memory>
+#include <QFont>
 
 void registerSubsystems(); // generated: every subsystem in build order
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC")));
+    tormic::WidgetPrompter prompter;
+    rt::setPrompter(&prompter);
     registerSubsystems();
-    std::unique_ptr<QMainWindow> window;
     shell::ApplicationHooks hooks;
-    hooks.create = [&] {
-        window = std::make_unique<QMainWindow>();
-        window->setWindowTitle(QStringLiteral("VARNEL"));
+    hooks.create = [] {
+        tormic::oApp();
         return true;
     };
-    hooks.run = [&] {
-        window->show();
-        app.exec();
-    };
-    hooks.release = [&] { window.reset(); };
-    return shell::startup(QCoreApplication::applicationFilePath(), hooks);
+    hooks.run = [] { tormic::oApp().Do(); };
+    hooks.release = [] { tormic::releaseApp(); };
+    const int rc = shell::startup(QCoreApplication::applicationFilePath(), hooks);
+    rt::setPrompter(nullptr);
+    return rc;
 }

@@ -1,0 +1,368 @@
+#include "platform/tormic/mjapplication.h"
+
+#include "platform/runtime/prompter.h"
+#include "platform/tormic/mjbaseform.h"
+#include "platform/tormic/widgetprompter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHash>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace tormic {
+
+namespace {
+
+QHash<QString, FormFactory>& forms()
+{
+    static QHash<QString, FormFactory> f;
+    return f;
+}
+
+struct Handlers {
+    std::function<bool()> login;
+    std::function<void(MjApplication&)> menu;
+    std::function<void()> splash;
+};
+
+Handlers& handlers()
+{
+    static Handlers h;
+    return h;
+}
+
+std::unique_ptr<MjApplication>& appHolder()
+{
+    static std::unique_ptr<MjApplication> a;
+    return a;
+}
+
+// The main window: closing it ends the run like the menu's exit.
+class MainWindow : public QMainWindow {
+public:
+    using QMainWindow::QMainWindow;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QMainWindow::resizeEvent(e);
+        if (onResize)
+            onResize();
+    }
+};
+
+} // namespace
+
+void registerForm(const QString& name, const FormFactory& factory)
+{
+    forms().insert(name.toLower(), factory);
+}
+
+bool hasForm(const QString& name)
+{
+    return forms().contains(name.toLower());
+}
+
+QWidget* createForm(const QString& name, QWidget* parent)
+{
+    const auto it = forms().constFind(name.toLower());
+    if (it == forms().constEnd())
+        return nullptr;
+    return (*it)(parent);
+}
+
+MjApplication::MjApplication()
+{
+    auto* main = new MainWindow;
+    m_main = main;
+    m_main->setObjectName(QStringLiteral("screen"));
+    m_main->setWindowTitle(QStringLiteral("VARNEL"));
+    m_main->resize(1024, 720);
+    auto* central = new QWidget(m_main);
+    central->setObjectName(QStringLiteral("centralScreen"));
+    m_main->setCentralWidget(central);
+    m_welcome = new QLabel(central);
+    m_welcome->setObjectName(QStringLiteral("oWelcome"));
+    m_welcome->hide();
+    main->onResize = [this] { placeWelcome(); };
+    m_quick = new MjQuickToolBar(m_main);
+    m_main->addToolBar(Qt::TopToolBarArea, m_quick);
+    connect(m_quick, &MjToolbarBase::buttonStateChanged, this, &MjApplication::stateChanged);
+    qApp->installEventFilter(this);
+}
+
+MjApplication::~MjApplication()
+{
+    qApp->removeEventFilter(this);
+    delete m_main;
+}
+
+int MjApplication::Do()
+{
+    if (handlers().splash)
+        handlers().splash();
+    login();
+    domenu();
+    m_main->show();
+    placeWelcome();
+    return QApplication::exec();
+}
+
+bool MjApplication::login()
+{
+    if (!handlers().login)
+        return true; // no login dialog installed: the run goes on without an operator
+    const bool ok = handlers().login();
+    Q_EMIT stateChanged();
+    return ok;
+}
+
+void MjApplication::setLoginHandler(const std::function<bool()>& handler)
+{
+    handlers().login = handler;
+}
+
+void MjApplication::setOperator(const QString& employeeId, const QString& level)
+{
+    m_employeeId = employeeId;
+    m_level = level;
+}
+
+void MjApplication::domenu()
+{
+    if (handlers().menu)
+        handlers().menu(*this);
+}
+
+void MjApplication::setMenuBuilder(const std::function<void(MjApplication&)>& builder)
+{
+    handlers().menu = builder;
+}
+
+void MjApplication::setSplash(const std::function<void()>& splash)
+{
+    handlers().splash = splash;
+}
+
+QWidget* MjApplication::DoForm(const QString& name)
+{
+    if (!hasForm(name)) {
+        rt::alert(QStringLiteral("「%1」畫面尚未建立。").arg(name), rt::MB_ICONINFORMATION, QStringLiteral("信息"));
+        return nullptr;
+    }
+    QWidget* w = createForm(name, m_main);
+    if (!w)
+        return nullptr;
+    if (auto* base = qobject_cast<MjBaseForm*>(w)) {
+        if (!base->Init()) {
+            delete w;
+            return nullptr;
+        }
+    }
+    if (!w->isWindow())
+        w->setWindowFlags(w->windowFlags() | Qt::Window);
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isModal())
+        dialog->setWindowModality(Qt::ApplicationModal);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    formActivated(w);
+    return w;
+}
+
+void MjApplication::ShowNavToolBar(const QString& className)
+{
+    if (m_toolbar && m_toolbar->className().compare(className, Qt::CaseInsensitive) == 0)
+        return;
+    ReleaseNavToolBar();
+    if (className.trimmed().isEmpty())
+        return;
+    m_toolbar = createToolbar(className, m_main);
+    if (!m_toolbar)
+        return;
+    m_main->addToolBar(Qt::TopToolBarArea, m_toolbar);
+    m_toolbar->show();
+    connect(m_toolbar, &MjToolbarBase::buttonStateChanged, this, &MjApplication::stateChanged);
+    Q_EMIT stateChanged();
+}
+
+void MjApplication::ReleaseNavToolBar()
+{
+    if (!m_toolbar)
+        return;
+    m_main->removeToolBar(m_toolbar);
+    delete m_toolbar.data();
+    m_toolbar = nullptr;
+    Q_EMIT stateChanged();
+}
+
+bool MjApplication::setBackPicture(const QString& path)
+{
+    if (path.isEmpty()) {
+        m_welcomePixmap = QPixmap();
+        m_welcome->clear();
+        m_welcome->hide();
+        m_backPicture.clear();
+        m_main->update();
+        return true;
+    }
+    QPixmap pixmap(path);
+    if (pixmap.isNull())
+        return false;
+    m_welcomePixmap = pixmap;
+    m_backPicture = path;
+    m_welcome->setPixmap(pixmap);
+    m_welcome->resize(pixmap.size());
+    placeWelcome();
+    m_welcome->show();
+    m_main->update();
+    return true;
+}
+
+void MjApplication::placeWelcome()
+{
+    if (m_welcomePixmap.isNull())
+        return;
+    const QWidget* area = m_main->centralWidget();
+    m_welcome->move((area->width() - m_welcome->width()) / 2, (area->height() - m_welcome->height()) / 2);
+}
+
+bool MjApplication::isScreenWindow(const QWidget* w) const
+{
+    if (!w || !w->isWindow() || w == m_main || !w->isVisible())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false;
+    if (qobject_cast<const QMenu*>(w))
+        return false;
+    const QString name = w->objectName();
+    return name != QLatin1String("tormicWaitWindow") && name != QLatin1String("qianyan");
+}
+
+QWidget* MjApplication::activeForm() const
+{
+    if (isScreenWindow(m_active))
+        return m_active;
+    // The screen last active has gone: the top-most remaining screen takes its place.
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (isScreenWindow(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool MjApplication::anyFormOpen() const
+{
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (const QWidget* w : all) {
+        if (isScreenWindow(w))
+            return true;
+    }
+    return false;
+}
+
+bool MjApplication::formOpen(const QString& formName) const
+{
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (const QWidget* w : all) {
+        if (w != m_main && w->isVisible() && w->objectName().compare(formName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void MjApplication::formActivated(QWidget* w)
+{
+    if (!isScreenWindow(w))
+        return;
+    m_active = w;
+    if (auto* base = qobject_cast<MjBaseForm*>(w))
+        ShowNavToolBar(base->ctoolbar);
+    else
+        ReleaseNavToolBar();
+    Q_EMIT stateChanged();
+}
+
+bool MjApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::Show:
+            if (w->isWindow() && w != m_main)
+                formActivated(w);
+            break;
+        case QEvent::Hide:
+        case QEvent::Close:
+            if (w == m_active.data()) {
+                // Deactivate after the window is gone, so the next screen (if any) takes over.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        QWidget* next = activeForm();
+                        if (next)
+                            formActivated(next);
+                        else {
+                            m_active = nullptr;
+                            ReleaseNavToolBar();
+                            Q_EMIT stateChanged();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default: break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MjApplication::quit()
+{
+    if (m_quitHandler) {
+        m_quitHandler();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+void MjApplication::setQuitHandler(const std::function<void()>& handler)
+{
+    m_quitHandler = handler;
+}
+
+MjApplication& oApp()
+{
+    auto& a = appHolder();
+    if (!a)
+        a = std::make_unique<MjApplication>();
+    return *a;
+}
+
+void releaseApp()
+{
+    appHolder().reset();
+}
+
+bool formisobject()
+{
+    return qobject_cast<MjBaseForm*>(oApp().activeForm()) != nullptr;
+}
+
+bool toolbarenabled(const QString& name)
+{
+    const MjToolbarBase* t = oApp().oToolbar();
+    return t && t->buttonEnabled(name);
+}
+
+} // namespace tormic

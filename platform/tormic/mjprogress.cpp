@@ -1,0 +1,71 @@
+#include "platform/tormic/mjprogress.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+namespace tormic {
+
+MjProgressBar::MjProgressBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mjprogressbar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    layout->addWidget(lblTitle);
+    layout->addWidget(bar);
+}
+
+void MjProgressBar::ReSet(int total)
+{
+    m_total = qMax(0, total);
+    m_done = 0;
+    bar->setValue(0);
+    repaintNow();
+}
+
+void MjProgressBar::Update(int done)
+{
+    m_done = qMax(0, done);
+    bar->setValue(percent());
+    repaintNow();
+}
+
+void MjProgressBar::Complete()
+{
+    m_done = m_total;
+    bar->setValue(100);
+    repaintNow();
+}
+
+int MjProgressBar::percent() const
+{
+    if (m_total <= 0)
+        return m_done > 0 ? 100 : 0;
+    return int(qMin<qint64>(100, qint64(m_done) * 100 / m_total));
+}
+
+void MjProgressBar::repaintNow()
+{
+    if (isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+MjProgressForm::MjProgressForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("mjprogressform"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    mjprogressbar1 = new MjProgressBar(this);
+    mjprogressbar1->setObjectName(QStringLiteral("mjprogressbar1"));
+    layout->addWidget(mjprogressbar1);
+    resize(360, 90);
+}
+
+} // namespace tormic

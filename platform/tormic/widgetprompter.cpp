@@ -1,0 +1,173 @@
+#include "platform/tormic/widgetprompter.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace tormic {
+
+namespace {
+
+QWidget* ownerWindow()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+// Ends the wait window's loop on any key press or mouse click anywhere.
+class AnyInputFilter : public QObject {
+public:
+    explicit AnyInputFilter(QEventLoop* loop)
+        : m_loop(loop)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) {
+            m_loop->quit();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QEventLoop* m_loop;
+};
+
+} // namespace
+
+void WidgetPrompter::beep()
+{
+    QApplication::beep();
+}
+
+int WidgetPrompter::messageBox(const QString& text, int type, const QString& title)
+{
+    QMessageBox box(ownerWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    const int icon = type & 0xF0;
+    switch (icon) {
+    case rt::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case rt::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case rt::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case rt::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Btn {
+        QString text;
+        QMessageBox::ButtonRole role;
+        int answer;
+    };
+    QList<Btn> buttons;
+    switch (type & 0x0F) {
+    case rt::MB_OKCANCEL:
+        buttons = {{QStringLiteral("確定"), QMessageBox::AcceptRole, rt::ID_OK},
+                   {QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL}};
+        break;
+    case rt::MB_ABORTRETRYIGNORE:
+        buttons = {{QStringLiteral("中止"), QMessageBox::RejectRole, rt::ID_ABORT},
+                   {QStringLiteral("重試"), QMessageBox::AcceptRole, rt::ID_RETRY},
+                   {QStringLiteral("忽略"), QMessageBox::AcceptRole, rt::ID_IGNORE}};
+        break;
+    case rt::MB_YESNOCANCEL:
+        buttons = {{QStringLiteral("是"), QMessageBox::YesRole, rt::ID_YES},
+                   {QStringLiteral("否"), QMessageBox::NoRole, rt::ID_NO},
+                   {QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL}};
+        break;
+    case rt::MB_YESNO:
+        buttons = {{QStringLiteral("是"), QMessageBox::YesRole, rt::ID_YES},
+                   {QStringLiteral("否"), QMessageBox::NoRole, rt::ID_NO}};
+        break;
+    case rt::MB_RETRYCANCEL:
+        buttons = {{QStringLiteral("重試"), QMessageBox::AcceptRole, rt::ID_RETRY},
+                   {QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL}};
+        break;
+    default: buttons = {{QStringLiteral("確定"), QMessageBox::AcceptRole, rt::ID_OK}}; break;
+    }
+    QList<QPushButton*> made;
+    for (const Btn& b : buttons)
+        made << box.addButton(b.text, b.role);
+    const int def = (type & rt::MB_DEFBUTTON2) && made.size() > 1 ? 1 : 0;
+    box.setDefaultButton(made.at(def));
+    // Closing the box with Esc or its close button answers Cancel where there is
+    // one, else the only button.
+    int escape = -1;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i).answer == rt::ID_CANCEL || buttons.at(i).answer == rt::ID_NO)
+            escape = i;
+    }
+    if (buttons.size() == 1)
+        escape = 0;
+    if (escape >= 0)
+        box.setEscapeButton(made.at(escape));
+    box.exec();
+    for (int i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made.at(i))
+            return buttons.at(i).answer;
+    }
+    return escape >= 0 ? buttons.at(escape).answer : buttons.first().answer;
+}
+
+void WidgetPrompter::waitWindow(const QString& text, double seconds)
+{
+    QLabel window(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window.setObjectName(QStringLiteral("tormicWaitWindow"));
+    window.setText(text);
+    window.setMargin(8);
+    window.setFrameStyle(QFrame::Box | QFrame::Plain);
+    window.adjustSize();
+    if (QWidget* owner = ownerWindow()) {
+        const QRect r = owner->frameGeometry();
+        window.move(r.right() - window.width() - 8, r.top() + 8);
+    } else if (QScreen* s = QApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        window.move(r.right() - window.width() - 8, r.top() + 8);
+    }
+    window.show();
+    QEventLoop loop;
+    AnyInputFilter filter(&loop);
+    qApp->installEventFilter(&filter);
+    if (seconds > 0)
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    qApp->removeEventFilter(&filter);
+}
+
+QString WidgetPrompter::getFile(const QString& caption, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(ownerWindow(), caption, folder, filter);
+}
+
+QString WidgetPrompter::putFile(const QString& caption, const QString& fileName, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(ownerWindow(), caption, fileName, filter);
+}
+
+QString WidgetPrompter::getDir(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(ownerWindow(), caption, folder);
+}
+
+QString WidgetPrompter::inputBox(const QString& prompt, const QString& title, const QString& value, bool* ok,
+                                 bool masked)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(ownerWindow(), title, prompt,
+                                               masked ? QLineEdit::Password : QLineEdit::Normal, value, &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? text : QString();
+}
+
+} // namespace tormic

@@ -1,0 +1,200 @@
+#include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjbaseform.h"
+#include "platform/tormic/mjprogress.h"
+#include "tests/support/testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+class RecordForm : public tormic::MjBaseForm {
+public:
+    explicit RecordForm(QWidget* parent, bool accept = true)
+        : MjBaseForm(parent)
+        , m_accept(accept)
+    {
+        setObjectName(QStringLiteral("frmRecord"));
+    }
+    bool Init() override { return m_accept; }
+    void Destroy() override { ++destroyed; }
+    bool addnew() override
+    {
+        ++added;
+        return true;
+    }
+    bool save() override
+    {
+        ++saved;
+        return true;
+    }
+    void next() override { ++moved; }
+    static inline int added = 0, saved = 0, moved = 0, destroyed = 0;
+
+private:
+    bool m_accept;
+};
+
+} // namespace
+
+class TestMjApplication : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void unknownScreenSaysNotBuilt();
+    void plainScreenCountsAsOpen();
+    void recordScreenBringsItsToolbar();
+    void refusedInitOpensNothing();
+    void engineErrors_data();
+    void engineErrors();
+    void loginHandler();
+    void progressPercent_data();
+    void progressPercent();
+};
+
+void TestMjApplication::init()
+{
+    RecordForm::added = RecordForm::saved = RecordForm::moved = RecordForm::destroyed = 0;
+    tormic::oApp();
+}
+
+void TestMjApplication::cleanup()
+{
+    tormic::releaseApp();
+    tormic::MjApplication::setLoginHandler(nullptr);
+}
+
+void TestMjApplication::unknownScreenSaysNotBuilt()
+{
+    testsupport::ScriptedPrompter prompter;
+    QVERIFY(!tormic::oApp().DoForm(QStringLiteral("nosuchscreen")));
+    QCOMPARE(prompter.messages().size(), 1);
+    QVERIFY(prompter.messages().first().contains(QStringLiteral("nosuchscreen")));
+    QVERIFY(prompter.messages().first().contains(QStringLiteral("尚未建立")));
+    QVERIFY(!tormic::oApp().anyFormOpen());
+}
+
+void TestMjApplication::plainScreenCountsAsOpen()
+{
+    tormic::registerForm(QStringLiteral("plain"), [](QWidget* parent) {
+        auto* d = new QDialog(parent);
+        d->setObjectName(QStringLiteral("frmPlain"));
+        return d;
+    });
+    QVERIFY(!tormic::oApp().anyFormOpen());
+    QPointer<QWidget> w = tormic::oApp().DoForm(QStringLiteral("PLAIN"));
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget(), tormic::oApp().mainWindow());
+    QVERIFY(tormic::oApp().anyFormOpen());
+    QVERIFY(tormic::oApp().formOpen(QStringLiteral("frmplain")));
+    QVERIFY(!tormic::oApp().formOpen(QStringLiteral("frmOther")));
+    QVERIFY(!tormic::formisobject());
+    QVERIFY(!tormic::oApp().oToolbar());
+    w->close();
+    QTRY_VERIFY(!w); // deleted on close
+    QVERIFY(!tormic::oApp().anyFormOpen());
+}
+
+void TestMjApplication::recordScreenBringsItsToolbar()
+{
+    tormic::registerForm(QStringLiteral("record"), [](QWidget* parent) { return new RecordForm(parent); });
+    QPointer<QWidget> w = tormic::oApp().DoForm(QStringLiteral("record"));
+    QVERIFY(w);
+    QVERIFY(tormic::formisobject());
+    QVERIFY(tormic::oApp().oToolbar());
+    QVERIFY(tormic::toolbarenabled(QStringLiteral("cmdNew")));
+    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdNew")));
+    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdNext")));
+    QCOMPARE(RecordForm::added, 1);
+    QCOMPARE(RecordForm::moved, 1);
+
+    tormic::oApp().oToolbar()->setButtonEnabled(QStringLiteral("cmdSave"), false);
+    QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdSave")));
+    QVERIFY(!tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave")));
+    QCOMPARE(RecordForm::saved, 0);
+    QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdNoSuch")));
+
+    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdClose")));
+    QTRY_VERIFY(!w);
+    QCOMPARE(RecordForm::destroyed, 1);
+    QTRY_VERIFY(!tormic::oApp().oToolbar());
+    QVERIFY(!tormic::formisobject());
+    QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdNew")));
+}
+
+void TestMjApplication::refusedInitOpensNothing()
+{
+    tormic::registerForm(QStringLiteral("refused"), [](QWidget* parent) { return new RecordForm(parent, false); });
+    QVERIFY(!tormic::oApp().DoForm(QStringLiteral("refused")));
+    QVERIFY(!tormic::oApp().anyFormOpen());
+    QVERIFY(!tormic::oApp().oToolbar());
+}
+
+void TestMjApplication::engineErrors_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused insert") << int(rt::ERR_TRIGGER) << "addnew" << "insert refused";
+    QTest::newRow("refused delete") << int(rt::ERR_TRIGGER) << "delete" << "delete refused";
+    QTest::newRow("other error") << int(rt::ERR_DUPLICATE_KEY) << "save" << "錯誤 1884﹕dup";
+}
+
+void TestMjApplication::engineErrors()
+{
+    QFETCH(int, number);
+    QFETCH(QString, method);
+    QFETCH(QString, expected);
+    testsupport::ScriptedPrompter prompter;
+    RecordForm form(nullptr);
+    form.aErrorMsg[1] = QStringLiteral("insert refused");
+    form.aErrorMsg[3] = QStringLiteral("delete refused");
+    rt::EngineError e;
+    e.number = number;
+    e.text = QStringLiteral("dup");
+    form.Error(e, method);
+    QCOMPARE(prompter.messages(), QStringList{expected});
+    QCOMPARE(prompter.beeps, 1);
+}
+
+void TestMjApplication::loginHandler()
+{
+    QVERIFY(tormic::oApp().login()); // none installed: the run goes on
+    QCOMPARE(tormic::oApp().getuserlevel(), QString());
+    tormic::MjApplication::setLoginHandler([] {
+        tormic::oApp().setOperator(QStringLiteral("001"), QStringLiteral("二級操作"));
+        return true;
+    });
+    QVERIFY(tormic::oApp().login());
+    QCOMPARE(tormic::oApp().GetEmployeeID(), QStringLiteral("001"));
+    QCOMPARE(tormic::oApp().getuserlevel(), QStringLiteral("二級操作"));
+}
+
+void TestMjApplication::progressPercent_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("half") << 10 << 5 << 50;
+    QTest::newRow("one past the total") << 10 << 11 << 100;
+    QTest::newRow("empty run") << 0 << 0 << 0;
+    QTest::newRow("empty run, a step") << 0 << 1 << 100;
+}
+
+void TestMjApplication::progressPercent()
+{
+    QFETCH(int, total);
+    QFETCH(int, done);
+    QFETCH(int, percent);
+    tormic::MjProgressForm form;
+    form.show();
+    form.mjprogressbar1->ReSet(total);
+    form.mjprogressbar1->Update(done);
+    QCOMPARE(form.mjprogressbar1->bar->value(), percent);
+    form.mjprogressbar1->Complete();
+    QCOMPARE(form.mjprogressbar1->bar->value(), 100);
+}
+
+QTEST_MAIN(TestMjApplication)
+#include "tst_mjapplication.moc"
