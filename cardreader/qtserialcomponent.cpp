@@ -3,9 +3,12 @@
 #include "platform/com/com.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 
+#include <dlfcn.h>
 #include <termios.h>
 
 #include <utility>
@@ -35,11 +38,42 @@ QtSerialComponent::~QtSerialComponent()
         m_port.close();
 }
 
-QString QtSerialComponent::deviceName(int port)
+QString QtSerialComponent::configPath()
 {
-    const QString named = qEnvironmentVariable(qPrintable(QStringLiteral("VARNEL_COM%1").arg(port)));
+    const QString named = qEnvironmentVariable("OSTREL_CONFIG");
     if (!named.isEmpty())
         return named;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&QtSerialComponent::configPath), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/ostrel.ini");
+    return QStringLiteral("ostrel.ini");
+}
+
+QString QtSerialComponent::deviceName(int port)
+{
+    QFile file(configPath());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QString section;
+        const QString key = QStringLiteral("com%1").arg(port);
+        while (!file.atEnd()) {
+            QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+                continue;
+            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+                section = line.mid(1, line.size() - 2).trimmed().toLower();
+                continue;
+            }
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (section != QLatin1String("ports") || eq < 0 || line.left(eq).trimmed().toLower() != key)
+                continue;
+            QString value = line.mid(eq + 1);
+            if (const qsizetype semi = value.indexOf(QLatin1String(" ;")); semi >= 0)
+                value = value.left(semi);
+            value = value.trimmed();
+            if (!value.isEmpty())
+                return value;
+        }
+    }
     return QStringLiteral("/dev/ttyS%1").arg(port - 1);
 }
 

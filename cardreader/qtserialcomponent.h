@@ -8,14 +8,19 @@
 
 namespace ostrel {
 
-// The serial component on Qt SerialPort. Port n is the device named by the
-// environment variable VARNEL_COM<n> when it is set, else /dev/ttyS<n-1>.
-// Mark and space parity are real parity settings of the line.
+// The serial component on Qt SerialPort. Port n is the device that the
+// control's settings file maps "COMn" to, else /dev/ttyS<n-1>:
+//   [Ports]
+//   COM3=/dev/pts/7
+// The file is ostrel.ini beside the library, or the file named by OSTREL_CONFIG;
+// it is read at every open. Mark and space parity are real parity settings of the line.
 class QtSerialComponent : public SerialComponent {
 public:
     QtSerialComponent();
     ~QtSerialComponent() override;
 
+    // The settings file in use.
+    static QString configPath();
     // The device path of port n.
     static QString deviceName(int port);
 

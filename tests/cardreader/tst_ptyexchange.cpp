@@ -1,7 +1,10 @@
 #include "cardreader/ostrel.h"
 #include "cardreader/qtserialcomponent.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <mutex>
 
 #include <atomic>
 #include <thread>
@@ -56,7 +59,11 @@ public:
             readBytes(1); // the last acknowledgement
         });
     }
-    QByteArray received() const { return m_received; }
+    QByteArray received() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
 
 private:
     bool readBytes(int count)
@@ -69,6 +76,7 @@ private:
             char buf[64];
             const ssize_t n = ::read(m_master, buf, size_t(qMin(count - got, int(sizeof buf))));
             if (n > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
                 m_received.append(buf, n);
                 got += int(n);
             }
@@ -82,6 +90,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     QByteArray m_received;
+    mutable std::mutex m_mutex;
 };
 
 } // namespace
@@ -89,13 +98,28 @@ private:
 class TstPtyExchange : public QObject {
     Q_OBJECT
 
+    // Maps COMn to `path` in the control's settings file.
+    void mapPort(int n, const QString& path)
+    {
+        QFile file(m_dir.filePath("ostrel.ini"));
+        QVERIFY(file.open(QIODevice::Append | QIODevice::Text));
+        if (file.size() == 0)
+            file.write("; test ports\n[Ports]\n");
+        file.write(QStringLiteral("COM%1 = %2 ; pseudo-terminal\n").arg(n).arg(path).toLocal8Bit());
+    }
+
+    QTemporaryDir m_dir;
+
 private Q_SLOTS:
+    void initTestCase() { qputenv("OSTREL_CONFIG", m_dir.filePath("ostrel.ini").toLocal8Bit()); }
+
     void aboutOverAPseudoTerminal()
     {
         PtyDevice device;
         QVERIFY(device.isValid());
-        qputenv("VARNEL_COM7", device.slaveName().toLocal8Bit());
+        mapPort(7, device.slaveName());
         QCOMPARE(ostrel::QtSerialComponent::deviceName(7), device.slaveName());
+        QCOMPARE(ostrel::QtSerialComponent::deviceName(2), QStringLiteral("/dev/ttyS1"));
 
         ostrel::Ostrel control;
         control.setCommPort(7);
@@ -111,7 +135,7 @@ private Q_SLOTS:
     {
         PtyDevice device;
         QVERIFY(device.isValid());
-        qputenv("VARNEL_COM8", device.slaveName().toLocal8Bit());
+        mapPort(8, device.slaveName());
         ostrel::Ostrel control;
         control.setCommPort(8);
         QElapsedTimer timer;
@@ -130,7 +154,7 @@ private Q_SLOTS:
     {
         PtyDevice device;
         QVERIFY(device.isValid());
-        qputenv("VARNEL_COM10", device.slaveName().toLocal8Bit());
+        mapPort(10, device.slaveName());
         ostrel::Ostrel control;
         control.setCommPort(10);
         device.play({{4, QByteArray::fromHex("0303")}, {1, QByteArray::fromHex("41420003")}});
@@ -147,7 +171,7 @@ private Q_SLOTS:
 
     void missingPortIsTheComponentsError()
     {
-        qputenv("VARNEL_COM9", "/dev/no-such-port");
+        mapPort(9, "/dev/no-such-port");
         ostrel::Ostrel control;
         control.setCommPort(9);
         try {

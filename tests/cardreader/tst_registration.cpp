@@ -110,6 +110,22 @@ private Q_SLOTS:
         QCOMPARE(Registry::load().keys(), QStringList{"Other.Thing/CLSID"});
     }
 
+    void unreadableRegistryIsLeftAsItIs()
+    {
+        QFile file(registryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ half written");
+        file.close();
+        Server server(m_path);
+        QVERIFY(server.load());
+        QCOMPARE(server.registerServer(), SELFREG_E_CLASS);
+        QCOMPARE(server.unregisterServer(), SELFREG_E_CLASS);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{ half written"));
+        file.close();
+        QFile::remove(registryPath());
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_path;
