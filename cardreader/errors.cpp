@@ -46,7 +46,7 @@ void raiseBusy()
     // A second exchange started from an event handler would interleave its bytes
     // with the running one on the same line, so it is refused.
     throw com::ComError(com::RPC_E_SERVERCALL_RETRYLATER, errorSource(),
-                        QStringLiteral("Ostrel 正在通讯, 通讯结束前不能调用其它方法."));
+        QStringLiteral("Ostrel 正在通讯, 通讯结束前不能调用其它方法."));
 }
 
 } // namespace ostrel

@@ -11,7 +11,7 @@ const char kDigits[] = "0123456789ABCDEF";
 
 QString byteToHex(quint8 value)
 {
-    const QChar pair[2] = {QLatin1Char(kDigits[value >> 4]), QLatin1Char(kDigits[value & 0x0F])};
+    const QChar pair[2] = { QLatin1Char(kDigits[value >> 4]), QLatin1Char(kDigits[value & 0x0F]) };
     return QString(pair, 2);
 }
 

@@ -45,14 +45,14 @@ public:
     }
 
 private:
-    std::atomic<unsigned long> m_refs{0};
+    std::atomic<unsigned long> m_refs { 0 };
 };
 
 OstrelFactory g_factory;
 
 QString modulePath()
 {
-    Dl_info info{};
+    Dl_info info {};
     if (!dladdr(reinterpret_cast<void*>(&g_counts), &info) || !info.dli_fname)
         return QString();
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
@@ -97,7 +97,8 @@ OSTREL_EXPORT HRESULT DllRegisterServer()
     const QString libid = guidText(ostrel::LIBID_OstrelP);
     reg.setDefault(cls, QStringLiteral("Ostrel Control"));
     reg.setDefault(cls + QStringLiteral("/InprocServer32"), path);
-    reg.setValue(cls + QStringLiteral("/InprocServer32"), QStringLiteral("ThreadingModel"), QStringLiteral("Apartment"));
+    reg.setValue(
+        cls + QStringLiteral("/InprocServer32"), QStringLiteral("ThreadingModel"), QStringLiteral("Apartment"));
     reg.setDefault(cls + QStringLiteral("/Control"), QString());
     reg.setDefault(cls + QStringLiteral("/ToolboxBitmap32"), path + QStringLiteral(", 30000"));
     reg.setDefault(cls + QStringLiteral("/MiscStatus"), QStringLiteral("0"));
@@ -114,8 +115,8 @@ OSTREL_EXPORT HRESULT DllRegisterServer()
     reg.setDefault(lib + QStringLiteral("/FLAGS"), QStringLiteral("0"));
     reg.setDefault(lib + QStringLiteral("/HELPDIR"), QFileInfo(path).absolutePath());
 
-    const std::pair<Guid, QString> interfaces[] = {{ostrel::IID__Ostrel, QStringLiteral("_Ostrel")},
-                                                   {ostrel::DIID___Ostrel, QStringLiteral("__Ostrel")}};
+    const std::pair<Guid, QString> interfaces[]
+        = { { ostrel::IID__Ostrel, QStringLiteral("_Ostrel") }, { ostrel::DIID___Ostrel, QStringLiteral("__Ostrel") } };
     for (const auto& [iid, name] : interfaces) {
         const QString key = interfaceKey(iid);
         reg.setDefault(key, name);

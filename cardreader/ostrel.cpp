@@ -21,8 +21,8 @@ constexpr short kTransferEvent = 3000;
 
 const QStringList& speeds()
 {
-    static const QStringList list = {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("9600"),
-                                     QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("28800")};
+    static const QStringList list = { QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("9600"),
+        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("28800") };
     return list;
 }
 
@@ -98,10 +98,10 @@ Ostrel::Ostrel(QWidget* parent)
     const auto px = [tpp](int twips) { return int(std::lround(twips / tpp)); };
     const QPixmap red = lampIcon(QColor(220, 30, 30));
     const QPixmap green = lampIcon(QColor(30, 190, 60));
-    const QString captions[2] = {QStringLiteral("收"), QStringLiteral("发")};
+    const QString captions[2] = { QStringLiteral("收"), QStringLiteral("发") };
     for (int i = 0; i < 2; ++i) {
         const int left = px(i * 480);
-        for (QLabel** slot : {&m_notConnected[i], &m_connected[i]}) {
+        for (QLabel** slot : { &m_notConnected[i], &m_connected[i] }) {
             auto* icon = new QLabel(this);
             const bool isGreen = slot == &m_connected[i];
             icon->setObjectName(isGreen ? QStringLiteral("imgConnected") : QStringLiteral("imgNotConnected"));

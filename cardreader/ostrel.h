@@ -26,11 +26,11 @@ class Ostrel : public QWidget, public com::Control, public SerialHost, private L
     Q_CLASSINFO("DefaultInterface", "_Ostrel")
     Q_CLASSINFO("EventInterface", "__Ostrel")
     Q_CLASSINFO("_Ostrel",
-                "CommPort,SetModel,CommEvent,Infor,About,BaudRate,Slave,ReadStatus,ReadTime,WriteTime,"
-                "WriteAllDevTime,ReadCard,ReadValueBlock,WriteValueBlock,IncrementCard,DecrementCard,SetKey,"
-                "ClearKey,SetSelectCard,SetOperationKey,SetTimeOver,ReadRecordTotal,ReadFirstRecord,ReadNextRecord,"
-                "WriteStatus,WriteCard,ReadCardSN,ReadSN,WriteSN,ReadAllRecord,AddBlackList,DelBlackList,"
-                "ClearBlackList,ReadState,ReadSetting,WriteSetting")
+        "CommPort,SetModel,CommEvent,Infor,About,BaudRate,Slave,ReadStatus,ReadTime,WriteTime,"
+        "WriteAllDevTime,ReadCard,ReadValueBlock,WriteValueBlock,IncrementCard,DecrementCard,SetKey,"
+        "ClearKey,SetSelectCard,SetOperationKey,SetTimeOver,ReadRecordTotal,ReadFirstRecord,ReadNextRecord,"
+        "WriteStatus,WriteCard,ReadCardSN,ReadSN,WriteSN,ReadAllRecord,AddBlackList,DelBlackList,"
+        "ClearBlackList,ReadState,ReadSetting,WriteSetting")
     Q_CLASSINFO("CommPort", "Returns/sets the communications port number.")
     Q_CLASSINFO("OnComm", "Occurs whenever the value of the CommEvent property changes.")
     Q_PROPERTY(short CommPort READ commPort WRITE setCommPort)

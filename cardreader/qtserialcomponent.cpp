@@ -43,7 +43,7 @@ QString QtSerialComponent::configPath()
     const QString named = qEnvironmentVariable("OSTREL_CONFIG");
     if (!named.isEmpty())
         return named;
-    Dl_info info{};
+    Dl_info info {};
     if (::dladdr(reinterpret_cast<void*>(&QtSerialComponent::configPath), &info) && info.dli_fname)
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/ostrel.ini");
     return QStringLiteral("ostrel.ini");
@@ -127,15 +127,14 @@ void QtSerialComponent::setSettings(const QString& settings)
 void QtSerialComponent::applySettings()
 {
     const QStringList parts = m_settings.split(QLatin1Char(','));
-    static const QHash<QChar, QSerialPort::Parity> parities = {
-        {QLatin1Char('N'), QSerialPort::NoParity},   {QLatin1Char('E'), QSerialPort::EvenParity},
-        {QLatin1Char('O'), QSerialPort::OddParity},  {QLatin1Char('M'), QSerialPort::MarkParity},
-        {QLatin1Char('S'), QSerialPort::SpaceParity}};
+    static const QHash<QChar, QSerialPort::Parity> parities = { { QLatin1Char('N'), QSerialPort::NoParity },
+        { QLatin1Char('E'), QSerialPort::EvenParity }, { QLatin1Char('O'), QSerialPort::OddParity },
+        { QLatin1Char('M'), QSerialPort::MarkParity }, { QLatin1Char('S'), QSerialPort::SpaceParity } };
     bool ok = m_port.setBaudRate(parts.at(0).toInt());
     ok = m_port.setParity(parities.value(parts.at(1).trimmed().toUpper().at(0))) && ok;
     ok = m_port.setDataBits(QSerialPort::DataBits(parts.at(2).toInt())) && ok;
     ok = m_port.setStopBits(parts.at(3).trimmed() == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop)
-         && ok;
+        && ok;
     if (!ok)
         raise(kErrSettings, QStringLiteral("Could not set comm state: %1").arg(m_port.errorString()));
 }

@@ -11,7 +11,7 @@ ScriptedSerial::ScriptedSerial(rt::Clock* clock)
 
 ScriptedSerial& ScriptedSerial::after(int count, const QByteArray& reply, int delayMs)
 {
-    m_steps.push_back({count, reply, delayMs});
+    m_steps.push_back({ count, reply, delayMs });
     advanceScript();
     return *this;
 }
@@ -53,9 +53,10 @@ void ScriptedSerial::setCommPort(int port)
 {
     if (m_open)
         throw com::ComError(com::controlError(8000), QStringLiteral("SerialPort"),
-                            QStringLiteral("Operation valid only when the port is closed"));
+            QStringLiteral("Operation valid only when the port is closed"));
     if (port < 1 || port > 255)
-        throw com::ComError(com::controlError(8002), QStringLiteral("SerialPort"), QStringLiteral("Invalid port number"));
+        throw com::ComError(
+            com::controlError(8002), QStringLiteral("SerialPort"), QStringLiteral("Invalid port number"));
     m_commPort = port;
 }
 
@@ -78,7 +79,7 @@ void ScriptedSerial::advanceScript()
         m_steps.pop_front();
         m_sinceStep -= step.count;
         if (!step.reply.isEmpty())
-            m_pending.push_back({clock().monotonicMs() + step.delayMs, step.reply});
+            m_pending.push_back({ clock().monotonicMs() + step.delayMs, step.reply });
     }
 }
 
@@ -124,7 +125,7 @@ void ScriptedSerial::write(const QByteArray& bytes)
 {
     const char parity = m_settings.section(QLatin1Char(','), 1, 1).trimmed().toUpper().at(0).toLatin1();
     for (const char b : bytes)
-        m_written.append({quint8(b), parity});
+        m_written.append({ quint8(b), parity });
     if (!m_open) {
         m_writesWhileClosed += int(bytes.size());
         return;

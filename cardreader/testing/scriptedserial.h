@@ -55,7 +55,7 @@ public:
     QString settings() const override { return m_settings; }
     int inBufferCount() override;
     void clearInBuffer() override;
-    void clearOutBuffer() override {}
+    void clearOutBuffer() override { }
     void write(const QByteArray& bytes) override;
     QByteArray read(int count) override;
     void waitForInput(int ms) override;

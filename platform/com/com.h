@@ -19,9 +19,15 @@ using Guid = QUuid;
 using VariantBool = short;
 constexpr VariantBool VariantTrue = -1;
 constexpr VariantBool VariantFalse = 0;
-constexpr VariantBool toVariantBool(bool value) { return value ? VariantTrue : VariantFalse; }
+constexpr VariantBool toVariantBool(bool value)
+{
+    return value ? VariantTrue : VariantFalse;
+}
 
-constexpr HRESULT hr(std::uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT hr(std::uint32_t value)
+{
+    return static_cast<HRESULT>(value);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -38,12 +44,21 @@ constexpr HRESULT CO_E_DLLNOTFOUND = hr(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = hr(0x800401F9);
 constexpr HRESULT RPC_E_SERVERCALL_RETRYLATER = hr(0x8001010A);
 
-constexpr bool succeeded(HRESULT code) { return code >= 0; }
+constexpr bool succeeded(HRESULT code)
+{
+    return code >= 0;
+}
 
 // Errors in the control facility carry the run-time error number in their low word.
-constexpr HRESULT controlError(int number) { return hr(0x800A0000u | std::uint32_t(number & 0xFFFF)); }
+constexpr HRESULT controlError(int number)
+{
+    return hr(0x800A0000u | std::uint32_t(number & 0xFFFF));
+}
 // Errors a server defines for itself (the interface facility).
-constexpr HRESULT interfaceError(int code) { return hr(0x80040000u + std::uint32_t(code)); }
+constexpr HRESULT interfaceError(int code)
+{
+    return hr(0x80040000u + std::uint32_t(code));
+}
 
 constexpr HRESULT CTL_E_ILLEGALFUNCTIONCALL = controlError(5);
 constexpr HRESULT CTL_E_OVERFLOW = controlError(6);
@@ -52,11 +67,11 @@ constexpr HRESULT CTL_E_SETNOTSUPPORTEDATRUNTIME = controlError(382);
 constexpr HRESULT CTL_E_SETNOTPERMITTED = controlError(387);
 
 // Standard identifiers of the two interfaces every server knows.
-inline const Guid IID_IUnknown{0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-inline const Guid IID_IClassFactory{0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-inline const Guid IID_IDispatch{0x00020400, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+inline const Guid IID_IUnknown { 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+inline const Guid IID_IClassFactory { 0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+inline const Guid IID_IDispatch { 0x00020400, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
 // The automation marshaller named for dispatch interfaces in the registry.
-inline const Guid PSOAInterface{0x00020424, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+inline const Guid PSOAInterface { 0x00020424, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
 
 // Text of a GUID as the registry writes it: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper case.
 QString guidText(const Guid& id);
@@ -95,8 +110,8 @@ public:
     HRESULT canUnloadNow() const { return m_objects == 0 && m_locks == 0 ? S_OK : S_FALSE; }
 
 private:
-    std::atomic<int> m_objects{0};
-    std::atomic<int> m_locks{0};
+    std::atomic<int> m_objects { 0 };
+    std::atomic<int> m_locks { 0 };
 };
 
 } // namespace com

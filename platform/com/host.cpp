@@ -137,7 +137,8 @@ EventSink::EventSink(QObject* source, const char* event, std::function<void()> h
     , m_handler(std::move(handler))
 {
     const QMetaObject* meta = source->metaObject();
-    const int signal = meta->indexOfSignal(QMetaObject::normalizedSignature(QByteArray(QByteArray(event) + "()").constData()).constData());
+    const int signal = meta->indexOfSignal(
+        QMetaObject::normalizedSignature(QByteArray(QByteArray(event) + "()").constData()).constData());
     const int slot = metaObject()->indexOfSlot("fire()");
     if (signal >= 0)
         m_connected = QMetaObject::connect(source, signal, this, slot, Qt::DirectConnection);

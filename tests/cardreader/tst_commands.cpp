@@ -20,77 +20,80 @@ QString call(Ostrel& c, const QString& name)
     uchar byte = 7;
     static const QString sn16 = "0123456789ABCDEF";
     const QHash<QString, std::function<QString()>> calls = {
-        {"WriteTime", [&]() -> QString { return b(c.WriteTime("26122109300001")); }},
-        {"SetKey", [&]() -> QString { return b(c.SetKey(" FFFFFFFFFFFF01 ")); }},
-        {"SetKey 13", [&]() -> QString { return b(c.SetKey("FFFFFFFFFFFF0")); }},
-        {"SetKey 15", [&]() -> QString { return b(c.SetKey("FFFFFFFFFFFF012")); }},
-        {"SetKey not hex", [&]() -> QString { return b(c.SetKey("FFFFFFFFFFFF0G")); }},
-        {"SetSelectCard", [&]() -> QString { return b(c.SetSelectCard("1a2b3c4d")); }},
-        {"SetSelectCard 9", [&]() -> QString { return b(c.SetSelectCard("1a2b3c4d5")); }},
-        {"SetOperationKey", [&]() -> QString { return b(c.SetOperationKey(15, "A0A1A2A3A4A5")); }},
-        {"SetOperationKey mode 16", [&]() -> QString { return b(c.SetOperationKey(16, "A0A1A2A3A4A5")); }},
-        {"SetOperationKey 11", [&]() -> QString { return b(c.SetOperationKey(1, "A0A1A2A3A4A")); }},
-        {"SetTimeOver", [&]() -> QString { return b(c.SetTimeOver(30)); }},
-        {"AddBlackList", [&]() -> QString { return b(c.AddBlackList("00012345")); }},
-        {"DelBlackList", [&]() -> QString { return b(c.DelBlackList("00012345")); }},
-        {"ClearBlackList", [&]() -> QString { return b(c.ClearBlackList()); }},
-        {"ClearKey",
-         [&]() -> QString {
-             const QVariant v = c.ClearKey();
-             return v.typeId() == QMetaType::Short ? b(v.value<short>()) : QString("not a Boolean");
-         }},
-        {"WriteValueBlock", [&]() -> QString { return b(c.WriteValueBlock(5, 1000, s1)) + " " + s1; }},
-        {"WriteValueBlock -1", [&]() -> QString { return b(c.WriteValueBlock(5, -1, s1)) + " " + s1; }},
-        {"IncrementCard", [&]() -> QString { return b(c.IncrementCard(5, 1000, s1)) + " " + s1; }},
-        {"DecrementCard", [&]() -> QString { return b(c.DecrementCard(5, 1000, s1)) + " " + s1; }},
-        {"WriteCard", [&]() -> QString { return b(c.WriteCard(63, "00112233445566778899AABBCCDDEEFF", s1)) + " " + s1; }},
-        {"ReadCardSN", [&]() -> QString { return b(c.ReadCardSN(s1)) + " " + s1; }},
-        {"ReadCard", [&]() -> QString { return b(c.ReadCard(5, s1, s2)) + " " + s1 + " " + s2; }},
-        {"ReadCard 64", [&]() -> QString { return b(c.ReadCard(64, s1, s2)) + " " + s1 + " " + s2; }},
-        {"ReadValueBlock", [&]() -> QString {
-             const QString r = b(c.ReadValueBlock(5, value, s1));
-             return r + " " + QString::number(value) + " " + s1;
-         }},
-        {"ReadValueBlock 64",
-         [&]() -> QString {
-             const QString r = b(c.ReadValueBlock(64, value, s1));
-             return r + " " + QString::number(value) + " " + s1;
-         }},
-        {"WriteValueBlock 64", [&]() -> QString { return b(c.WriteValueBlock(64, 1, s1)) + " " + s1; }},
-        {"IncrementCard 64", [&]() -> QString { return b(c.IncrementCard(64, 1, s1)) + " " + s1; }},
-        {"DecrementCard 64", [&]() -> QString { return b(c.DecrementCard(64, 1, s1)) + " " + s1; }},
-        {"WriteCard 64", [&]() -> QString { return b(c.WriteCard(64, "00", s1)) + " " + s1; }},
-        {"ReadTime", [&]() -> QString { return b(c.ReadTime(s1)) + " " + s1; }},
-        {"ReadSN", [&]() -> QString { return b(c.ReadSN(s1)) + " " + s1; }},
-        {"ReadState", [&]() -> QString {
-             const QString r = b(c.ReadState(byte));
-             return r + " " + QString::number(byte, 16).toUpper();
-         }},
-        {"ReadStatus",
-         [&]() -> QString {
-             const QVariant v = c.ReadStatus();
-             return v.typeId() == QMetaType::UChar ? QString::number(v.value<uchar>(), 16).toUpper()
-                                                   : QString("not a Byte");
-         }},
-        {"ReadSetting", [&]() -> QString { return b(c.ReadSetting(3, s1)) + " " + s1; }},
-        {"WriteSetting", [&]() -> QString { return b(c.WriteSetting(3, "0102")); }},
-        {"WriteSetting text type", [&]() -> QString { return b(c.WriteSetting(QString("3"), "0102")); }},
-        {"WriteSetting bad type", [&]() -> QString { return b(c.WriteSetting(QString("three"), "0102")); }},
-        {"WriteSetting 256", [&]() -> QString { return b(c.WriteSetting(256, "0102")); }},
-        {"WriteSN", [&]() -> QString { return b(c.WriteSN("A12")); }},
-        {"WriteSN 16", [&]() -> QString { return b(c.WriteSN(sn16)); }},
-        {"WriteSN 17", [&]() -> QString { return b(c.WriteSN(sn16 + "G")); }},
-        {"WriteAllDevTime",
-         [&]() -> QString {
-             c.WriteAllDevTime("26122109300001");
-             return QString("void");
-         }},
-        {"WriteTime not hex", [&]() -> QString { return b(c.WriteTime("0G")); }},
-        {"AddBlackList oversized", [&]() -> QString { return b(c.AddBlackList(QString(254 * 2, '0'))); }},
-        {"ReadRecordTotal", [&]() -> QString { return b(c.ReadRecordTotal(s1)) + " " + s1; }},
-        {"ReadFirstRecord", [&]() -> QString { return b(c.ReadFirstRecord(s1)) + " " + s1; }},
-        {"ReadNextRecord", [&]() -> QString { return b(c.ReadNextRecord(s1)) + " " + s1; }},
-        {"WriteStatus", [&]() -> QString { return b(c.WriteStatus(s1)) + " " + s1; }},
+        { "WriteTime", [&]() -> QString { return b(c.WriteTime("26122109300001")); } },
+        { "SetKey", [&]() -> QString { return b(c.SetKey(" FFFFFFFFFFFF01 ")); } },
+        { "SetKey 13", [&]() -> QString { return b(c.SetKey("FFFFFFFFFFFF0")); } },
+        { "SetKey 15", [&]() -> QString { return b(c.SetKey("FFFFFFFFFFFF012")); } },
+        { "SetKey not hex", [&]() -> QString { return b(c.SetKey("FFFFFFFFFFFF0G")); } },
+        { "SetSelectCard", [&]() -> QString { return b(c.SetSelectCard("1a2b3c4d")); } },
+        { "SetSelectCard 9", [&]() -> QString { return b(c.SetSelectCard("1a2b3c4d5")); } },
+        { "SetOperationKey", [&]() -> QString { return b(c.SetOperationKey(15, "A0A1A2A3A4A5")); } },
+        { "SetOperationKey mode 16", [&]() -> QString { return b(c.SetOperationKey(16, "A0A1A2A3A4A5")); } },
+        { "SetOperationKey 11", [&]() -> QString { return b(c.SetOperationKey(1, "A0A1A2A3A4A")); } },
+        { "SetTimeOver", [&]() -> QString { return b(c.SetTimeOver(30)); } },
+        { "AddBlackList", [&]() -> QString { return b(c.AddBlackList("00012345")); } },
+        { "DelBlackList", [&]() -> QString { return b(c.DelBlackList("00012345")); } },
+        { "ClearBlackList", [&]() -> QString { return b(c.ClearBlackList()); } },
+        { "ClearKey",
+            [&]() -> QString {
+                const QVariant v = c.ClearKey();
+                return v.typeId() == QMetaType::Short ? b(v.value<short>()) : QString("not a Boolean");
+            } },
+        { "WriteValueBlock", [&]() -> QString { return b(c.WriteValueBlock(5, 1000, s1)) + " " + s1; } },
+        { "WriteValueBlock -1", [&]() -> QString { return b(c.WriteValueBlock(5, -1, s1)) + " " + s1; } },
+        { "IncrementCard", [&]() -> QString { return b(c.IncrementCard(5, 1000, s1)) + " " + s1; } },
+        { "DecrementCard", [&]() -> QString { return b(c.DecrementCard(5, 1000, s1)) + " " + s1; } },
+        { "WriteCard",
+            [&]() -> QString { return b(c.WriteCard(63, "00112233445566778899AABBCCDDEEFF", s1)) + " " + s1; } },
+        { "ReadCardSN", [&]() -> QString { return b(c.ReadCardSN(s1)) + " " + s1; } },
+        { "ReadCard", [&]() -> QString { return b(c.ReadCard(5, s1, s2)) + " " + s1 + " " + s2; } },
+        { "ReadCard 64", [&]() -> QString { return b(c.ReadCard(64, s1, s2)) + " " + s1 + " " + s2; } },
+        { "ReadValueBlock",
+            [&]() -> QString {
+                const QString r = b(c.ReadValueBlock(5, value, s1));
+                return r + " " + QString::number(value) + " " + s1;
+            } },
+        { "ReadValueBlock 64",
+            [&]() -> QString {
+                const QString r = b(c.ReadValueBlock(64, value, s1));
+                return r + " " + QString::number(value) + " " + s1;
+            } },
+        { "WriteValueBlock 64", [&]() -> QString { return b(c.WriteValueBlock(64, 1, s1)) + " " + s1; } },
+        { "IncrementCard 64", [&]() -> QString { return b(c.IncrementCard(64, 1, s1)) + " " + s1; } },
+        { "DecrementCard 64", [&]() -> QString { return b(c.DecrementCard(64, 1, s1)) + " " + s1; } },
+        { "WriteCard 64", [&]() -> QString { return b(c.WriteCard(64, "00", s1)) + " " + s1; } },
+        { "ReadTime", [&]() -> QString { return b(c.ReadTime(s1)) + " " + s1; } },
+        { "ReadSN", [&]() -> QString { return b(c.ReadSN(s1)) + " " + s1; } },
+        { "ReadState",
+            [&]() -> QString {
+                const QString r = b(c.ReadState(byte));
+                return r + " " + QString::number(byte, 16).toUpper();
+            } },
+        { "ReadStatus",
+            [&]() -> QString {
+                const QVariant v = c.ReadStatus();
+                return v.typeId() == QMetaType::UChar ? QString::number(v.value<uchar>(), 16).toUpper()
+                                                      : QString("not a Byte");
+            } },
+        { "ReadSetting", [&]() -> QString { return b(c.ReadSetting(3, s1)) + " " + s1; } },
+        { "WriteSetting", [&]() -> QString { return b(c.WriteSetting(3, "0102")); } },
+        { "WriteSetting text type", [&]() -> QString { return b(c.WriteSetting(QString("3"), "0102")); } },
+        { "WriteSetting bad type", [&]() -> QString { return b(c.WriteSetting(QString("three"), "0102")); } },
+        { "WriteSetting 256", [&]() -> QString { return b(c.WriteSetting(256, "0102")); } },
+        { "WriteSN", [&]() -> QString { return b(c.WriteSN("A12")); } },
+        { "WriteSN 16", [&]() -> QString { return b(c.WriteSN(sn16)); } },
+        { "WriteSN 17", [&]() -> QString { return b(c.WriteSN(sn16 + "G")); } },
+        { "WriteAllDevTime",
+            [&]() -> QString {
+                c.WriteAllDevTime("26122109300001");
+                return QString("void");
+            } },
+        { "WriteTime not hex", [&]() -> QString { return b(c.WriteTime("0G")); } },
+        { "AddBlackList oversized", [&]() -> QString { return b(c.AddBlackList(QString(254 * 2, '0'))); } },
+        { "ReadRecordTotal", [&]() -> QString { return b(c.ReadRecordTotal(s1)) + " " + s1; } },
+        { "ReadFirstRecord", [&]() -> QString { return b(c.ReadFirstRecord(s1)) + " " + s1; } },
+        { "ReadNextRecord", [&]() -> QString { return b(c.ReadNextRecord(s1)) + " " + s1; } },
+        { "WriteStatus", [&]() -> QString { return b(c.WriteStatus(s1)) + " " + s1; } },
     };
     if (!calls.contains(name))
         return "no such call " + name;
@@ -117,8 +120,8 @@ class TstCommands : public QObject {
         QTest::addColumn<QString>("wire");
     }
 
-    void row(const QString& tag, const QString& name, const QString& script, const QString& expected,
-             const QString& wire)
+    void row(
+        const QString& tag, const QString& name, const QString& script, const QString& expected, const QString& wire)
     {
         QTest::newRow(qPrintable(tag)) << name << script << expected << wire;
     }
@@ -172,9 +175,11 @@ private Q_SLOTS:
     {
         columns();
         const QList<QPair<QString, QString>> commands = {
-            {"WriteValueBlock", "07 87 05 00 00 03 E8 69"}, {"IncrementCard", "07 88 05 00 00 03 E8 66"},
-            {"DecrementCard", "07 89 05 00 00 03 E8 67"},   {"ReadCardSN", "02 8A 8A"},
-            {"WriteCard", "13 85 3F 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF BA"},
+            { "WriteValueBlock", "07 87 05 00 00 03 E8 69" },
+            { "IncrementCard", "07 88 05 00 00 03 E8 66" },
+            { "DecrementCard", "07 89 05 00 00 03 E8 67" },
+            { "ReadCardSN", "02 8A 8A" },
+            { "WriteCard", "13 85 3F 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF BA" },
         };
         for (const auto& [name, request] : commands) {
             const int n = int(request.count(' ') + 2);
@@ -256,11 +261,12 @@ private Q_SLOTS:
     void refusedBeforeSending_data()
     {
         columns();
-        for (const QString& name :
-             {"ReadCard 64", "ReadValueBlock 64", "WriteValueBlock 64", "IncrementCard 64", "DecrementCard 64",
-              "WriteCard 64"})
-            row(name, name, "", name.startsWith("ReadCard") ? "F old old" : name.startsWith("ReadValue") ? "F 7 old"
-                                                                                                       : "F old",
+        for (const QString name : { "ReadCard 64", "ReadValueBlock 64", "WriteValueBlock 64", "IncrementCard 64",
+                 "DecrementCard 64", "WriteCard 64" })
+            row(name, name, "",
+                name.startsWith("ReadCard")        ? "F old old"
+                    : name.startsWith("ReadValue") ? "F 7 old"
+                                                   : "F old",
                 "");
         row("SetKey 13 digits", "SetKey 13", "", "F", "");
         row("SetKey 15 digits", "SetKey 15", "", "F", "");
@@ -268,7 +274,7 @@ private Q_SLOTS:
         row("SetSelectCard 9 digits", "SetSelectCard 9", "", "F", "");
         row("SetOperationKey mode 16", "SetOperationKey mode 16", "", "F", "");
         row("SetOperationKey 11 digits", "SetOperationKey 11", "", "F", "");
-        for (const QString& name : {"ReadRecordTotal", "ReadFirstRecord", "ReadNextRecord", "WriteStatus"})
+        for (const QString name : { "ReadRecordTotal", "ReadFirstRecord", "ReadNextRecord", "WriteStatus" })
             row(name, name, "", "F old", "");
         // Text that cannot be sent is refused before the address byte goes out.
         row("WriteTime not hex", "WriteTime not hex", "", "error 5", "");
@@ -318,8 +324,8 @@ private Q_SLOTS:
         f.script("5>26 DEADBEEF 22");
         QString sn = "old";
         short result = 0;
-        QVERIFY(QMetaObject::invokeMethod(&f.control, "WriteValueBlock", Q_RETURN_ARG(short, result),
-                                          Q_ARG(uchar, 5), Q_ARG(int, 1000), Q_ARG(QString&, sn)));
+        QVERIFY(QMetaObject::invokeMethod(&f.control, "WriteValueBlock", Q_RETURN_ARG(short, result), Q_ARG(uchar, 5),
+            Q_ARG(int, 1000), Q_ARG(QString&, sn)));
         QCOMPARE(result, com::VariantTrue);
         QCOMPARE(sn, QStringLiteral("DEADBEEF"));
     }

@@ -22,7 +22,7 @@ public:
     QString baudRate() const override { return QStringLiteral("9600"); }
     quint8 slave() const override { return address; }
     void showLampsRed() override { ++lampsRed; }
-    void yieldToHost() override {}
+    void yieldToHost() override { }
 
     testsupport::TestClock clock;
     ScriptedSerial port;
@@ -202,8 +202,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("acks");
-        QTest::newRow("five bytes") << "05 05 01 02 03 04 05 01" << "0102030405" << "26 26";
-        QTest::newRow("empty") << "00 00 00" << "" << "26 26";
+        QTest::newRow("five bytes") << "05 05 01 02 03 04 05 01"
+                                    << "0102030405"
+                                    << "26 26";
+        QTest::newRow("empty") << "00 00 00"
+                               << ""
+                               << "26 26";
     }
 
     void sizedReplies()
@@ -226,10 +230,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("sends");
         QTest::addColumn<int>("code");
-        QTest::newRow("NAK NAK ACK") << QStringList{"35", "35", "26"} << true << 3 << 0;
-        QTest::newRow("NAK three times") << QStringList{"35", "35", "35"} << false << 3 << 0;
-        QTest::newRow("other byte") << QStringList{"00"} << false << 1 << 0;
-        QTest::newRow("silence") << QStringList{} << false << 1 << 2003;
+        QTest::newRow("NAK NAK ACK") << QStringList { "35", "35", "26" } << true << 3 << 0;
+        QTest::newRow("NAK three times") << QStringList { "35", "35", "35" } << false << 3 << 0;
+        QTest::newRow("other byte") << QStringList { "00" } << false << 1 << 0;
+        QTest::newRow("silence") << QStringList {} << false << 1 << 2003;
     }
 
     void rawBlockIsRepeatedWithTheSameCheckByte()

@@ -20,14 +20,14 @@ private Q_SLOTS:
         QStringList properties;
         for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
             properties << meta.property(i).name();
-        QCOMPARE(properties, (QStringList{"CommPort", "CommEvent", "Infor", "BaudRate", "Slave"}));
+        QCOMPARE(properties, (QStringList { "CommPort", "CommEvent", "Infor", "BaudRate", "Slave" }));
         QVERIFY(!meta.property(meta.indexOfProperty("CommEvent")).isWritable());
         QStringList methods;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             if (meta.method(i).methodType() == QMetaMethod::Method)
                 methods << meta.method(i).name();
-        const QStringList members =
-            QString::fromLatin1(meta.classInfo(meta.indexOfClassInfo("_Ostrel")).value()).split(',');
+        const QStringList members
+            = QString::fromLatin1(meta.classInfo(meta.indexOfClassInfo("_Ostrel")).value()).split(',');
         QStringList expectedMethods = members;
         for (const QString& p : properties)
             expectedMethods.removeAll(p);
@@ -41,12 +41,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("trimmed") << " 19200 " << "19200";
-        QTest::newRow("1200") << "1200" << "1200";
-        QTest::newRow("28800") << "28800" << "28800";
-        QTest::newRow("4800 ignored") << "4800" << "9600";
-        QTest::newRow("38400 ignored") << "38400" << "9600";
-        QTest::newRow("tab not a blank") << "\t2400" << "9600";
+        QTest::newRow("trimmed") << " 19200 "
+                                 << "19200";
+        QTest::newRow("1200") << "1200"
+                              << "1200";
+        QTest::newRow("28800") << "28800"
+                               << "28800";
+        QTest::newRow("4800 ignored") << "4800"
+                                      << "9600";
+        QTest::newRow("38400 ignored") << "38400"
+                                       << "9600";
+        QTest::newRow("tab not a blank") << "\t2400"
+                                         << "9600";
     }
 
     void baudRateAcceptsTheSixSpeedsOnly()
@@ -74,7 +80,7 @@ private Q_SLOTS:
         Fixture f;
         f.setProperty("CommPort", 4);
         QCOMPARE(f.port->commPort(), 4);
-        QCOMPARE(f.site.changed, QStringList{"CommPort"});
+        QCOMPARE(f.site.changed, QStringList { "CommPort" });
         QCOMPARE(errorNumber([&] { f.setProperty("CommPort", 0); }), 8002); // the component's own error
         QCOMPARE(f.control.property("CommPort").toInt(), 4);
     }
@@ -111,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(g.control.property("BaudRate").toString(), QStringLiteral("14400"));
         QCOMPARE(g.control.property("Slave").toInt(), 200);
         // Loading stores the speed as it is, without the check of the accessor.
-        g.control.load(com::PropertyBag({{"BaudRate", "4800"}}));
+        g.control.load(com::PropertyBag({ { "BaudRate", "4800" } }));
         QCOMPARE(g.control.property("BaudRate").toString(), QStringLiteral("4800"));
     }
 
@@ -176,7 +182,7 @@ private Q_SLOTS:
         QList<int> seen;
         com::EventSink sink(&f.control, "OnComm", [&] { seen << f.control.property("CommEvent").toInt(); });
         f.port->raiseEvent(code);
-        QCOMPARE(seen, QList<int>{code});
+        QCOMPARE(seen, QList<int> { code });
         QCOMPARE(f.control.lampGreen(0), receiveGreen);
         QCOMPARE(f.control.lampGreen(1), sendGreen);
     }
@@ -214,11 +220,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("result"); // the Boolean, or the error code
         QTest::addColumn<QString>("wire");
         const QString model = "00 00 09 04 00 4D 4F 44 45 4C 00 4B";
-        QTest::newRow("accepted") << "26" << QStringList{"26"} << -1 << model + " 07 07";
-        QTest::newRow("text refused") << "35" << QStringList{} << 0 << model;
+        QTest::newRow("accepted") << "26" << QStringList { "26" } << -1 << model + " 07 07";
+        QTest::newRow("text refused") << "35" << QStringList {} << 0 << model;
         QTest::newRow("model byte NAK three times")
-            << "26" << QStringList{"35", "35", "35"} << 2001 << model + " 07 07 07 07 07 07";
-        QTest::newRow("model byte silent") << "26" << QStringList{} << 2003 << model + " 07 07";
+            << "26" << QStringList { "35", "35", "35" } << 2001 << model + " 07 07 07 07 07 07";
+        QTest::newRow("model byte silent") << "26" << QStringList {} << 2003 << model + " 07 07";
     }
 
     void setModel()

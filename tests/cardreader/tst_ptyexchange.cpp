@@ -29,7 +29,7 @@ public:
         m_slaveName = QString::fromLocal8Bit(::ptsname(m_master));
         // Held open so that the line keeps its raw settings while the control closes and reopens it.
         m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
-        termios raw{};
+        termios raw {};
         ::tcgetattr(m_slave, &raw);
         ::cfmakeraw(&raw);
         ::tcsetattr(m_slave, TCSANOW, &raw);
@@ -70,7 +70,7 @@ private:
     {
         int got = 0;
         while (got < count && !m_stop) {
-            pollfd p{m_master, POLLIN, 0};
+            pollfd p { m_master, POLLIN, 0 };
             if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
                 continue;
             char buf[64];
@@ -88,7 +88,7 @@ private:
     int m_slave = -1;
     QString m_slaveName;
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     QByteArray m_received;
     mutable std::mutex m_mutex;
 };
@@ -124,7 +124,7 @@ private Q_SLOTS:
         ostrel::Ostrel control;
         control.setCommPort(7);
         control.setBaudRate(QStringLiteral("19200"));
-        device.play({{4, QByteArray::fromHex("0303")}, {1, QByteArray::fromHex("41420003")}});
+        device.play({ { 4, QByteArray::fromHex("0303") }, { 1, QByteArray::fromHex("41420003") } });
         QCOMPARE(control.About(), QStringLiteral("AB"));
         QVERIFY(!control.serialComponent().isOpen());
         QCOMPARE(control.serialComponent().settings(), QStringLiteral("19200,S,8,1"));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         mapPort(10, device.slaveName());
         ostrel::Ostrel control;
         control.setCommPort(10);
-        device.play({{4, QByteArray::fromHex("0303")}, {1, QByteArray::fromHex("41420003")}});
+        device.play({ { 4, QByteArray::fromHex("0303") }, { 1, QByteArray::fromHex("41420003") } });
         // The host's handler calls back into the control from the serial port's own
         // notification and does not catch the refusal.
         QObject::connect(&control, &ostrel::Ostrel::OnComm, &control, [&] { control.About(); });

@@ -35,8 +35,8 @@ private Q_SLOTS:
         const Registry reg = Registry::load();
         const QString cls = "CLSID/" + guidText(ostrel::CLSID_Ostrel);
         QCOMPARE(reg.value("OstrelP.Ostrel/CLSID"), guidText(ostrel::CLSID_Ostrel));
-        QCOMPARE(QFileInfo(reg.value(cls + "/InprocServer32")).canonicalFilePath(),
-                 QFileInfo(m_path).canonicalFilePath());
+        QCOMPARE(
+            QFileInfo(reg.value(cls + "/InprocServer32")).canonicalFilePath(), QFileInfo(m_path).canonicalFilePath());
         QCOMPARE(reg.value(cls + "/InprocServer32", "ThreadingModel"), QStringLiteral("Apartment"));
         QVERIFY(reg.hasKey(cls + "/Control"));
         QVERIFY(reg.value(cls + "/ToolboxBitmap32").endsWith(", 30000"));
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(server.load());
         QCOMPARE(server.registerServer(), S_OK);
         QCOMPARE(server.unregisterServer(), S_OK);
-        QCOMPARE(Registry::load().keys(), QStringList{"Other.Thing/CLSID"});
+        QCOMPARE(Registry::load().keys(), QStringList { "Other.Thing/CLSID" });
     }
 
     void unreadableRegistryIsLeftAsItIs()

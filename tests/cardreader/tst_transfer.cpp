@@ -37,15 +37,14 @@ QString transferScript(const QString& countHex, const QStringList& records, int 
 struct Host {
     explicit Host(fixture::Control& f)
         : f(f)
-        , sink(&f.control, "OnComm",
-               [this] {
-                   if (this->f.control.property("CommEvent").toInt() == 3000) {
-                       items << this->f.control.property("Infor").toString();
-                       writtenAtEvent << int(this->f.port->written().size());
-                       if (onItem)
-                           onItem();
-                   }
-               })
+        , sink(&f.control, "OnComm", [this] {
+            if (this->f.control.property("CommEvent").toInt() == 3000) {
+                items << this->f.control.property("Infor").toString();
+                writtenAtEvent << int(this->f.port->written().size());
+                if (onItem)
+                    onItem();
+            }
+        })
     {
     }
     fixture::Control& f;
@@ -65,17 +64,17 @@ private Q_SLOTS:
     {
         fixture::Control f;
         Host host(f);
-        const QStringList records = {record(1), record(2), record(3)};
+        const QStringList records = { record(1), record(2), record(3) };
         f.script(transferScript("0003", records));
         short result = 0;
         QVERIFY(QMetaObject::invokeMethod(&f.control, "ReadAllRecord", Q_RETURN_ARG(short, result), Q_ARG(uchar, 2)));
         QCOMPARE(result, com::VariantTrue);
-        QCOMPARE(host.items, QStringList{"0003"} + records);
+        QCOMPARE(host.items, QStringList { "0003" } + records);
         QCOMPARE(host.items.at(1).size(), 36);
         // The control acknowledges the request's acceptance and the record length
         // before the count comes, and each frame before the host sees it.
         QCOMPARE(f.port->writtenHex(), QStringLiteral("00 03 8D 02 8F 26 26 26 26 26 26"));
-        QCOMPARE(host.writtenAtEvent, (QList<int>{8, 9, 10, 11}));
+        QCOMPARE(host.writtenAtEvent, (QList<int> { 8, 9, 10, 11 }));
         QCOMPARE(f.control.property("CommEvent").toInt(), 3000);
         QCOMPARE(f.control.property("Infor").toString(), records.last());
         QVERIFY(f.site.changed.isEmpty()); // the transfer is no change for the container
@@ -88,17 +87,17 @@ private Q_SLOTS:
         Host host(f);
         f.script(transferScript("0000", {}));
         QCOMPARE(f.control.ReadAllRecord(2), com::VariantTrue);
-        QCOMPARE(host.items, QStringList{"0000"});
+        QCOMPARE(host.items, QStringList { "0000" });
     }
 
     void countFFFFIsUnsigned()
     {
         fixture::Control f;
         Host host(f);
-        f.script(transferScript("FFFF", {record(1), record(2)}));
+        f.script(transferScript("FFFF", { record(1), record(2) }));
         // Read as -1 the count would end the transfer at once; read as 65535 it waits for a third record.
         QCOMPARE(fixture::errorNumber([&] { f.control.ReadAllRecord(2); }), com::interfaceError(2001));
-        QCOMPARE(host.items, (QStringList{"FFFF", record(1), record(2)}));
+        QCOMPARE(host.items, (QStringList { "FFFF", record(1), record(2) }));
     }
 
     void refusalReturnsFalseWithoutEvent()
@@ -122,11 +121,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("events");
         QTest::addColumn<qint64>("waitedMs");
         QTest::newRow("third record never comes")
-            << transferScript("0003", {record(1), record(2)}) << 2001 << 3 << qint64(20000);
-        QTest::newRow("second record fails its check three times")
-            << transferScript("0003", {record(1)}) + "; 1>" + record(2) + "00; 1>" + record(2) + "00; 1>" + record(2) +
-                   "00"
-            << 2000 << 2 << qint64(0);
+            << transferScript("0003", { record(1), record(2) }) << 2001 << 3 << qint64(20000);
+        QTest::newRow("second record fails its check three times") << transferScript("0003", { record(1) }) + "; 1>"
+                + record(2) + "00; 1>" + record(2) + "00; 1>" + record(2)
+                + "00" << 2000 << 2 << qint64(0);
         QTest::newRow("no record length") << QString("5>26") << 2003 << 0 << qint64(3000);
         QTest::newRow("no count") << QString("5>26; 1>12") << 2001 << 0 << qint64(20000);
     }
@@ -152,7 +150,7 @@ private Q_SLOTS:
     {
         fixture::Control f;
         Host host(f);
-        const QStringList records = {record(1), record(2)};
+        const QStringList records = { record(1), record(2) };
         f.script(transferScript("0002", records));
         QList<com::HRESULT> refused;
         host.onItem = [&] {
@@ -169,7 +167,7 @@ private Q_SLOTS:
             }
         };
         QCOMPARE(f.control.ReadAllRecord(2), com::VariantTrue);
-        QCOMPARE(host.items, QStringList{"0002"} + records);
+        QCOMPARE(host.items, QStringList { "0002" } + records);
         QCOMPARE(refused, QList<com::HRESULT>(6, com::RPC_E_SERVERCALL_RETRYLATER));
         QCOMPARE(f.port->writtenHex(), QStringLiteral("00 03 8D 02 8F 26 26 26 26 26"));
         QCOMPARE(f.port->commPort(), 1);
@@ -182,7 +180,7 @@ private Q_SLOTS:
     {
         fixture::Control f;
         Host host(f);
-        f.script(transferScript("0001", {record(1)}));
+        f.script(transferScript("0001", { record(1) }));
         host.onItem = [&] {
             if (host.items.size() == 2)
                 f.control.About(); // not caught: the host's own failure

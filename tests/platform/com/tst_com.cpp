@@ -31,8 +31,8 @@ private Q_SLOTS:
         Registry reg = Registry::load();
         QVERIFY(reg.isEmpty());
         reg.setDefault(QStringLiteral("CLSID/{1}"), QStringLiteral("A"));
-        reg.setValue(QStringLiteral("CLSID/{1}/InprocServer32"), QStringLiteral("ThreadingModel"),
-                     QStringLiteral("Apartment"));
+        reg.setValue(
+            QStringLiteral("CLSID/{1}/InprocServer32"), QStringLiteral("ThreadingModel"), QStringLiteral("Apartment"));
         reg.setDefault(QStringLiteral("CLSID/{12}"), QStringLiteral("other"));
         QVERIFY(reg.save());
 
@@ -40,9 +40,9 @@ private Q_SLOTS:
         Registry back = Registry::load(&ok);
         QVERIFY(ok);
         QCOMPARE(back.value(QStringLiteral("CLSID/{1}/InprocServer32"), QStringLiteral("ThreadingModel")),
-                 QStringLiteral("Apartment"));
+            QStringLiteral("Apartment"));
         back.removeTree(QStringLiteral("CLSID/{1}"));
-        QCOMPARE(back.keys(), QStringList{QStringLiteral("CLSID/{12}")}); // a sibling with the same prefix stays
+        QCOMPARE(back.keys(), QStringList { QStringLiteral("CLSID/{12}") }); // a sibling with the same prefix stays
         back.removeTree(QStringLiteral("CLSID/{12}"));
         QVERIFY(back.save());
         QVERIFY(!QFile::exists(registryPath())); // an empty registry leaves no file
@@ -71,7 +71,8 @@ private Q_SLOTS:
 
     void errorNumbers()
     {
-        const ComError control(CTL_E_SETNOTPERMITTED, QStringLiteral("Ostrel"), standardDescription(CTL_E_SETNOTPERMITTED));
+        const ComError control(
+            CTL_E_SETNOTPERMITTED, QStringLiteral("Ostrel"), standardDescription(CTL_E_SETNOTPERMITTED));
         QCOMPARE(control.number(), 387);
         QCOMPARE(quint32(control.code()), 0x800A0183u);
         const ComError own(interfaceError(2003), QStringLiteral("Ostrel"), QStringLiteral("x"));
