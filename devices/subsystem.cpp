@@ -1,3 +1,4 @@
+#include "devices/forms/deviceforms.h"
 #include "devices/paramtables.h"
 
 namespace devices {
@@ -6,6 +7,7 @@ namespace devices {
 void registerSubsystem()
 {
     declareParameterTables();
+    registerExchangeForms();
 }
 
 } // namespace devices

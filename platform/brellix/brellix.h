@@ -18,13 +18,18 @@ extern "C" {
 #define BRELLIX_API
 #endif
 
-/* Port text "COMn" (serial, speed in bit/s) or "NET" with 1868. Result > 0: open. */
+/* Port text "COMn" (serial, speed in bit/s; the device path comes from the
+ * library's brellix.ini) or "NET" with the TCP port (1868). Result 1: open;
+ * 0: the port cannot be opened; -1: a connection is already open. On the network
+ * each command names its controller by IPv4 text and is connected to on first use. */
 BRELLIX_API int32_t OpenCommPort(const char* lpszPortNum, int32_t dwBaudRate);
 BRELLIX_API void CloseCommPort(void);
 /* Keeps the communication password (at most 6 characters) for the exchanges that follow. */
 BRELLIX_API int32_t SetNetPWD(const char* pPWD);
 
+/* Big5 text to GBK; pTarget must hold strlen(pSource) + 1 bytes (the result is never longer). */
 BRELLIX_API int32_t AutoBIG5ToGB(const char* pSource, char* pTarget);
+/* Non-zero: names, titles and messages are sent converted from Big5 to GBK. */
 BRELLIX_API int32_t SetAutoBIG5ToGB(int32_t nAuto);
 
 BRELLIX_API int32_t OpenDoor(const char* DevNo, int32_t CtrNo);
@@ -36,7 +41,7 @@ BRELLIX_API int32_t ReadDevAbout(const char* DevNo, char* pAout);
 BRELLIX_API int32_t ReadTime(const char* DevNo, char* pTime);
 BRELLIX_API int32_t WriteTime(const char* DevNo, const char* pTime);
 BRELLIX_API int32_t WriteSetting(const char* DevNo, int32_t SetType, const char* pSetting);
-/* pSetting: buffer of 512. */
+/* pSetting: buffer of 2048 (a door record has 2024 characters). */
 BRELLIX_API int32_t ReadSetting(const char* DevNo, int32_t SetType, char* pSetting);
 BRELLIX_API int32_t SetShowTitle(const char* DevNo, const char* pInfo);
 BRELLIX_API int32_t SetShowMessage(const char* DevNo, const char* pMsg, const char* pCtr, int32_t CardSN, int32_t Index);
@@ -51,7 +56,8 @@ BRELLIX_API int32_t ReadCardSN(const char* DevNo, int32_t* pCardSN);
 BRELLIX_API int32_t StopOpCard(const char* DevNo);
 BRELLIX_API int32_t ReadState(const char* DevNo, int32_t* pState);
 BRELLIX_API int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCount);
-/* pRecord: buffer of 22. */
+/* Next record of the transfer ReadAllRecord started; pRecord: buffer of 22.
+ * Not 1: no further record (the count is reached or the controller stopped). */
 BRELLIX_API int32_t ReadRecord(char* pRecord);
 
 #ifdef __cplusplus

@@ -1,0 +1,531 @@
+// The library's 23 functions over one connection: the serial bus or the network
+// controller named by each command. Every function catches everything: no
+// exception crosses into the caller, and a failure is a result.
+
+#include "platform/brellix/brellix.h"
+#include "platform/brellix/codec.h"
+#include "platform/brellix/config.h"
+#include "platform/brellix/exchange.h"
+#include "platform/brellix/transport.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+using namespace brellix;
+
+namespace {
+
+enum class Link { Closed, Serial, Net };
+
+struct Transfer {
+    bool open = false;
+    uint8_t address = 0;
+    uint32_t count = 0;
+    uint32_t consumed = 0;
+    std::deque<std::string> buffered;
+};
+
+struct State {
+    Link link = Link::Closed;
+    Config config;
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<Exchange> exchange;
+    int netPort = 0;
+    std::string netIp; // the controller the TCP connection leads to
+    std::string password;
+    bool autoGb = false;
+    uint8_t sequence = 0;
+    Transfer transfer;
+};
+
+std::mutex g_mutex;
+State g;
+
+std::string trimmed(const char* text)
+{
+    std::string s = text ? text : "";
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isLoopback(const std::string& ip)
+{
+    in_addr a {};
+    return ::inet_pton(AF_INET, ip.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+// Big5 bytes to GBK bytes, one character at a time; what has no GBK form becomes
+// "?". The result is never longer than the source.
+std::string big5ToGbk(const std::string& source)
+{
+    iconv_t cd = ::iconv_open("GBK", "BIG5");
+    if (cd == iconv_t(-1))
+        return source;
+    std::string out;
+    out.reserve(source.size());
+    std::size_t i = 0;
+    while (i < source.size()) {
+        const unsigned char c = static_cast<unsigned char>(source[i]);
+        if (c < 0x80) {
+            out.push_back(char(c));
+            ++i;
+            continue;
+        }
+        const std::size_t width = i + 1 < source.size() ? 2 : 1;
+        char in[2] = { source[i], width == 2 ? source[i + 1] : '\0' };
+        char result[8];
+        char* inPtr = in;
+        char* outPtr = result;
+        std::size_t inLeft = width;
+        std::size_t outLeft = sizeof result;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1) && inLeft == 0
+            && std::size_t(outPtr - result) <= width)
+            out.append(result, std::size_t(outPtr - result));
+        else
+            out.push_back('?');
+        i += width;
+    }
+    ::iconv_close(cd);
+    return out;
+}
+
+std::string outgoingText(const char* text)
+{
+    const std::string s = text ? text : "";
+    return g.autoGb ? big5ToGbk(s) : s;
+}
+
+void dropConnection()
+{
+    if (g.exchange)
+        g.sequence = g.exchange->nextSequence();
+    g.exchange.reset();
+    g.transport.reset();
+    g.netIp.clear();
+}
+
+int sendRaw(uint8_t command, uint8_t address, const Bytes& arguments, Bytes& data)
+{
+    if (!g.exchange)
+        return 0;
+    const int status = g.exchange->transact(command, address, g.password, arguments, data);
+    if (g.exchange->broken())
+        dropConnection();
+    return status;
+}
+
+// Acknowledges the records handed over so far and ends the transfer.
+void endTransfer()
+{
+    if (!g.transfer.open)
+        return;
+    Bytes data;
+    Writer w;
+    w.u32(g.transfer.consumed);
+    sendRaw(CmdEndTransfer, g.transfer.address, w.bytes, data);
+    g.transfer = Transfer();
+}
+
+// Makes the connection ready for the controller `devNo` and gives its address byte.
+bool target(const char* devNo, uint8_t& address)
+{
+    const std::string dev = trimmed(devNo);
+    if (g.link == Link::Serial) {
+        if (dev.empty() || dev.size() > 4 || dev.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const int n = std::stoi(dev);
+        if (n > 254)
+            return false;
+        address = uint8_t(n);
+        return g.exchange != nullptr;
+    }
+    if (g.link == Link::Net) {
+        // Only controllers on this machine's loopback network are reached.
+        if (!isLoopback(dev))
+            return false;
+        address = kNetAddress;
+        if (g.exchange && g.netIp == dev)
+            return true;
+        endTransfer();
+        dropConnection();
+        auto transport = connectTcp(dev, g.netPort, g.config.timing.connectMs);
+        if (!transport)
+            return false;
+        g.transport = std::move(transport);
+        g.exchange = std::make_unique<Exchange>(*g.transport, g.config.timing, g.sequence);
+        g.netIp = dev;
+        return true;
+    }
+    return false;
+}
+
+// One command to the controller `devNo`: its status, or 0 when it could not be reached.
+int command(const char* devNo, uint8_t cmd, const Bytes& arguments, Bytes& data)
+{
+    data.clear();
+    if (g.transfer.open)
+        endTransfer();
+    uint8_t address = 0;
+    if (!target(devNo, address))
+        return 0;
+    return sendRaw(cmd, address, arguments, data);
+}
+
+int command(const char* devNo, uint8_t cmd, const Bytes& arguments = {})
+{
+    Bytes data;
+    return command(devNo, cmd, arguments, data);
+}
+
+// Copies at most `length` characters of `text` and a NUL into `buffer`.
+void fill(char* buffer, const std::string& text, std::size_t length)
+{
+    const std::size_t n = std::min(text.size(), length);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+template <typename F>
+int32_t guarded(F&& body)
+{
+    try {
+        std::lock_guard lock(g_mutex);
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t OpenCommPort(const char* lpszPortNum, int32_t dwBaudRate)
+{
+    return guarded([&]() -> int32_t {
+        if (g.link != Link::Closed)
+            return -1; // one connection at a time
+        const std::string port = upper(trimmed(lpszPortNum));
+        Config config = loadConfig(configPath());
+        // A fresh starting sequence per opening, so that a controller never takes
+        // a new request for the repeat of one from an earlier session.
+        const uint8_t sequence = uint8_t((monotonicMs() * 31 + ::getpid()) & 0xFF);
+        const std::string password = g.password;
+        const bool autoGb = g.autoGb;
+        if (port == "NET") {
+            if (dwBaudRate <= 0 || dwBaudRate > 65535)
+                return 0;
+            g = State();
+            g.link = Link::Net;
+            g.config = config;
+            g.password = password;
+            g.autoGb = autoGb;
+            g.netPort = dwBaudRate;
+            g.sequence = sequence;
+            return 1;
+        }
+        if (port.size() < 4 || port.size() > 6 || port.compare(0, 3, "COM") != 0
+            || port.find_first_not_of("0123456789", 3) != std::string::npos || port[3] == '0')
+            return 0;
+        const int n = std::stoi(port.substr(3));
+        if (n < 1 || n > 255)
+            return 0;
+        auto transport = openSerial(config.portPath(n), dwBaudRate);
+        if (!transport)
+            return 0;
+        g = State();
+        g.link = Link::Serial;
+        g.config = config;
+        g.password = password;
+        g.autoGb = autoGb;
+        g.transport = std::move(transport);
+        g.exchange = std::make_unique<Exchange>(*g.transport, g.config.timing, sequence);
+        return 1;
+    });
+}
+
+void CloseCommPort(void)
+{
+    guarded([]() -> int32_t {
+        endTransfer();
+        dropConnection();
+        g.link = Link::Closed;
+        g.transfer = Transfer();
+        return 1;
+    });
+}
+
+int32_t SetNetPWD(const char* pPWD)
+{
+    return guarded([&]() -> int32_t {
+        g.password = std::string(pPWD ? pPWD : "").substr(0, kPasswordLength);
+        return 1;
+    });
+}
+
+int32_t AutoBIG5ToGB(const char* pSource, char* pTarget)
+{
+    return guarded([&]() -> int32_t {
+        if (!pSource || !pTarget)
+            return 0;
+        const std::string out = big5ToGbk(pSource);
+        std::memcpy(pTarget, out.c_str(), out.size() + 1);
+        return 1;
+    });
+}
+
+int32_t SetAutoBIG5ToGB(int32_t nAuto)
+{
+    return guarded([&]() -> int32_t {
+        g.autoGb = nAuto != 0;
+        return 1;
+    });
+}
+
+int32_t OpenDoor(const char* DevNo, int32_t CtrNo)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(CtrNo));
+        return command(DevNo, CmdOpenDoor, w.bytes);
+    });
+}
+
+int32_t ClearAlarm(const char* DevNo)
+{
+    return guarded([&]() -> int32_t { return command(DevNo, CmdClearAlarm); });
+}
+
+int32_t DevReset(const char* DevNo)
+{
+    return guarded([&]() -> int32_t { return command(DevNo, CmdDevReset); });
+}
+
+int32_t ReadDevAbout(const char* DevNo, char* pAout)
+{
+    return guarded([&]() -> int32_t {
+        if (!pAout)
+            return 0;
+        Bytes data;
+        const int status = command(DevNo, CmdReadDevAbout, {}, data);
+        std::string text;
+        if (status == StatusDone && !Reader(data).text(text))
+            return 0;
+        if (status == StatusDone)
+            fill(pAout, text, 70);
+        return status;
+    });
+}
+
+int32_t ReadTime(const char* DevNo, char* pTime)
+{
+    return guarded([&]() -> int32_t {
+        if (!pTime)
+            return 0;
+        Bytes data;
+        const int status = command(DevNo, CmdReadTime, {}, data);
+        std::string text;
+        if (status == StatusDone && !Reader(data).text(text))
+            return 0;
+        if (status == StatusDone)
+            fill(pTime, text, 14);
+        return status;
+    });
+}
+
+int32_t WriteTime(const char* DevNo, const char* pTime)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.text(pTime ? pTime : "");
+        return command(DevNo, CmdWriteTime, w.bytes);
+    });
+}
+
+int32_t WriteSetting(const char* DevNo, int32_t SetType, const char* pSetting)
+{
+    return guarded([&]() -> int32_t {
+        if (SetType < 0 || SetType > 255)
+            return StatusBadArgument;
+        Writer w;
+        w.u8(uint8_t(SetType)).text(pSetting ? pSetting : "");
+        return command(DevNo, CmdWriteSetting, w.bytes);
+    });
+}
+
+int32_t ReadSetting(const char* DevNo, int32_t SetType, char* pSetting)
+{
+    return guarded([&]() -> int32_t {
+        if (!pSetting || SetType < 0 || SetType > 255)
+            return 0;
+        Writer w;
+        w.u8(uint8_t(SetType));
+        Bytes data;
+        const int status = command(DevNo, CmdReadSetting, w.bytes, data);
+        std::string text;
+        if (status == StatusDone && !Reader(data).text(text))
+            return 0;
+        if (status == StatusDone)
+            fill(pSetting, text, kSettingBuffer);
+        return status;
+    });
+}
+
+int32_t SetShowTitle(const char* DevNo, const char* pInfo)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.text(outgoingText(pInfo));
+        return command(DevNo, CmdSetShowTitle, w.bytes);
+    });
+}
+
+int32_t SetShowMessage(const char* DevNo, const char* pMsg, const char* pCtr, int32_t CardSN, int32_t Index)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(CardSN)).u32(uint32_t(Index)).text(pCtr ? pCtr : "").text(outgoingText(pMsg));
+        return command(DevNo, CmdSetShowMessage, w.bytes);
+    });
+}
+
+int32_t AddList(const char* DevNo, int32_t CardSN, const char* pName, const char* pNo, const char* pPIN,
+                const char* pLimitTime, int32_t Door1App, int32_t Door2App, int32_t Door3App, int32_t Door4App)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(CardSN));
+        for (int32_t app : { Door1App, Door2App, Door3App, Door4App })
+            w.u8(app >= 0 && app <= 255 ? uint8_t(app) : uint8_t(255));
+        w.text(pPIN ? pPIN : "").text(pLimitTime ? pLimitTime : "").text(outgoingText(pName)).text(pNo ? pNo : "");
+        return command(DevNo, CmdAddList, w.bytes);
+    });
+}
+
+int32_t DelList(const char* DevNo, int32_t CardSN)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(CardSN));
+        return command(DevNo, CmdDelList, w.bytes);
+    });
+}
+
+int32_t ClearList(const char* DevNo)
+{
+    return guarded([&]() -> int32_t { return command(DevNo, CmdClearList); });
+}
+
+int32_t ReadCardSN(const char* DevNo, int32_t* pCardSN)
+{
+    return guarded([&]() -> int32_t {
+        if (!pCardSN)
+            return 0;
+        Bytes data;
+        const int status = command(DevNo, CmdReadCardSN, {}, data);
+        uint32_t sn = 0;
+        if (status == StatusDone && !Reader(data).u32(sn))
+            return 0;
+        if (status == StatusDone)
+            *pCardSN = int32_t(sn);
+        return status;
+    });
+}
+
+int32_t StopOpCard(const char* DevNo)
+{
+    return guarded([&]() -> int32_t { return command(DevNo, CmdStopOpCard); });
+}
+
+int32_t ReadState(const char* DevNo, int32_t* pState)
+{
+    return guarded([&]() -> int32_t {
+        if (!pState)
+            return 0;
+        Bytes data;
+        const int status = command(DevNo, CmdReadState, {}, data);
+        uint32_t state = 0;
+        if (status == StatusDone && !Reader(data).u32(state))
+            return 0;
+        if (status == StatusDone)
+            *pState = int32_t(state);
+        return status;
+    });
+}
+
+int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCount)
+{
+    return guarded([&]() -> int32_t {
+        if (!pRecordCount || RecordType < 0 || RecordType > 255)
+            return 0;
+        Writer w;
+        w.u8(uint8_t(RecordType));
+        Bytes data;
+        const int status = command(DevNo, CmdReadAllRecord, w.bytes, data);
+        uint32_t count = 0;
+        if (status == StatusDone && !Reader(data).u32(count))
+            return 0;
+        if (status != StatusDone)
+            return status;
+        *pRecordCount = int32_t(count);
+        uint8_t address = 0;
+        target(DevNo, address);
+        if (count > 0) {
+            g.transfer.open = true;
+            g.transfer.address = address;
+            g.transfer.count = count;
+        }
+        return status;
+    });
+}
+
+int32_t ReadRecord(char* pRecord)
+{
+    return guarded([&]() -> int32_t {
+        Transfer& t = g.transfer;
+        if (!pRecord || !t.open || t.consumed >= t.count)
+            return 0;
+        if (t.buffered.empty()) {
+            Writer w;
+            w.u32(t.consumed).u8(uint8_t(std::min<uint32_t>(kRecordsPerFrame, t.count - t.consumed)));
+            Bytes data;
+            if (sendRaw(CmdReadRecords, t.address, w.bytes, data) != StatusDone)
+                return 0;
+            Reader r(data);
+            uint8_t n = 0;
+            if (!r.u8(n) || n == 0)
+                return 0;
+            for (uint8_t i = 0; i < n; ++i) {
+                std::string record;
+                if (!r.raw(record, kRecordLength))
+                    return 0;
+                t.buffered.push_back(std::move(record));
+            }
+        }
+        fill(pRecord, t.buffered.front(), kRecordLength);
+        t.buffered.pop_front();
+        ++t.consumed;
+        if (t.consumed == t.count)
+            endTransfer();
+        return 1;
+    });
+}
+
+} // extern "C"

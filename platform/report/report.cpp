@@ -1,0 +1,812 @@
+#include "platform/report/report.h"
+
+#include "platform/runtime/clock.h"
+
+#include <QAbstractItemModel>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <cmath>
+#include <optional>
+
+namespace report {
+
+namespace {
+
+// Latin letters and digits come from a plain Latin face ahead of the CJK face:
+// the CJK face shapes digits inside Chinese text with alternate glyphs that a
+// PDF cannot map back to characters, so copied or searched text would lose them.
+const QString kLatinFamily = QStringLiteral("DejaVu Sans");
+
+Report::PreviewHandler& previewHandler()
+{
+    static Report::PreviewHandler handler;
+    return handler;
+}
+
+QString plainText(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+bool truthy(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed().toUpper();
+    return t == QLatin1String("1") || t == QLatin1String("T") || t == QLatin1String(".T.")
+           || t == QLatin1String("TRUE") || t == QLatin1String("Y");
+}
+
+// A stored date as text: "2026-12-21", "2026/12/21", "20261221", with or without a time.
+std::optional<QDateTime> parseDateTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    QString t = v.toString().trimmed();
+    t.replace(QLatin1Char('/'), QLatin1Char('-'));
+    t.replace(QLatin1Char('T'), QLatin1Char(' '));
+    const QDate d8 = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
+    if (t.size() == 8 && d8.isValid())
+        return QDateTime(d8, QTime(0, 0));
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (t.size() >= 16) {
+        const QTime parsed = QTime::fromString(t.mid(11, 5), QStringLiteral("HH:mm"));
+        if (parsed.isValid())
+            time = parsed;
+    }
+    return QDateTime(d, time);
+}
+
+QString numberText(double v, int decimals)
+{
+    if (decimals >= 0)
+        return QString::number(v, 'f', decimals);
+    return QString::number(v, 'g', 15);
+}
+
+std::optional<double> toNumber(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+struct Band {
+    RenderedLine::Kind kind;
+    QStringList cells; // per column, or one text spanning the row
+    qreal height = 0;
+    bool spans = false; // one text over the whole row
+    QString label;      // group footer and summary: the label before the first total
+    int labelColumns = 0;
+};
+
+struct Page {
+    QList<Band> bands;
+    int firstRow = -1;
+};
+
+class Engine {
+public:
+    Engine(const Layout& layout, const Data& data, const QMap<QString, QString>& params, QPaintDevice* device)
+        : L(layout)
+        , D(data)
+        , P(params)
+        , dev(device)
+    {
+        base.setFamilies({kLatinFamily, L.fontFamily});
+        base.setPointSizeF(L.fontSize);
+        bold = base;
+        bold.setBold(true);
+        title = bold;
+        title.setPointSizeF(L.titleSize);
+        lineH = QFontMetricsF(base, dev).height();
+        pad = lineH * 0.3;
+
+        // Column positions: millimetres, narrowed in proportion to fit the page.
+        const qreal pxPerMm = dev->logicalDpiX() / 25.4;
+        qreal total = 0;
+        for (const Column& c : L.columns)
+            total += c.width * pxPerMm;
+        const qreal scale = total > dev->width() && total > 0 ? dev->width() / total : 1.0;
+        qreal x = 0;
+        for (const Column& c : L.columns) {
+            const qreal w = c.width * pxPerMm * scale;
+            xs << x;
+            ws << w;
+            x += w;
+            fieldIndex << (c.field.isEmpty() ? -1 : D.indexOf(c.field));
+        }
+        tableWidth = x;
+        now = rt::clock().now();
+    }
+
+    // Lays out every page; `pages` fills "{pages}" (0 while it is not known yet).
+    void paginate(int pagesTotal)
+    {
+        m_pagesTotal = pagesTotal;
+        pages.clear();
+        pages << Page();
+        y = 0;
+        const int n = D.rowCount();
+        const int levels = int(L.groups.size());
+        QList<int> groupStart(levels, 0);
+        for (int r = 0; r < n; ++r) {
+            int changed = levels;
+            if (r == 0)
+                changed = 0;
+            else
+                for (int g = 0; g < levels; ++g)
+                    if (groupKey(g, r) != groupKey(g, r - 1)) {
+                        changed = g;
+                        break;
+                    }
+            Band row = rowBand(r);
+            if (changed < levels) {
+                QList<Band> heads;
+                bool breakBefore = false;
+                for (int g = changed; g < levels; ++g) {
+                    groupStart[g] = r;
+                    if (L.groups.at(g).newPage && r > 0)
+                        breakBefore = true;
+                    if (!L.groups.at(g).header.isEmpty()) {
+                        Band b;
+                        b.kind = RenderedLine::GroupHeader;
+                        b.spans = true;
+                        b.cells << fill(L.groups.at(g).header, r, r, groupEnd(g, r));
+                        b.height = textHeight(bold, b.cells.first(), tableWidth) + pad;
+                        heads << b;
+                    }
+                }
+                if (breakBefore && !pages.last().bands.isEmpty())
+                    newPage();
+                // A group's header stays with its first row.
+                qreal need = row.height;
+                for (const Band& b : heads)
+                    need += b.height;
+                if (y + need > bodyHeight() && !pages.last().bands.isEmpty())
+                    newPage();
+                for (const Band& b : heads)
+                    place(b, r);
+            }
+            place(row, r);
+            int closing = levels;
+            if (r == n - 1)
+                closing = 0;
+            else
+                for (int g = 0; g < levels; ++g)
+                    if (groupKey(g, r) != groupKey(g, r + 1)) {
+                        closing = g;
+                        break;
+                    }
+            for (int g = levels - 1; g >= closing; --g) {
+                const Group& group = L.groups.at(g);
+                if (group.footer.isEmpty() && group.totals.isEmpty())
+                    continue;
+                for (const Band& b : totalBands(RenderedLine::GroupFooter, group.footer, group.totals, groupStart[g], r))
+                    place(b, r);
+            }
+        }
+        if (L.summary.present)
+            for (const Band& b : totalBands(RenderedLine::Summary, L.summary.label, L.summary.totals, 0, n - 1))
+                place(b, n > 0 ? n - 1 : -1);
+    }
+
+    bool paint(QPagedPaintDevice* device)
+    {
+        QPainter p;
+        text.clear();
+        if (!p.begin(device))
+            return false;
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                device->newPage();
+            paintPage(p, i);
+        }
+        return p.end();
+    }
+
+    QList<Page> pages;
+    QList<QList<RenderedLine>> text;
+
+private:
+    const Layout& L;
+    const Data& D;
+    const QMap<QString, QString>& P;
+    QPaintDevice* dev;
+    QFont base, bold, title;
+    qreal lineH = 0, pad = 0, tableWidth = 0, y = 0;
+    QList<qreal> xs, ws;
+    QList<int> fieldIndex;
+    QDateTime now;
+    int m_pagesTotal = 0;
+
+    QFont lineFont(const TextLine& l) const
+    {
+        QFont f = l.bold ? bold : base;
+        if (l.fontSize > 0)
+            f.setPointSizeF(l.fontSize);
+        return f;
+    }
+
+    qreal linesHeight(const QList<TextLine>& lines) const
+    {
+        qreal h = 0;
+        for (const TextLine& l : lines)
+            h += QFontMetricsF(lineFont(l), dev).height();
+        return lines.isEmpty() ? 0 : h + pad;
+    }
+
+    qreal titleHeight() const
+    {
+        qreal h = 0;
+        if (!L.title.isEmpty())
+            h += QFontMetricsF(title, dev).height() * 1.3;
+        h += linesHeight(L.subtitles);
+        return h > 0 ? h + pad : 0;
+    }
+
+    qreal captionHeight() const
+    {
+        qreal h = lineH;
+        for (int c = 0; c < L.columns.size(); ++c)
+            h = std::max(h, textHeight(bold, L.columns.at(c).caption, ws.at(c) - pad));
+        return h + pad;
+    }
+
+    qreal bodyHeight() const
+    {
+        const qreal top = linesHeight(L.pageHeader) + (pages.size() == 1 ? titleHeight() : 0) + captionHeight();
+        return dev->height() - top - linesHeight(L.pageFooter);
+    }
+
+    qreal textHeight(const QFont& f, const QString& s, qreal width) const
+    {
+        const QFontMetricsF fm(f, dev);
+        if (s.isEmpty())
+            return fm.height();
+        return fm.boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e9), Qt::TextWordWrap, s).height();
+    }
+
+    void newPage()
+    {
+        pages << Page();
+        y = 0;
+    }
+
+    void place(Band b, int row)
+    {
+        const qreal room = bodyHeight();
+        if (y + b.height > room && !pages.last().bands.isEmpty())
+            newPage();
+        // A band taller than a whole page is cut to the page.
+        b.height = std::min(b.height, room);
+        if (pages.last().firstRow < 0)
+            pages.last().firstRow = row;
+        pages.last().bands << b;
+        y += b.height;
+    }
+
+    QString fieldText(int row, const QString& name) const
+    {
+        if (row < 0 || row >= D.rowCount())
+            return QString();
+        const int c = L.columnIndex(name);
+        const QVariant v = D.value(row, name);
+        if (c >= 0 && L.columns.at(c).field == name)
+            return formatValue(L.columns.at(c), v);
+        return plainText(v);
+    }
+
+    // Fills "{name}" from the built-ins, the parameters and the row's fields.
+    QString fill(const QString& tpl, int row, int from, int to, int page = -1) const
+    {
+        QString out;
+        for (int i = 0; i < tpl.size(); ++i) {
+            const QChar ch = tpl.at(i);
+            if (ch == QLatin1Char('{') && i + 1 < tpl.size() && tpl.at(i + 1) == QLatin1Char('{')) {
+                out += ch;
+                ++i;
+                continue;
+            }
+            if (ch == QLatin1Char('}') && i + 1 < tpl.size() && tpl.at(i + 1) == QLatin1Char('}')) {
+                out += ch;
+                ++i;
+                continue;
+            }
+            if (ch != QLatin1Char('{')) {
+                out += ch;
+                continue;
+            }
+            const int end = tpl.indexOf(QLatin1Char('}'), i + 1);
+            if (end < 0) {
+                out += tpl.mid(i);
+                break;
+            }
+            const QString name = tpl.mid(i + 1, end - i - 1).trimmed();
+            i = end;
+            if (name == QLatin1String("page"))
+                out += QString::number(page >= 0 ? page + 1 : int(pages.size()));
+            else if (name == QLatin1String("pages"))
+                out += m_pagesTotal > 0 ? QString::number(m_pagesTotal) : QString();
+            else if (name == QLatin1String("date"))
+                out += now.toString(QStringLiteral("yyyy/MM/dd"));
+            else if (name == QLatin1String("time"))
+                out += now.toString(QStringLiteral("HH:mm"));
+            else if (name == QLatin1String("count"))
+                out += QString::number(to >= from ? to - from + 1 : 0);
+            else if (P.contains(name))
+                out += P.value(name);
+            else
+                out += fieldText(row, name);
+        }
+        return out;
+    }
+
+    QString groupKey(int g, int row) const
+    {
+        const QString& f = L.groups.at(g).field;
+        if (f.contains(QLatin1Char('{')))
+            return fill(f, row, row, row);
+        return plainText(D.value(row, f));
+    }
+
+    // The last row of the group (at level `g`) that starts at `row`.
+    int groupEnd(int g, int row) const
+    {
+        int end = row;
+        while (end + 1 < D.rowCount()) {
+            bool same = true;
+            for (int k = 0; k <= g && same; ++k)
+                same = groupKey(k, end + 1) == groupKey(k, row);
+            if (!same)
+                break;
+            ++end;
+        }
+        return end;
+    }
+
+    QString cellText(int c, int row) const
+    {
+        const Column& col = L.columns.at(c);
+        if (!col.expr.isEmpty())
+            return fill(col.expr, row, 0, D.rowCount() - 1);
+        const int fi = fieldIndex.at(c);
+        return fi < 0 ? QString() : formatValue(col, D.rows().at(row).value(fi));
+    }
+
+    Band rowBand(int row) const
+    {
+        Band b;
+        b.kind = RenderedLine::Row;
+        qreal h = lineH;
+        for (int c = 0; c < L.columns.size(); ++c) {
+            b.cells << cellText(c, row);
+            if (L.columns.at(c).wrap)
+                h = std::max(h, textHeight(base, b.cells.last(), ws.at(c) - pad));
+        }
+        b.height = h + pad;
+        return b;
+    }
+
+    QList<Band> totalBands(RenderedLine::Kind kind, const QString& label, const QList<Total>& totals, int from,
+                           int to) const
+    {
+        Band b;
+        b.kind = kind;
+        b.height = lineH + pad;
+        int firstTotal = int(L.columns.size());
+        QList<QString> cells(L.columns.size());
+        for (const Total& t : totals) {
+            const int c = L.columnIndex(t.column);
+            if (c < 0)
+                continue;
+            firstTotal = std::min(firstTotal, c);
+            cells[c] = totalText(c, t.func, from, to);
+        }
+        b.cells = cells;
+        b.label = fill(label, from, from, to);
+        QList<Band> out;
+        if (firstTotal == 0 && !b.label.isEmpty()) {
+            // No room before the totals: the label gets a line of its own.
+            Band l;
+            l.kind = kind;
+            l.spans = true;
+            l.cells << b.label;
+            l.height = lineH + pad;
+            out << l;
+            b.label.clear();
+        }
+        b.labelColumns = firstTotal;
+        out << b;
+        return out;
+    }
+
+    QString totalText(int c, TotalFunc func, int from, int to) const
+    {
+        const Column& col = L.columns.at(c);
+        int count = 0, numeric = 0;
+        double sum = 0, mn = 0, mx = 0;
+        for (int r = from; r <= to && r >= 0; ++r) {
+            const QVariant v = col.expr.isEmpty() ? (fieldIndex.at(c) < 0 ? QVariant() : D.rows().at(r).value(fieldIndex.at(c)))
+                                                  : QVariant(cellText(c, r));
+            if (!v.isNull() && !v.toString().trimmed().isEmpty())
+                ++count;
+            const std::optional<double> d = toNumber(v);
+            if (!d)
+                continue;
+            if (numeric == 0)
+                mn = mx = *d;
+            mn = std::min(mn, *d);
+            mx = std::max(mx, *d);
+            sum += *d;
+            ++numeric;
+        }
+        switch (func) {
+        case TotalFunc::Count:
+            return QString::number(count);
+        case TotalFunc::Sum:
+            return numberText(sum, col.decimals);
+        case TotalFunc::Avg:
+            return numeric ? numberText(sum / numeric, col.decimals < 0 ? 2 : col.decimals) : QString();
+        case TotalFunc::Min:
+            return numeric ? numberText(mn, col.decimals) : QString();
+        case TotalFunc::Max:
+            return numeric ? numberText(mx, col.decimals) : QString();
+        }
+        return QString();
+    }
+
+    void paintLines(QPainter& p, const QList<TextLine>& lines, qreal& at, int page, int row,
+                    QList<RenderedLine>& out, RenderedLine::Kind kind)
+    {
+        for (const TextLine& l : lines) {
+            const QFont f = lineFont(l);
+            const qreal h = QFontMetricsF(f, dev).height();
+            const QRectF r(0, at, dev->width(), h);
+            p.setFont(f);
+            const QString left = fill(l.left, row, 0, D.rowCount() - 1, page);
+            const QString center = fill(l.center, row, 0, D.rowCount() - 1, page);
+            const QString right = fill(l.right, row, 0, D.rowCount() - 1, page);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, left);
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, center);
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, right);
+            QStringList parts;
+            for (const QString& s : {left, center, right})
+                if (!s.isEmpty())
+                    parts << s;
+            out << RenderedLine{kind, parts};
+            at += h;
+        }
+        if (!lines.isEmpty())
+            at += pad;
+    }
+
+    void cell(QPainter& p, int c, qreal top, qreal h, const QString& s, const QFont& f, Qt::Alignment align,
+              bool wrap)
+    {
+        const QRectF box(xs.at(c), top, ws.at(c), h);
+        if (L.grid)
+            p.drawRect(box);
+        p.setFont(f);
+        const QRectF inner = box.adjusted(pad / 2, pad / 2, -pad / 2, -pad / 2);
+        int flags = int(align);
+        flags |= wrap ? (Qt::TextWordWrap | Qt::AlignTop) : Qt::AlignVCenter;
+        p.drawText(inner, flags, s);
+    }
+
+    void paintPage(QPainter& p, int page)
+    {
+        QList<RenderedLine> out;
+        const int row = pages.at(page).firstRow;
+        qreal at = 0;
+        paintLines(p, L.pageHeader, at, page, row, out, RenderedLine::PageHeader);
+        if (page == 0 && titleHeight() > 0) {
+            const qreal start = at;
+            if (!L.title.isEmpty()) {
+                const qreal h = QFontMetricsF(title, dev).height() * 1.3;
+                p.setFont(title);
+                const QString t = fill(L.title, row, 0, D.rowCount() - 1, page);
+                p.drawText(QRectF(0, at, dev->width(), h), Qt::AlignCenter, t);
+                out << RenderedLine{RenderedLine::Title, {t}};
+                at += h;
+            }
+            paintLines(p, L.subtitles, at, page, row, out, RenderedLine::Title);
+            at = start + titleHeight();
+        }
+        // Column captions on every page.
+        const qreal ch = captionHeight();
+        QStringList captions;
+        for (int c = 0; c < L.columns.size(); ++c) {
+            cell(p, c, at, ch, L.columns.at(c).caption, bold, Qt::AlignHCenter, true);
+            captions << L.columns.at(c).caption;
+        }
+        if (!L.grid) {
+            p.drawLine(QPointF(0, at), QPointF(tableWidth, at));
+            p.drawLine(QPointF(0, at + ch), QPointF(tableWidth, at + ch));
+        }
+        out << RenderedLine{RenderedLine::Captions, captions};
+        at += ch;
+
+        for (const Band& b : pages.at(page).bands) {
+            switch (b.kind) {
+            case RenderedLine::Row:
+                for (int c = 0; c < L.columns.size(); ++c)
+                    cell(p, c, at, b.height, b.cells.at(c), base, L.columns.at(c).align, L.columns.at(c).wrap);
+                out << RenderedLine{b.kind, b.cells};
+                break;
+            case RenderedLine::GroupHeader:
+            case RenderedLine::GroupFooter:
+            case RenderedLine::Summary:
+                if (b.spans) {
+                    p.setFont(bold);
+                    p.drawText(QRectF(pad / 2, at, tableWidth - pad, b.height), Qt::AlignLeft | Qt::AlignVCenter,
+                               b.cells.first());
+                    out << RenderedLine{b.kind, b.cells};
+                    break;
+                }
+                {
+                    if (!L.grid)
+                        p.drawLine(QPointF(0, at), QPointF(tableWidth, at));
+                    if (b.kind == RenderedLine::Summary && !L.grid)
+                        p.drawLine(QPointF(0, at + pad / 4), QPointF(tableWidth, at + pad / 4));
+                    QStringList cells = b.cells;
+                    if (b.labelColumns > 0) {
+                        qreal w = 0;
+                        for (int c = 0; c < b.labelColumns; ++c)
+                            w += ws.at(c);
+                        p.setFont(bold);
+                        p.drawText(QRectF(pad / 2, at, w - pad, b.height), Qt::AlignLeft | Qt::AlignVCenter,
+                                   b.label);
+                        if (L.grid)
+                            p.drawRect(QRectF(0, at, w, b.height));
+                        cells[0] = b.label;
+                    }
+                    for (int c = b.labelColumns; c < L.columns.size(); ++c)
+                        cell(p, c, at, b.height, b.cells.at(c), bold, L.columns.at(c).align, false);
+                    out << RenderedLine{b.kind, cells};
+                }
+                break;
+            default:
+                break;
+            }
+            at += b.height;
+        }
+        qreal bottom = dev->height() - linesHeight(L.pageFooter) + pad;
+        paintLines(p, L.pageFooter, bottom, page, row, out, RenderedLine::PageFooter);
+        text << out;
+    }
+};
+
+} // namespace
+
+Data::Data(const QStringList& columns, const QList<QVariantList>& rows)
+    : m_columns(columns)
+    , m_rows(rows)
+{
+}
+
+Data Data::fromQuery(QSqlQuery& query)
+{
+    Data d;
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i)
+        d.m_columns << rec.fieldName(i);
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < rec.count(); ++i)
+            row << query.value(i);
+        d.m_rows << row;
+    }
+    return d;
+}
+
+Data Data::fromModel(const QAbstractItemModel& model)
+{
+    Data d;
+    QAbstractItemModel& m = const_cast<QAbstractItemModel&>(model);
+    while (m.canFetchMore(QModelIndex()))
+        m.fetchMore(QModelIndex());
+    const auto* sql = qobject_cast<const QSqlQueryModel*>(&model);
+    for (int c = 0; c < model.columnCount(); ++c)
+        d.m_columns << (sql ? sql->record().fieldName(c) : model.headerData(c, Qt::Horizontal).toString());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < model.columnCount(); ++c)
+            row << model.data(model.index(r, c), Qt::EditRole);
+        d.m_rows << row;
+    }
+    return d;
+}
+
+int Data::indexOf(const QString& name) const
+{
+    const int exact = int(m_columns.indexOf(name));
+    if (exact >= 0)
+        return exact;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Data::value(int row, const QString& name) const
+{
+    const int c = indexOf(name);
+    if (c < 0 || row < 0 || row >= m_rows.size())
+        return QVariant();
+    return m_rows.at(row).value(c);
+}
+
+QString formatValue(const Column& column, const QVariant& value)
+{
+    if (value.isNull() && column.format != QLatin1String("logical"))
+        return QString();
+    if (!column.map.isEmpty()) {
+        const QString key = plainText(value).trimmed();
+        if (column.map.contains(key))
+            return column.map.value(key);
+    }
+    if (column.format == QLatin1String("date") || column.format == QLatin1String("datetime")) {
+        if (value.toString().trimmed().isEmpty())
+            return QString();
+        const std::optional<QDateTime> t = parseDateTime(value);
+        if (!t)
+            return value.toString();
+        return t->toString(column.format == QLatin1String("date") ? QStringLiteral("yyyy/MM/dd")
+                                                                  : QStringLiteral("yyyy/MM/dd HH:mm"));
+    }
+    if (column.format == QLatin1String("number")) {
+        const std::optional<double> d = toNumber(value);
+        return d ? numberText(*d, column.decimals) : value.toString();
+    }
+    if (column.format == QLatin1String("logical"))
+        return truthy(value) ? column.trueText : column.falseText;
+    return plainText(value);
+}
+
+Report::Report(const Layout& layout, const Data& data)
+    : m_layout(layout)
+    , m_data(data)
+{
+}
+
+QStringList Report::missingFields() const
+{
+    QStringList out;
+    for (const Column& c : m_layout.columns)
+        if (!c.field.isEmpty() && m_data.indexOf(c.field) < 0)
+            out << c.field;
+    for (const Group& g : m_layout.groups)
+        if (!g.field.contains(QLatin1Char('{')) && m_data.indexOf(g.field) < 0)
+            out << g.field;
+    return out;
+}
+
+bool Report::check(QString* error) const
+{
+    const QStringList missing = missingFields();
+    if (missing.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: the data has no column %2").arg(m_layout.name, missing.join(QStringLiteral(", ")));
+    return false;
+}
+
+void Report::setParameter(const QString& name, const QString& value)
+{
+    m_params.insert(name, value);
+}
+
+void Report::applyPageLayout(QPagedPaintDevice* device) const
+{
+    device->setPageLayout(QPageLayout(QPageSize(m_layout.pageSize), m_layout.orientation, m_layout.margins,
+                                      QPageLayout::Millimeter));
+}
+
+bool Report::render(QPagedPaintDevice* device)
+{
+    if (!device || device->width() <= 0 || device->height() <= 0)
+        return false;
+    Engine engine(m_layout, m_data, m_params, device);
+    // Twice: the first pass counts the pages that "{pages}" shows.
+    engine.paginate(0);
+    engine.paginate(int(engine.pages.size()));
+    const bool painted = engine.paint(device);
+    m_text = engine.text;
+    return painted;
+}
+
+bool Report::writePdf(const QString& path, QString* error)
+{
+    if (!check(error))
+        return false;
+    {
+        QPdfWriter writer(path);
+        writer.setCreator(QStringLiteral("Varnel"));
+        writer.setTitle(m_layout.title);
+        applyPageLayout(&writer);
+        if (!render(&writer)) {
+            if (error)
+                *error = path + QStringLiteral(": the report could not be drawn (no room on the page, or the file cannot be written)");
+            return false;
+        }
+    }
+    // The writer reports no failure of its own; the file tells.
+    const QFileInfo written(path);
+    if (!written.exists() || written.size() == 0) {
+        if (error)
+            *error = path + QStringLiteral(": the file could not be written");
+        return false;
+    }
+    return true;
+}
+
+bool Report::print(QPrinter* printer)
+{
+    applyPageLayout(printer);
+    return render(printer);
+}
+
+void Report::setPreviewHandler(PreviewHandler handler)
+{
+    previewHandler() = std::move(handler);
+}
+
+void Report::preview(QWidget* parent)
+{
+    if (previewHandler()) {
+        previewHandler()(*this);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    applyPageLayout(&printer);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(m_layout.title.isEmpty() ? m_layout.name : m_layout.title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* p) { render(p); });
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    dialog.exec();
+}
+
+bool previewReport(const QString& name, const Data& data, const QMap<QString, QString>& parameters, QWidget* parent,
+                   QString* error)
+{
+    Layout layout;
+    if (!loadLayout(name, &layout, error))
+        return false;
+    Report r(layout, data);
+    if (!r.check(error))
+        return false;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        r.setParameter(it.key(), it.value());
+    r.preview(parent);
+    return true;
+}
+
+} // namespace report

@@ -1,0 +1,117 @@
+#include "shell/forms/chngpswd.h"
+
+#include "platform/runtime/database.h"
+#include "platform/runtime/prompter.h"
+#include "shell/forms/peoplewidgets.h"
+#include "shell/operators.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace shell::forms {
+
+namespace {
+const QString kInfo = QStringLiteral("信息");
+}
+
+FrmChangePassword::FrmChangePassword(const QString& employeeId, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_id(employeeId)
+{
+    setObjectName(QStringLiteral("frmChangePassword"));
+    setWindowTitle(QStringLiteral("更新密碼"));
+    setModal(true);
+    useTraditionalFont(this);
+
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("txtName"));
+    m_name->setReadOnly(true);
+    m_old = new QLineEdit(this);
+    m_old->setObjectName(QStringLiteral("txtOldPassword"));
+    m_new = new QLineEdit(this);
+    m_new->setObjectName(QStringLiteral("txtNewPassword"));
+    m_confirm = new QLineEdit(this);
+    m_confirm->setObjectName(QStringLiteral("txtConfirmPassword"));
+    for (QLineEdit* box : {m_old, m_new, m_confirm})
+        makePasswordBox(box);
+    m_new->setEnabled(false);
+    m_confirm->setEnabled(false);
+    auto* ok = new QPushButton(QStringLiteral("確定"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("操作員姓名"), m_name);
+    form->addRow(QStringLiteral("舊密碼"), m_old);
+    form->addRow(QStringLiteral("新密碼"), m_new);
+    form->addRow(QStringLiteral("確認新密碼"), m_confirm);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT \"职员姓名\", \"操作密码\" FROM %1 WHERE \"职员编号\" = ?")
+                      .arg(rt::Database::qualified(QStringLiteral("employee"))));
+    query.addBindValue(m_id);
+    if (!m_id.isEmpty() && query.exec() && query.next()) {
+        m_name->setText(query.value(0).toString());
+        m_kept = query.value(1);
+    }
+    m_old->setFocus();
+
+    connect(m_old, &QLineEdit::textChanged, this, &FrmChangePassword::oldPasswordChanged);
+    connect(ok, &QPushButton::clicked, this, &FrmChangePassword::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FrmChangePassword::oldPasswordChanged()
+{
+    const bool match = matchStoredPassword(m_kept, m_old->text()) != PasswordMatch::None;
+    m_new->setEnabled(match);
+    m_confirm->setEnabled(match);
+}
+
+void FrmChangePassword::confirm()
+{
+    if (!m_new->isEnabled()) {
+        const int answer = rt::alert(QStringLiteral("您沒有輸入正確的舊密碼。您想繼續嗎﹖"), rt::MB_YESNO + rt::MB_ICONQUESTION, kInfo);
+        if (answer == rt::ID_YES) {
+            m_old->clear();
+            m_old->setFocus();
+        } else {
+            reject();
+        }
+        return;
+    }
+    if (m_new->text().trimmed().isEmpty()) {
+        rt::alert(QStringLiteral("新密碼不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
+        m_new->setFocus();
+        return;
+    }
+    if (m_confirm->text() != m_new->text()) {
+        rt::alert(QStringLiteral("不能確認新密碼﹐請再試。"), rt::MB_ICONEXCLAMATION, kInfo);
+        m_confirm->clear();
+        m_confirm->setFocus();
+        return;
+    }
+    rt::EngineError e;
+    if (!storeOperatorPassword(m_id, m_confirm->text(), &e)) {
+        rt::alert(QStringLiteral("密碼不能保存﹐原來的密碼保持不變。") + QLatin1Char('\n') + e.text, rt::MB_ICONEXCLAMATION, kInfo);
+        return;
+    }
+    rt::prompter().waitWindow(QStringLiteral("密碼更新成功"), 1.5);
+    accept();
+}
+
+} // namespace shell::forms

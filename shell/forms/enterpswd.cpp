@@ -1,0 +1,168 @@
+#include "shell/forms/enterpswd.h"
+
+#include "platform/runtime/prompter.h"
+#include "shell/forms/peoplewidgets.h"
+#include "shell/operators.h"
+#include "shell/startup.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace shell::forms {
+
+const QString CLASSBROWERR_LOC = QStringLiteral("無法打開此對話框。");
+
+namespace {
+const QString kInfo = QStringLiteral("信息");
+}
+
+OperatorPasswordDialog::OperatorPasswordDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setWindowTitle(QStringLiteral("登錄"));
+    setModal(true);
+    useTraditionalFont(this);
+
+    m_operators = new QComboBox(this);
+    m_operators->setObjectName(QStringLiteral("cboOperator"));
+    m_operators->setEditable(false);
+    m_position = new QLineEdit(this);
+    m_position->setObjectName(QStringLiteral("txtPosition"));
+    m_position->setReadOnly(true);
+    m_level = new QLineEdit(this);
+    m_level->setObjectName(QStringLiteral("txtLevel"));
+    m_level->setReadOnly(true);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("txtPassword"));
+    makePasswordBox(m_password);
+
+    auto* ok = new QPushButton(QStringLiteral("確定"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("操作員姓名"), m_operators);
+    form->addRow(QStringLiteral("現居職位"), m_position);
+    form->addRow(QStringLiteral("操作權限"), m_level);
+    form->addRow(QStringLiteral("操作密碼"), m_password);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_operators, &QComboBox::activated, this, [this] {
+        showOperator();
+        m_password->setFocus();
+    });
+    connect(ok, &QPushButton::clicked, this, &OperatorPasswordDialog::confirm);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_matched.clear();
+        reject();
+    });
+}
+
+bool OperatorPasswordDialog::loadOperators()
+{
+    m_operators->clear();
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"职员姓名\", \"职员编号\" FROM %1 ORDER BY \"职员姓名\", \"职员编号\"")
+                   .arg(rt::Database::qualified(QStringLiteral("employee"))));
+    while (query.next())
+        m_operators->addItem(query.value(0).toString(), query.value(1).toString());
+    if (m_operators->count() == 0) {
+        rt::alert(QStringLiteral("文件中沒有職員可進行登錄。"), rt::MB_ICONEXCLAMATION, kInfo);
+        return false;
+    }
+    m_operators->setCurrentIndex(0);
+    showOperator();
+    m_password->setFocus();
+    return true;
+}
+
+void OperatorPasswordDialog::showOperator()
+{
+    OperatorInfo info;
+    if (findOperator(m_operators->currentData().toString(), &info)) {
+        m_position->setText(info.position);
+        m_level->setText(info.levelText);
+    } else {
+        m_position->clear();
+        m_level->clear();
+    }
+}
+
+bool OperatorPasswordDialog::acceptOperator(const QString& id)
+{
+    Q_UNUSED(id);
+    return true;
+}
+
+void OperatorPasswordDialog::confirm()
+{
+    const QString id = m_operators->currentData().toString();
+    if (checkOperatorPassword(id, m_password->text())) {
+        if (!acceptOperator(id)) {
+            m_password->clear();
+            m_password->setFocus();
+            return;
+        }
+        m_matched = id;
+        accept();
+        return;
+    }
+    if (m_tries > 1) {
+        rt::alert(QStringLiteral("操作密碼無效﹐請輸入正確地操作密碼。"), rt::MB_ICONEXCLAMATION, kInfo);
+        m_password->clear();
+        m_password->setFocus();
+        --m_tries;
+        return;
+    }
+    rt::alert(QStringLiteral("三次輸入已到﹐您將不能進行此項操作。"), rt::MB_ICONSTOP, kInfo);
+    m_matched.clear();
+    reject();
+}
+
+FrmEnterpswd::FrmEnterpswd(QWidget* parent)
+    : OperatorPasswordDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEnterpswd"));
+}
+
+bool FrmEnterpswd::Init()
+{
+    if (!pub().gttrade) {
+        rt::prompter().messageBox(CLASSBROWERR_LOC, rt::MB_OK, QString());
+        return false;
+    }
+    return loadOperators();
+}
+
+bool FrmEnterpswd::acceptOperator(const QString& id)
+{
+    if (isFirstLevelOperator(id))
+        return true;
+    rt::alert(QStringLiteral("只有一級操作員才能進行此項操作。"), rt::MB_ICONEXCLAMATION, kInfo);
+    return false;
+}
+
+bool FrmEnterpswd::run(QWidget* parent)
+{
+    FrmEnterpswd dialog(parent);
+    if (!dialog.Init())
+        return false;
+    dialog.exec();
+    return dialog.result();
+}
+
+} // namespace shell::forms

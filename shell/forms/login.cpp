@@ -1,0 +1,120 @@
+#include "shell/forms/login.h"
+
+#include "platform/runtime/prompter.h"
+#include "shell/forms/peoplewidgets.h"
+#include "shell/operators.h"
+#include "shell/schema_people.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace shell::forms {
+
+namespace {
+const QString kInfo = QStringLiteral("信息");
+}
+
+FrmLogin::FrmLogin(QWidget* parent)
+    : OperatorPasswordDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+}
+
+FrmFirstOperator::FrmFirstOperator(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmFirstOperator"));
+    setWindowTitle(QStringLiteral("建立操作員"));
+    setModal(true);
+    useTraditionalFont(this);
+
+    auto* note = new QLabel(QStringLiteral("系統中還沒有操作員﹐請建立第一位操作員（一級操作）。"), this);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("txtName"));
+    limitBytes(m_name, 8);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("txtPassword"));
+    makePasswordBox(m_password);
+    m_confirm = new QLineEdit(this);
+    m_confirm->setObjectName(QStringLiteral("txtConfirmPassword"));
+    makePasswordBox(m_confirm);
+    auto* ok = new QPushButton(QStringLiteral("確定"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("管理者姓名"), m_name);
+    form->addRow(QStringLiteral("操作密碼"), m_password);
+    form->addRow(QStringLiteral("確認密碼"), m_confirm);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ok, &QPushButton::clicked, this, &FrmFirstOperator::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FrmFirstOperator::confirm()
+{
+    if (m_name->text().trimmed().isEmpty()) {
+        rt::alert(QStringLiteral("操作員姓名不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
+        m_name->setFocus();
+        return;
+    }
+    if (m_password->text().trimmed().isEmpty()) {
+        rt::alert(QStringLiteral("新密碼不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
+        m_password->setFocus();
+        return;
+    }
+    if (m_confirm->text() != m_password->text()) {
+        rt::alert(QStringLiteral("不能確認新密碼﹐請再試。"), rt::MB_ICONEXCLAMATION, kInfo);
+        m_confirm->clear();
+        m_confirm->setFocus();
+        return;
+    }
+    rt::EngineError e;
+    m_added = addFirstOperator(m_name->text(), m_password->text(), &e);
+    if (m_added.isEmpty()) {
+        rt::alert(QStringLiteral("操作員資料不能保存。") + QLatin1Char('\n') + e.text, rt::MB_ICONEXCLAMATION, kInfo);
+        return;
+    }
+    accept();
+}
+
+bool loginOperator(QWidget* parent, QString* id, QString* levelText)
+{
+    QString who;
+    if (!hasOperators()) {
+        FrmFirstOperator setup(parent);
+        setup.exec();
+        who = setup.addedOperator();
+    } else {
+        FrmLogin dialog(parent);
+        if (dialog.loadOperators())
+            dialog.exec();
+        who = dialog.matchedOperator();
+    }
+    if (who.isEmpty())
+        return false;
+    OperatorInfo info;
+    findOperator(who, &info);
+    if (id)
+        *id = who;
+    if (levelText)
+        *levelText = info.levelText.trimmed();
+    return true;
+}
+
+} // namespace shell::forms

@@ -1,0 +1,135 @@
+#include "cardreader/ostrelids.h"
+#include "cardreader/serialhost.h"
+#include "cardreader/testing/scriptedserial.h"
+
+#include "platform/com/host.h"
+#include "platform/com/registry.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace com;
+
+// The control as a container meets it: the shared library registered in the
+// class registry, created by its ProgID, driven by name, released and unloaded.
+class TstRegistration : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VARNEL_COM_REGISTRY", m_dir.filePath("registry.json").toLocal8Bit());
+        m_path = QDir(qEnvironmentVariable("VARNEL_PROGRAM_DIR")).filePath("libostrel.so");
+        QVERIFY2(QFile::exists(m_path), qPrintable(m_path));
+    }
+
+    void roundTrip()
+    {
+        Server server(m_path);
+        QString why;
+        QVERIFY2(server.load(&why), qPrintable(why));
+        QCOMPARE(server.registerServer(), S_OK);
+
+        const Registry reg = Registry::load();
+        const QString cls = "CLSID/" + guidText(ostrel::CLSID_Ostrel);
+        QCOMPARE(reg.value("OstrelP.Ostrel/CLSID"), guidText(ostrel::CLSID_Ostrel));
+        QCOMPARE(
+            QFileInfo(reg.value(cls + "/InprocServer32")).canonicalFilePath(), QFileInfo(m_path).canonicalFilePath());
+        QCOMPARE(reg.value(cls + "/InprocServer32", "ThreadingModel"), QStringLiteral("Apartment"));
+        QVERIFY(reg.hasKey(cls + "/Control"));
+        QVERIFY(reg.value(cls + "/ToolboxBitmap32").endsWith(", 30000"));
+        QCOMPARE(reg.value(cls + "/MiscStatus/1"), QString::number(0x20191));
+        QCOMPARE(reg.value(cls + "/TypeLib"), guidText(ostrel::LIBID_OstrelP));
+        QVERIFY(reg.hasKey("TypeLib/" + guidText(ostrel::LIBID_OstrelP) + "/1.0/0/win32"));
+        QCOMPARE(reg.value("Interface/" + guidText(ostrel::IID__Ostrel)), QStringLiteral("_Ostrel"));
+        QCOMPARE(reg.value("Interface/" + guidText(ostrel::DIID___Ostrel)), QStringLiteral("__Ostrel"));
+
+        {
+            testsupport::TestClock clock;
+            std::unique_ptr<QObject> object = createObject(ostrel::kProgId);
+            QCOMPARE(server.canUnloadNow(), S_FALSE);
+            auto* serialHost = qobject_cast<ostrel::SerialHost*>(object.get());
+            QVERIFY(serialHost);
+            QVERIFY(qobject_cast<com::Control*>(object.get()));
+            auto* port = new ostrel::ScriptedSerial(&clock);
+            port->afterHex(4, "03 03").afterHex(1, "41 42 00 03");
+            serialHost->setSerialComponent(std::unique_ptr<ostrel::SerialComponent>(port));
+            serialHost->setLinkClock(&clock);
+
+            QString about;
+            QVERIFY(QMetaObject::invokeMethod(object.get(), "About", Q_RETURN_ARG(QString, about)));
+            QCOMPARE(about, QStringLiteral("AB"));
+            QCOMPARE(port->writtenHex(), QStringLiteral("00 02 01 01 26 26"));
+
+            // Errors cross the library boundary as they are.
+            try {
+                object->setProperty("Slave", 3);
+                object->metaObject()->invokeMethod(object.get(), "About", Q_RETURN_ARG(QString, about));
+                QFAIL("no error");
+            } catch (const ComError& e) {
+                QCOMPARE(e.code(), interfaceError(2001));
+                QCOMPARE(e.source(), QStringLiteral("Ostrel"));
+            }
+        }
+        QCOMPARE(server.canUnloadNow(), S_OK);
+
+        ClassFactory* factory = nullptr;
+        QCOMPARE(server.getClassObject(ostrel::LIBID_OstrelP, &factory), CLASS_E_CLASSNOTAVAILABLE);
+        QCOMPARE(server.getClassObject(ostrel::CLSID_Ostrel, &factory), S_OK);
+        QObject* aggregated = nullptr;
+        QObject dummy;
+        QCOMPARE(factory->createInstance(&dummy, &aggregated), CLASS_E_NOAGGREGATION);
+        QCOMPARE(factory->lockServer(true), S_OK);
+        QCOMPARE(server.canUnloadNow(), S_FALSE);
+        QCOMPARE(factory->lockServer(false), S_OK);
+        factory->release();
+        QCOMPARE(server.canUnloadNow(), S_OK);
+
+        QCOMPARE(server.unregisterServer(), S_OK);
+        QVERIFY(Registry::load().isEmpty());
+        freeUnusedLibraries();
+        try {
+            createObject(ostrel::kProgId);
+            QFAIL("still registered");
+        } catch (const ComError& e) {
+            QCOMPARE(e.code(), REGDB_E_CLASSNOTREG);
+        }
+    }
+
+    void unregisterKeepsOtherServersKeys()
+    {
+        Registry other;
+        other.setDefault("Other.Thing/CLSID", "{1}");
+        QVERIFY(other.save());
+        Server server(m_path);
+        QVERIFY(server.load());
+        QCOMPARE(server.registerServer(), S_OK);
+        QCOMPARE(server.unregisterServer(), S_OK);
+        QCOMPARE(Registry::load().keys(), QStringList { "Other.Thing/CLSID" });
+    }
+
+    void unreadableRegistryIsLeftAsItIs()
+    {
+        QFile file(registryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ half written");
+        file.close();
+        Server server(m_path);
+        QVERIFY(server.load());
+        QCOMPARE(server.registerServer(), SELFREG_E_CLASS);
+        QCOMPARE(server.unregisterServer(), SELFREG_E_CLASS);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{ half written"));
+        file.close();
+        QFile::remove(registryPath());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+QTEST_MAIN(TstRegistration)
+#include "tst_registration.moc"

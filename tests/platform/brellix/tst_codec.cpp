@@ -1,0 +1,113 @@
+#include "platform/brellix/codec.h"
+
+#include <QTest>
+
+using namespace brellix;
+
+Q_DECLARE_METATYPE(brellix::ParseResult)
+
+class TestCodec : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void goldenRequest();
+    void malformed_data();
+    void malformed();
+    void roundTripAndScan();
+};
+
+static QByteArray hex(const Bytes& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(' ').toUpper();
+}
+
+void TestCodec::goldenRequest()
+{
+    // ReadState to bus address 12, sequence 7, password "1234".
+    const Bytes frame = encodeFrame(makeRequest(7, CmdReadState, 12, "1234", {}));
+    QCOMPARE(hex(frame), QByteArray("A5 09 00 07 25 0C 31 32 33 34 00 00 ") + hex({ frame[12], frame[13] }));
+    QCOMPARE(frame.size(), std::size_t(14));
+    const uint16_t crc = crc16(frame.data() + 1, 11);
+    QCOMPARE(frame[12], uint8_t(crc & 0xFF));
+    QCOMPARE(frame[13], uint8_t(crc >> 8));
+    // The check of the standard test text.
+    const char* nine = "123456789";
+    QCOMPARE(crc16(reinterpret_cast<const uint8_t*>(nine), 9), uint16_t(0x29B1));
+}
+
+void TestCodec::malformed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ParseResult>("result");
+    QTest::addColumn<int>("consumed");
+    const Bytes good = encodeFrame(makeRequest(1, CmdReadTime, 3, "", {}));
+    const QByteArray g(reinterpret_cast<const char*>(good.data()), qsizetype(good.size()));
+    QByteArray badCheck = g;
+    badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 1);
+    QByteArray badBody = g;
+    badBody[6] = char(badBody.at(6) ^ 0x40);
+    QByteArray tooLong = g;
+    tooLong[1] = char(0xFF);
+    tooLong[2] = char(0xFF);
+    QByteArray tooShortLength = g;
+    tooShortLength[1] = 2;
+    tooShortLength[2] = 0;
+    QTest::newRow("good") << g << ParseResult::Complete << int(g.size());
+    QTest::newRow("short") << g.left(g.size() - 1) << ParseResult::NeedMore << 0;
+    QTest::newRow("noise before") << (QByteArray("\x01\x02", 2) + g) << ParseResult::Garbage << 2;
+    QTest::newRow("bad check") << badCheck << ParseResult::Garbage << 1;
+    QTest::newRow("bad body") << badBody << ParseResult::Garbage << 1;
+    QTest::newRow("length beyond limit") << tooLong << ParseResult::Garbage << 1;
+    QTest::newRow("length below header") << tooShortLength << ParseResult::Garbage << 1;
+}
+
+void TestCodec::malformed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ParseResult, result);
+    QFETCH(int, consumed);
+    Frame f;
+    std::size_t used = 99;
+    QCOMPARE(parseFrame(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size()), f, used),
+             result);
+    QCOMPARE(int(used), consumed);
+}
+
+void TestCodec::roundTripAndScan()
+{
+    Writer w;
+    w.u32(0xFFFFFFFF).u8(5).text("名字").fixed("ab", 4);
+    const Frame request = makeRequest(200, CmdAddList, kNetAddress, "654321", w.bytes);
+    const Frame reply = makeReply(request, StatusNotListed);
+    Bytes stream = { 0x00, kStart, 0x10 }; // noise with a false start
+    for (const Frame* f : { &request, &reply }) {
+        const Bytes b = encodeFrame(*f);
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+    QList<Frame> found;
+    while (!stream.empty()) {
+        Frame f;
+        std::size_t used = 0;
+        const ParseResult r = parseFrame(stream.data(), stream.size(), f, used);
+        if (r == ParseResult::NeedMore)
+            break;
+        stream.erase(stream.begin(), stream.begin() + std::ptrdiff_t(used));
+        if (r == ParseResult::Complete)
+            found << f;
+    }
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(requestPassword(found[0]), std::string("654321"));
+    Reader r(found[0].payload, kArgumentsOffset);
+    uint32_t sn = 0;
+    uint8_t n = 0;
+    std::string name, fixed;
+    QVERIFY(r.u32(sn) && r.u8(n) && r.text(name) && r.fixed(fixed, 4));
+    QCOMPARE(sn, 0xFFFFFFFFu);
+    QCOMPARE(name, std::string("名字"));
+    QCOMPARE(fixed, std::string("ab"));
+    QVERIFY(!r.u8(n));
+    QCOMPARE(found[1].command, uint8_t(CmdAddList | kReplyFlag));
+    QCOMPARE(int8_t(found[1].payload[0]), int8_t(StatusNotListed));
+}
+
+QTEST_GUILESS_MAIN(TestCodec)
+#include "tst_codec.moc"
