@@ -4,6 +4,7 @@
 #include "shell/forms/qianyan.h"
 #include "shell/forms/setpicture.h"
 #include "shell/maintenance.h"
+#include "shell/forms/peoplescreens.h"
 #include "shell/schema_people.h"
 
 namespace shell {
@@ -18,6 +19,7 @@ void registerSubsystem()
     tormic::MjApplication::setMenuBuilder(buildMenus);
     tormic::registerForm(QStringLiteral("aboutbox"), [](QWidget* parent) { return new FrmAboutbox(parent); });
     tormic::registerForm(QStringLiteral("setpicture"), [](QWidget* parent) { return new FrmSetpicture(parent); });
+    registerPeopleScreens();
 }
 
 } // namespace shell
