@@ -1,3 +1,4 @@
+#include "shell/forms/peoplescreens.h"
 #include "shell/schema_people.h"
 
 namespace shell {
@@ -6,6 +7,7 @@ namespace shell {
 void registerSubsystem()
 {
     declarePeopleTables();
+    registerPeopleScreens();
 }
 
 } // namespace shell

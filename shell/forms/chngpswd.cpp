@@ -19,9 +19,11 @@ const QString kInfo = QStringLiteral("信息");
 }
 
 FrmChangePassword::FrmChangePassword(const QString& employeeId, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : tormic::MjBaseForm(parent)
     , m_id(employeeId)
 {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ctoolbar.clear();
     setObjectName(QStringLiteral("frmChangePassword"));
     setWindowTitle(QStringLiteral("更新密碼"));
     setModal(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tormic/mjbaseform.h"
+
 #include <QDialog>
 #include <QVariant>
 
@@ -7,8 +9,9 @@ class QLineEdit;
 
 namespace shell::forms {
 
-// `chngpswd`: the logged-in operator changes their own password.
-class FrmChangePassword : public QDialog {
+// `chngpswd`: the logged-in operator changes their own password. A base form
+// without toolbar that neither adds nor edits rows.
+class FrmChangePassword : public tormic::MjBaseForm {
     Q_OBJECT
 public:
     // `employeeId`: the operator logged in (oApp.GetEmployeeID()), empty when none.

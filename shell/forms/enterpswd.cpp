@@ -1,6 +1,7 @@
 #include "shell/forms/enterpswd.h"
 
 #include "platform/runtime/prompter.h"
+#include "platform/tormic/mjapplication.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/operators.h"
 #include "shell/startup.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace shell::forms {
@@ -161,7 +163,13 @@ bool FrmEnterpswd::run(QWidget* parent)
     FrmEnterpswd dialog(parent);
     if (!dialog.Init())
         return false;
+    // The status bar shows the dialog's caption while it is open.
+    QStatusBar* status = tormic::oApp().mainWindow() ? tormic::oApp().mainWindow()->statusBar() : nullptr;
+    if (status)
+        status->showMessage(dialog.windowTitle());
     dialog.exec();
+    if (status)
+        status->clearMessage();
     return dialog.result();
 }
 

@@ -92,7 +92,7 @@ void setDateBox(QLineEdit* box, const QDate& date)
 
 QVariant storedDate(const QDate& date)
 {
-    return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(QMetaType(QMetaType::QString));
+    return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
 }
 
 QDate dateFromStored(const QVariant& value)

@@ -35,7 +35,7 @@ void makeDateBox(QLineEdit* box);
 // text is neither blank nor a valid date.
 QDate dateOfBox(const QLineEdit* box, bool* ok = nullptr);
 void setDateBox(QLineEdit* box, const QDate& date);
-// Stored form of a date (ISO text) and back; NULL for no date.
+// Stored form of a date (ISO text) and back; an invalid variant (NULL) for no date.
 QVariant storedDate(const QDate& date);
 QDate dateFromStored(const QVariant& value);
 
