@@ -45,7 +45,8 @@ std::unique_ptr<QObject> createObject(const QString& progId);
 void freeUnusedLibraries();
 
 // Runs a handler whenever an object raises an event (a signal without
-// arguments), the way a container's event sink is called.
+// arguments), the way a container's event sink is called. The sink is a child
+// of the source, so it never outlives it.
 class EventSink : public QObject {
     Q_OBJECT
 public:

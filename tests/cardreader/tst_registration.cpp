@@ -58,8 +58,13 @@ private Q_SLOTS:
             serialHost->setSerialComponent(std::unique_ptr<ostrel::SerialComponent>(port));
             serialHost->setLinkClock(&clock);
 
+            QList<int> events;
+            EventSink sink(object.get(), "OnComm", [&] { events << object->property("CommEvent").toInt(); });
+            QVERIFY(sink.isConnected());
+
             QString about;
             QVERIFY(QMetaObject::invokeMethod(object.get(), "About", Q_RETURN_ARG(QString, about)));
+            QVERIFY(events.contains(1) && events.contains(2)); // the port's send and receive events arrive
             QCOMPARE(about, QStringLiteral("AB"));
             QCOMPARE(port->writtenHex(), QStringLiteral("00 02 01 01 26 26"));
 
