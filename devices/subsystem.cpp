@@ -1,5 +1,7 @@
 #include "devices/forms/deviceforms.h"
+#include "devices/forms/door.h"
 #include "devices/paramtables.h"
+#include "platform/tormic/mjapplication.h"
 
 namespace devices {
 
@@ -8,6 +10,7 @@ void registerSubsystem()
 {
     declareParameterTables();
     registerExchangeForms();
+    tormic::registerForm(QStringLiteral("door"), [](QWidget* parent) { return FrmDoor::create(parent); });
 }
 
 } // namespace devices

@@ -1,7 +1,9 @@
 #include "devices/forms/door.h"
 
+#include "devices/forms/ipaddress.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/prompter.h"
+#include "platform/tormic/mjapplication.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,8 +13,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -143,9 +147,13 @@ public:
 
 FrmDoor::AddressDialog& addressDialog()
 {
-    static FrmDoor::AddressDialog dialog;
+    static FrmDoor::AddressDialog dialog = [](const QString& address, QWidget* parent) {
+        return FrmIpaddress::edit(address, parent);
+    };
     return dialog;
 }
+
+const QString kCardIssueButton = QStringLiteral("cmdSendCard");
 
 } // namespace
 
@@ -390,12 +398,43 @@ FrmDoor::FrmDoor(QWidget* parent)
     // No close box: the screen ends through its two buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
+    // Card issue waits while the controllers are being registered; the button
+    // gets back, on closing, the state the operator's level gave it.
+    if (QAction* button = tormic::oApp().oQuickToolBar()->button(kCardIssueButton)) {
+        m_cardIssueWasEnabled = button->isEnabled();
+        m_holdsCardIssueButton = true;
+        tormic::oApp().oQuickToolBar()->setButtonEnabled(kCardIssueButton, false);
+    }
+}
+
+void FrmDoor::giveBackCardIssueButton()
+{
+    if (!m_holdsCardIssueButton)
+        return;
+    m_holdsCardIssueButton = false;
+    tormic::oApp().oQuickToolBar()->setButtonEnabled(kCardIssueButton, m_cardIssueWasEnabled);
+}
+
+void FrmDoor::done(int result)
+{
+    giveBackCardIssueButton();
+    QDialog::done(result);
+}
+
+void FrmDoor::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (QMainWindow* main = tormic::oApp().mainWindow())
+            main->statusBar()->showMessage(windowTitle());
+    }
+    QDialog::changeEvent(event);
 }
 
 FrmDoor::~FrmDoor()
 {
     // An open cell commits when the screen goes; the registry must still be there.
     hide();
+    giveBackCardIssueButton();
     delete m_grdSet;
     delete m_grdDoor;
 }

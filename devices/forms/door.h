@@ -78,7 +78,10 @@ public:
     ~FrmDoor() override;
     Registry& registry() { return m_registry; }
 
+    void done(int result) override;
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -96,7 +99,11 @@ private:
     QTableView* m_grdSet = nullptr;
     QTableView* m_grdDoor = nullptr;
     QCheckBox* m_chkOnlyUsed = nullptr;
+    void giveBackCardIssueButton();
+
     bool m_closing = false;
+    bool m_holdsCardIssueButton = false;
+    bool m_cardIssueWasEnabled = false;
 };
 
 } // namespace devices

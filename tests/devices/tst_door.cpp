@@ -1,6 +1,7 @@
 #include "devices/forms/door.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
+#include "platform/tormic/mjapplication.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
@@ -76,6 +77,7 @@ private Q_SLOTS:
         delete m_form;
         m_form = nullptr;
         FrmDoor::setAddressDialog({});
+        tormic::releaseApp();
         Database::close();
         Schema::clear();
         m_prompter.reset();
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void cancelChangesNothing();
     void addressComesFromTheAddressDialog();
     void endsOnlyThroughItsButtons();
+    void cardIssueButtonGetsItsStateBack_data();
+    void cardIssueButtonGetsItsStateBack();
 
 private:
     QModelIndex doorIndex(int door, int column) const
@@ -287,6 +291,29 @@ void TestDoor::endsOnlyThroughItsButtons()
     m_form->close();
     QVERIFY(m_form->isVisible());
     QVERIFY(!(m_form->windowFlags() & Qt::WindowCloseButtonHint));
+}
+
+void TestDoor::cardIssueButtonGetsItsStateBack_data()
+{
+    QTest::addColumn<bool>("enabledByLevel");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("enabled, confirm") << true << "cmdOK";
+    QTest::newRow("enabled, cancel") << true << "cmdCancel";
+    QTest::newRow("disabled, confirm") << false << "cmdOK";
+}
+
+void TestDoor::cardIssueButtonGetsItsStateBack()
+{
+    QFETCH(bool, enabledByLevel);
+    QFETCH(QString, button);
+    delete m_form;
+    auto* quick = tormic::oApp().oQuickToolBar();
+    quick->setButtonEnabled(QStringLiteral("cmdSendCard"), enabledByLevel);
+    m_form = FrmDoor::create();
+    m_form->show();
+    QVERIFY(!quick->buttonEnabled(QStringLiteral("cmdSendCard")));
+    click(button.toUtf8().constData());
+    QCOMPARE(quick->buttonEnabled(QStringLiteral("cmdSendCard")), enabledByLevel);
 }
 
 QTEST_MAIN(TestDoor)
