@@ -1,4 +1,6 @@
 #include "devices/exchange.h"
+#include "devices/paramtables.h"
+#include "platform/runtime/database.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void deviceAddress_data();
     void deviceAddress();
     void controllerAndDoorItems();
+    void itemsOfTheDoorsInUse();
     void screenValues();
     void passwordReachesTheLibraryCutToSix_data();
     void passwordReachesTheLibraryCutToSix();
@@ -89,6 +92,7 @@ void TestExchange::controllerAndDoorItems()
                                         QStringLiteral("127.0.0.9"), 4);
     const QByteArray bytes = rt::encode(item);
     QCOMPARE(bytes.size(), 4 + 1 + 18 + 1 + 1 + 1 + 15 + 1 + 3);
+    QCOMPARE(rt::byteWidth(item), int(bytes.size()));
     QCOMPARE(bytes.mid(24, 1), QByteArray("1"));
     QCOMPARE(bytes.right(3), QByteArray("004"));
     const CommFields f = fieldsFromControllerItem(item);
@@ -106,6 +110,34 @@ void TestExchange::controllerAndDoorItems()
     QCOMPARE(d.port, 12);
     QCOMPARE(doorOfDoorItem(door), QStringLiteral("0010"));
     QCOMPARE(devices::deviceAddress(d, 9600).portText, QByteArray("COM12"));
+}
+
+void TestExchange::itemsOfTheDoorsInUse()
+{
+    testsupport::TempProgramFolder folder;
+    rt::Schema::clear();
+    declareParameterTables();
+    QString error;
+    QVERIFY2(rt::Database::open(&error), qPrintable(error));
+    auto exec = [](const QString& sql, const QVariantList& binds) { QVERIFY(rt::Database::exec(sql, binds)); };
+    const QString set = QStringLiteral("UPDATE door SET \"使用标记\" = 1, \"通讯方式\" = ?, \"ip地址\" = ?, "
+                                       "\"通讯端口\" = ?, \"控制器名称\" = ? WHERE \"门编号\" = ?");
+    exec(set, { "1", "127.0.0.9      ", 1, QStringLiteral("大門"), "0009" }); // controller 0002
+    exec(set, { "1", "127.0.0.9      ", 1, QStringLiteral("大門"), "0008" });
+    exec(set, { "0", "               ", 12, QStringLiteral("倉庫"), "0001" }); // controller 0000
+    const QStringList controllers = controllerItemsInUse();
+    QCOMPARE(controllers.size(), 2); // each controller once, in number order
+    QCOMPARE(fieldsFromControllerItem(controllers.at(0)).number, QStringLiteral("0000"));
+    QCOMPARE(fieldsFromControllerItem(controllers.at(0)).port, 12);
+    QCOMPARE(fieldsFromControllerItem(controllers.at(1)).ip, QStringLiteral("127.0.0.9"));
+    const QStringList doors = doorItemsInUse();
+    QCOMPARE(doors.size(), 3);
+    QCOMPARE(doorOfDoorItem(doors.at(0)), QStringLiteral("0001"));
+    QCOMPARE(doorOfDoorItem(doors.at(2)), QStringLiteral("0009"));
+    QCOMPARE(fieldsFromDoorItem(doors.at(2)).number, QStringLiteral("0002"));
+    QCOMPARE(fieldsFromDoorItem(doors.at(2)).mode, QStringLiteral("1"));
+    rt::Database::close();
+    rt::Schema::clear();
 }
 
 void TestExchange::screenValues()
