@@ -26,6 +26,8 @@ private Q_SLOTS:
     void screenValues();
     void passwordReachesTheLibraryCutToSix_data();
     void passwordReachesTheLibraryCutToSix();
+    void variantMessages_data();
+    void variantMessages();
     void runGoesOnAfterAFailedOpen();
     void runGoesOnAfterAFailedCommand();
 
@@ -194,6 +196,44 @@ void TestExchange::passwordReachesTheLibraryCutToSix()
     QVERIFY(e.open());
     char about[71];
     QTEST(int(ZqReadDevAbout(e.devNo(), about)), "result");
+}
+
+void TestExchange::variantMessages_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QStringList>("texts"); // open failure, then command failure
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("standard") << 0 << QStringList { "打開端口錯誤﹗", "與[0007]號控制器通訊失敗﹗" }
+                              << QStringList { "錯誤", "通訊錯誤" } << int(rt::MB_ICONEXCLAMATION);
+    QTest::newRow("registration") << 1 << QStringList { "與[0007]號控制器通訊失敗﹗", "與[0007]號控制器通訊失敗﹗" }
+                                  << QStringList { "通信錯誤", "通信錯誤" } << int(rt::MB_ICONEXCLAMATION);
+    QTest::newRow("supplementary") << 2 << QStringList() << QStringList() << 0;
+    QTest::newRow("download") << 3 << QStringList { "打開端口錯誤﹗", "對[0007]號控制器下載參數失敗﹗" }
+                              << QStringList { "錯誤", "通訊錯誤" } << int(rt::MB_ICONEXCLAMATION);
+    QTest::newRow("door opening") << 4 << QStringList { "開門失敗﹗", "開門失敗﹗" } << QStringList { "信息", "信息" }
+                                  << int(rt::MB_ICONINFORMATION);
+    QTest::newRow("editor commands") << 5 << QStringList { "與[0007]號控制器通訊失敗﹗", "與[0007]號控制器通訊失敗﹗" }
+                                     << QStringList { "通訊錯誤", "通訊錯誤" } << int(rt::MB_ICONEXCLAMATION);
+}
+
+void TestExchange::variantMessages()
+{
+    QFETCH(int, variant);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, titles);
+    QFETCH(int, icon);
+    const Variant all[] = { Variant::standard(), Variant::registration(), Variant::supplementary(),
+                            Variant::download(), Variant::doorOpening(), Variant::editorCommands() };
+    testsupport::ScriptedPrompter prompter;
+    all[variant].openFailure.show(QStringLiteral("0007"));
+    all[variant].commandFailure.show(QStringLiteral("0007"));
+    QCOMPARE(prompter.messages(), texts);
+    QCOMPARE(prompter.beeps, int(texts.size()));
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(prompter.shown.at(i).title, titles.at(i));
+        QCOMPARE(prompter.shown.at(i).type, rt::MB_OK | icon);
+    }
 }
 
 void TestExchange::runGoesOnAfterAFailedOpen()
