@@ -7,6 +7,8 @@
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
 
+#include <QSqlQuery>
+
 namespace devices {
 
 namespace {
@@ -21,11 +23,32 @@ QString port3(int port)
     return QStringLiteral("%1").arg(port, 3, 10, QLatin1Char('0'));
 }
 
-int portOf(const QByteArray& last3)
+int portOf(const QString& last3)
 {
     bool ok = false;
-    const int n = QString::fromLatin1(last3).trimmed().toInt(&ok);
+    const int n = last3.trimmed().toInt(&ok);
     return ok ? n : 0;
+}
+
+// The characters of `text` that occupy bytes [start, start + length) of its
+// double-byte code-page form (1 byte per ASCII character, 2 per other), the
+// widths that the items were padded by.
+QString midBytes(const QString& text, int start, int length = -1)
+{
+    QString out;
+    int at = 0;
+    for (const QChar c : text) {
+        const int w = c.unicode() < 0x80 ? 1 : 2;
+        if (at >= start && (length < 0 || at + w <= start + length))
+            out += c;
+        at += w;
+    }
+    return out;
+}
+
+QString lastBytes(const QString& text, int length)
+{
+    return midBytes(text, rt::byteWidth(text) - length);
 }
 
 } // namespace
@@ -56,12 +79,11 @@ QString controllerItem(const QString& number, const QString& name, const QString
 
 CommFields fieldsFromControllerItem(const QString& item)
 {
-    const QByteArray b = rt::encode(item);
     CommFields f;
-    f.number = rt::decode(b.mid(0, 4));
-    f.mode = rt::decode(b.mid(24, 1));
-    f.ip = rt::decode(b.mid(26, 15)).trimmed();
-    f.port = portOf(b.right(3));
+    f.number = midBytes(item, 0, 4);
+    f.mode = midBytes(item, 24, 1);
+    f.ip = midBytes(item, 26, 15).trimmed();
+    f.port = portOf(lastBytes(item, 3));
     return f;
 }
 
@@ -74,18 +96,57 @@ QString doorItem(const QString& doorNumber, const QString& doorName, const QStri
 
 CommFields fieldsFromDoorItem(const QString& item)
 {
-    const QByteArray b = rt::encode(item);
     CommFields f;
-    f.number = digits4(QString::fromLatin1(b.mid(0, 4)).toInt() / 4);
-    f.mode = rt::decode(b.mid(48, 1));
-    f.ip = rt::decode(b.mid(50, 15)).trimmed();
-    f.port = portOf(b.right(3));
+    f.number = digits4(midBytes(item, 0, 4).toInt() / 4);
+    f.mode = midBytes(item, 48, 1);
+    f.ip = midBytes(item, 50, 15).trimmed();
+    f.port = portOf(lastBytes(item, 3));
     return f;
 }
 
 QString doorOfDoorItem(const QString& item)
 {
-    return rt::decode(rt::encode(item).left(4));
+    return midBytes(item, 0, 4);
+}
+
+QStringList controllerItemsInUse()
+{
+    QStringList items;
+    if (!rt::Database::isOpen())
+        return items;
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT DISTINCT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = 1 ORDER BY %1, %3, %4, %5, %2")
+                      .arg(rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("控制器名称")),
+                           rt::q(QStringLiteral("通讯方式")), rt::q(QStringLiteral("ip地址")),
+                           rt::q(QStringLiteral("通讯端口")), rt::Database::qualified(QStringLiteral("door")),
+                           rt::q(QStringLiteral("使用标记"))));
+    if (!query.exec())
+        return items;
+    while (query.next())
+        items << controllerItem(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3).toString(), query.value(4).toInt());
+    return items;
+}
+
+QStringList doorItemsInUse()
+{
+    QStringList items;
+    if (!rt::Database::isOpen())
+        return items;
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %9 = 1 ORDER BY %1")
+                      .arg(rt::q(QStringLiteral("门编号")), rt::q(QStringLiteral("门名")),
+                           rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("控制器名称")),
+                           rt::q(QStringLiteral("通讯方式")), rt::q(QStringLiteral("ip地址")),
+                           rt::q(QStringLiteral("通讯端口")), rt::Database::qualified(QStringLiteral("door")),
+                           rt::q(QStringLiteral("使用标记"))));
+    if (!query.exec())
+        return items;
+    while (query.next())
+        items << doorItem(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                          query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                          query.value(6).toInt());
+    return items;
 }
 
 int configuredBaudRate()

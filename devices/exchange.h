@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace devices {
@@ -45,6 +46,13 @@ QString doorItem(const QString& doorNumber, const QString& doorName, const QStri
 CommFields fieldsFromDoorItem(const QString& item);
 // The door number (bytes 1-4) of a door item.
 QString doorOfDoorItem(const QString& item);
+
+// The controller items offered by the clock, collection, title and message
+// screens: one per distinct combination of number, name, mode, address and port
+// among the `door` rows in use, in controller-number order.
+QStringList controllerItemsInUse();
+// The door items of the parameter download: one per `door` row in use, by door number.
+QStringList doorItemsInUse();
 
 // [Defaults] BaudRate read into a buffer of 6 as a number (0 when missing or not a number).
 int configuredBaudRate();

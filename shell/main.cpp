@@ -1,17 +1,17 @@
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjstyle.h"
 #include "platform/tormic/widgetprompter.h"
 #include "shell/startup.h"
 
 #include <QApplication>
-#include <QFont>
 
 void registerSubsystems(); // generated: every subsystem in build order
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC")));
+    tormic::installApplicationLook();
     tormic::WidgetPrompter prompter;
     rt::setPrompter(&prompter);
     registerSubsystems();

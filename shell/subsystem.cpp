@@ -1,3 +1,9 @@
+#include "platform/tormic/mjapplication.h"
+#include "shell/forms/aboutbox.h"
+#include "shell/forms/mainmenu.h"
+#include "shell/forms/qianyan.h"
+#include "shell/forms/setpicture.h"
+#include "shell/maintenance.h"
 #include "shell/forms/peoplescreens.h"
 #include "shell/schema_people.h"
 
@@ -7,6 +13,12 @@ namespace shell {
 void registerSubsystem()
 {
     declarePeopleTables();
+    declareComeinfo();
+
+    tormic::MjApplication::setSplash(runSplash);
+    tormic::MjApplication::setMenuBuilder(buildMenus);
+    tormic::registerForm(QStringLiteral("aboutbox"), [](QWidget* parent) { return new FrmAboutbox(parent); });
+    tormic::registerForm(QStringLiteral("setpicture"), [](QWidget* parent) { return new FrmSetpicture(parent); });
     registerPeopleScreens();
 }
 

@@ -166,6 +166,13 @@ bool FrmCustomer::Init()
     return tormic::MjBaseForm::Init();
 }
 
+void FrmCustomer::Destroy()
+{
+    // The screen gives its tables back when it closes.
+    m_uses.clear();
+    tormic::MjBaseForm::Destroy();
+}
+
 void FrmCustomer::fillLists()
 {
     QSqlQuery query(rt::Database::db());

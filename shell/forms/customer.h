@@ -23,6 +23,7 @@ public:
     ~FrmCustomer() override;
 
     bool Init() override;
+    void Destroy() override;
     bool addnew() override;
     bool save() override;
     void restore() override;

@@ -1,5 +1,6 @@
 #include "shell/forms/department.h"
 
+#include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "shell/forms/peoplewidgets.h"
 
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -44,6 +46,7 @@ FrmDepartment::FrmDepartment(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmDepartment"));
     setWindowTitle(QStringLiteral("部門設置"));
+    setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
     useTraditionalFont(this);
 
     m_view = new QTreeWidget(this);

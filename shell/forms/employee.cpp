@@ -129,6 +129,12 @@ bool FrmEmployee::Init()
     return tormic::MjBaseForm::Init();
 }
 
+void FrmEmployee::Destroy()
+{
+    m_use.reset();
+    tormic::MjBaseForm::Destroy();
+}
+
 void FrmEmployee::setSexCaption()
 {
     m_sex->setText(m_sex->isChecked() ? QStringLiteral("男性") : QStringLiteral("女性"));

@@ -22,6 +22,7 @@ public:
     ~FrmEmployee() override;
 
     bool Init() override;
+    void Destroy() override;
     bool addnew() override;
     bool save() override;
     void restore() override;

@@ -96,6 +96,13 @@ void FrmFirstOperator::confirm()
 bool loginOperator(QWidget* parent, QString* id, QString* levelText)
 {
     QString who;
+    // The start-up maintenance opens the database; should it not have, the
+    // login opens it, for the operators are read from it.
+    QString why;
+    if (!rt::Database::isOpen() && !rt::Database::open(&why)) {
+        rt::alert(QStringLiteral("數據庫不能打開。") + QLatin1Char('\n') + why, rt::MB_ICONSTOP, kInfo);
+        return false;
+    }
     if (!hasOperators()) {
         FrmFirstOperator setup(parent);
         setup.exec();

@@ -1,4 +1,6 @@
 #include "devices/exchange.h"
+#include "devices/paramtables.h"
+#include "platform/runtime/database.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
@@ -20,9 +22,12 @@ private Q_SLOTS:
     void deviceAddress_data();
     void deviceAddress();
     void controllerAndDoorItems();
+    void itemsOfTheDoorsInUse();
     void screenValues();
     void passwordReachesTheLibraryCutToSix_data();
     void passwordReachesTheLibraryCutToSix();
+    void variantMessages_data();
+    void variantMessages();
     void runGoesOnAfterAFailedOpen();
     void runGoesOnAfterAFailedCommand();
 
@@ -89,6 +94,7 @@ void TestExchange::controllerAndDoorItems()
                                         QStringLiteral("127.0.0.9"), 4);
     const QByteArray bytes = rt::encode(item);
     QCOMPARE(bytes.size(), 4 + 1 + 18 + 1 + 1 + 1 + 15 + 1 + 3);
+    QCOMPARE(rt::byteWidth(item), int(bytes.size()));
     QCOMPARE(bytes.mid(24, 1), QByteArray("1"));
     QCOMPARE(bytes.right(3), QByteArray("004"));
     const CommFields f = fieldsFromControllerItem(item);
@@ -106,6 +112,34 @@ void TestExchange::controllerAndDoorItems()
     QCOMPARE(d.port, 12);
     QCOMPARE(doorOfDoorItem(door), QStringLiteral("0010"));
     QCOMPARE(devices::deviceAddress(d, 9600).portText, QByteArray("COM12"));
+}
+
+void TestExchange::itemsOfTheDoorsInUse()
+{
+    testsupport::TempProgramFolder folder;
+    rt::Schema::clear();
+    declareParameterTables();
+    QString error;
+    QVERIFY2(rt::Database::open(&error), qPrintable(error));
+    auto exec = [](const QString& sql, const QVariantList& binds) { QVERIFY(rt::Database::exec(sql, binds)); };
+    const QString set = QStringLiteral("UPDATE door SET \"使用标记\" = 1, \"通讯方式\" = ?, \"ip地址\" = ?, "
+                                       "\"通讯端口\" = ?, \"控制器名称\" = ? WHERE \"门编号\" = ?");
+    exec(set, { "1", "127.0.0.9      ", 1, QStringLiteral("大門"), "0009" }); // controller 0002
+    exec(set, { "1", "127.0.0.9      ", 1, QStringLiteral("大門"), "0008" });
+    exec(set, { "0", "               ", 12, QStringLiteral("倉庫"), "0001" }); // controller 0000
+    const QStringList controllers = controllerItemsInUse();
+    QCOMPARE(controllers.size(), 2); // each controller once, in number order
+    QCOMPARE(fieldsFromControllerItem(controllers.at(0)).number, QStringLiteral("0000"));
+    QCOMPARE(fieldsFromControllerItem(controllers.at(0)).port, 12);
+    QCOMPARE(fieldsFromControllerItem(controllers.at(1)).ip, QStringLiteral("127.0.0.9"));
+    const QStringList doors = doorItemsInUse();
+    QCOMPARE(doors.size(), 3);
+    QCOMPARE(doorOfDoorItem(doors.at(0)), QStringLiteral("0001"));
+    QCOMPARE(doorOfDoorItem(doors.at(2)), QStringLiteral("0009"));
+    QCOMPARE(fieldsFromDoorItem(doors.at(2)).number, QStringLiteral("0002"));
+    QCOMPARE(fieldsFromDoorItem(doors.at(2)).mode, QStringLiteral("1"));
+    rt::Database::close();
+    rt::Schema::clear();
 }
 
 void TestExchange::screenValues()
@@ -162,6 +196,44 @@ void TestExchange::passwordReachesTheLibraryCutToSix()
     QVERIFY(e.open());
     char about[71];
     QTEST(int(ZqReadDevAbout(e.devNo(), about)), "result");
+}
+
+void TestExchange::variantMessages_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QStringList>("texts"); // open failure, then command failure
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("standard") << 0 << QStringList { "打開端口錯誤﹗", "與[0007]號控制器通訊失敗﹗" }
+                              << QStringList { "錯誤", "通訊錯誤" } << int(rt::MB_ICONEXCLAMATION);
+    QTest::newRow("registration") << 1 << QStringList { "與[0007]號控制器通訊失敗﹗", "與[0007]號控制器通訊失敗﹗" }
+                                  << QStringList { "通信錯誤", "通信錯誤" } << int(rt::MB_ICONEXCLAMATION);
+    QTest::newRow("supplementary") << 2 << QStringList() << QStringList() << 0;
+    QTest::newRow("download") << 3 << QStringList { "打開端口錯誤﹗", "對[0007]號控制器下載參數失敗﹗" }
+                              << QStringList { "錯誤", "通訊錯誤" } << int(rt::MB_ICONEXCLAMATION);
+    QTest::newRow("door opening") << 4 << QStringList { "開門失敗﹗", "開門失敗﹗" } << QStringList { "信息", "信息" }
+                                  << int(rt::MB_ICONINFORMATION);
+    QTest::newRow("editor commands") << 5 << QStringList { "與[0007]號控制器通訊失敗﹗", "與[0007]號控制器通訊失敗﹗" }
+                                     << QStringList { "通訊錯誤", "通訊錯誤" } << int(rt::MB_ICONEXCLAMATION);
+}
+
+void TestExchange::variantMessages()
+{
+    QFETCH(int, variant);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, titles);
+    QFETCH(int, icon);
+    const Variant all[] = { Variant::standard(), Variant::registration(), Variant::supplementary(),
+                            Variant::download(), Variant::doorOpening(), Variant::editorCommands() };
+    testsupport::ScriptedPrompter prompter;
+    all[variant].openFailure.show(QStringLiteral("0007"));
+    all[variant].commandFailure.show(QStringLiteral("0007"));
+    QCOMPARE(prompter.messages(), texts);
+    QCOMPARE(prompter.beeps, int(texts.size()));
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(prompter.shown.at(i).title, titles.at(i));
+        QCOMPARE(prompter.shown.at(i).type, rt::MB_OK | icon);
+    }
 }
 
 void TestExchange::runGoesOnAfterAFailedOpen()

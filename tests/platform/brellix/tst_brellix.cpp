@@ -390,6 +390,17 @@ void TestBrellix::serialBus()
     QCOMPARE(ReadDevAbout("12a", about), 0);
     // A network address means nothing on a bus.
     QCOMPARE(ReadDevAbout(ip("0001"), about), 0);
+    // A silent or garbling controller fails within the bound; its neighbour on the bus still answers.
+    for (const char* mode : { "silent", "garble" }) {
+        QVERIFY(m_site->ok(QStringLiteral("mode 12 ") + QLatin1String(mode)));
+        timer.restart();
+        int32_t state = 0;
+        QCOMPARE(ReadState("0012", &state), 0);
+        QVERIFY(timer.elapsed() < 1500);
+        QCOMPARE(ReadState("0013", &state), 1);
+    }
+    QVERIFY(m_site->ok(QStringLiteral("mode 12 normal")));
+    QCOMPARE(ReadDevAbout("0012", about), 1);
 }
 
 void TestBrellix::codePageConversion()
