@@ -1,14 +1,10 @@
 #include "devices/clock.h"
 
 #include "platform/runtime/clock.h"
-#include "platform/runtime/database.h"
 #include "platform/runtime/prompter.h"
 #include "shell/conversions.h"
 #include "shell/zq.h"
 
-#include <QSqlQuery>
-
-using rt::q;
 
 namespace devices {
 
@@ -63,22 +59,6 @@ QString clockReadingText(const QString& clock)
            + twoDigits(v[2]) + QStringLiteral("日") + QLatin1Char(' ') + weekdayName(v[3]) + QLatin1Char(' ')
            + twoDigits(v[4]) + QStringLiteral("時") + twoDigits(v[5]) + QStringLiteral("分") + twoDigits(v[6])
            + QStringLiteral("秒");
-}
-
-QStringList clockControllerItems()
-{
-    QStringList items;
-    QSqlQuery query(rt::Database::db());
-    query.exec(QStringLiteral("SELECT DISTINCT %1, %2, %3, %4, %5 FROM %6 WHERE %7 <> 0")
-                   .arg(q(QStringLiteral("控制器编号")), q(QStringLiteral("控制器名称")), q(QStringLiteral("通讯方式")),
-                        q(QStringLiteral("ip地址")), q(QStringLiteral("通讯端口")),
-                        rt::Database::qualified(QStringLiteral("door")), q(QStringLiteral("使用标记"))));
-    while (query.next()) {
-        items << controllerItem(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(3).toString(), query.value(4).toInt());
-    }
-    items.sort();
-    return items;
 }
 
 int runClock(const QStringList& items, const ClockRun& run)

@@ -25,10 +25,6 @@ QString clockText(const QDateTime& time);
 // "2024年03月15日 星期五 13時45分30秒" (each field decoded from hexadecimal).
 QString clockReadingText(const QString& clock);
 
-// The controllers the clock screen offers: one controller item for each
-// distinct controller of the doors in use, in text order.
-QStringList clockControllerItems();
-
 struct ClockRun {
     bool readFirst = true; // "先查看時間"
     int baudRate = 0;      // the screen's gnBaudRate
