@@ -121,14 +121,16 @@ void FrmCustomer::build()
         {QStringLiteral("聯絡電話"), m_phone},     {QStringLiteral("聯絡地址"), m_address},  {QStringLiteral("建檔日期"), m_created},
         {QStringLiteral("部門編號"), m_dept},      {QStringLiteral("職稱"), m_title},        {QStringLiteral("人員類別"), m_category},
         {QStringLiteral("學歷"), m_education},     {QStringLiteral("專業"), m_major},        {QStringLiteral("畢業學校"), m_school},
-        {QStringLiteral("到職日期"), m_joined},    {QStringLiteral("離職日期"), m_left},     {QStringLiteral("班別"), m_shift},
-        {QStringLiteral("備註說明"), m_remarks}};
+        {QStringLiteral("到職日期"), m_joined},    {QStringLiteral("離職日期"), m_left},     {QStringLiteral("班別"), m_shift}};
     auto* grid = new QGridLayout;
     for (int i = 0; i < fields.size(); ++i) {
         const int row = i % 11, col = (i / 11) * 2;
         grid->addWidget(new QLabel(fields[i].first, this), row, col);
         grid->addWidget(fields[i].second, row, col + 1);
     }
+    grid->addWidget(new QLabel(QStringLiteral("備註說明"), this), 11, 0);
+    grid->addWidget(m_remarks, 11, 1, 1, 3);
+    m_remarks->setFixedHeight(80);
     auto* side = new QVBoxLayout;
     side->addWidget(m_picture);
     side->addWidget(photo);
