@@ -15,7 +15,7 @@ QLineEdit* box(QWidget& w, const char* name)
 
 QVariant stored(const QString& id)
 {
-    return rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), {id});
+    return rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), { id });
 }
 
 const QString kNotOld = QStringLiteral("您沒有輸入正確的舊密碼。您想繼續嗎﹖");
@@ -61,10 +61,20 @@ void TestChngpswd::checksInOrder_data()
     QTest::addColumn<QString>("message"); // empty: stored
     QTest::addColumn<QString>("focus");
     // Each row fails exactly the first check it breaks, whatever else is wrong.
-    QTest::newRow("old wrong, new empty") << "bad" << "" << "x" << kNotOld << "txtOldPassword";
-    QTest::newRow("new blank, confirm differs") << "old" << "   " << "x" << kEmpty << "txtNewPassword";
-    QTest::newRow("confirm differs") << " old " << "new1" << "new2" << kConfirm << "txtConfirmPassword";
-    QTest::newRow("stored") << "old" << "new1" << "new1" << "" << "";
+    QTest::newRow("old wrong, new empty") << "bad"
+                                          << ""
+                                          << "x" << kNotOld << "txtOldPassword";
+    QTest::newRow("new blank, confirm differs") << "old"
+                                                << "   "
+                                                << "x" << kEmpty << "txtNewPassword";
+    QTest::newRow("confirm differs") << " old "
+                                     << "new1"
+                                     << "new2" << kConfirm << "txtConfirmPassword";
+    QTest::newRow("stored") << "old"
+                            << "new1"
+                            << "new1"
+                            << ""
+                            << "";
 }
 
 void TestChngpswd::checksInOrder()
@@ -98,7 +108,7 @@ void TestChngpswd::checksInOrder()
         return;
     }
     QVERIFY(d.isVisible());
-    QCOMPARE(m_p->messages(), QStringList{message});
+    QCOMPARE(m_p->messages(), QStringList { message });
     QCOMPARE(m_p->beeps, 1);
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -123,10 +133,10 @@ void TestChngpswd::wrongOldPasswordQuestion()
 
 void TestChngpswd::nobodyLoggedInNeverEnablesTheNewBoxes()
 {
-    for (const QString& who : {QString(), QStringLiteral("0099")}) {
+    for (const QString& who : { QString(), QStringLiteral("0099") }) {
         shell::forms::FrmChangePassword d(who);
         QVERIFY(box(d, "txtName")->text().isEmpty());
-        for (const QString& typed : {QString(), QStringLiteral(" "), QStringLiteral("old")}) {
+        for (const QString& typed : { QString(), QStringLiteral(" "), QStringLiteral("old") }) {
             box(d, "txtOldPassword")->setText(typed);
             QVERIFY(!box(d, "txtNewPassword")->isEnabled());
             QVERIFY(!box(d, "txtConfirmPassword")->isEnabled());
