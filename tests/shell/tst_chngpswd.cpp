@@ -46,6 +46,7 @@ private Q_SLOTS:
     void checksInOrder();
     void wrongOldPasswordQuestion();
     void nobodyLoggedInNeverEnablesTheNewBoxes();
+    void failedStoreIsNotReportedAsSuccess();
 
 private:
     std::unique_ptr<PeopleDatabase> m_db;
@@ -142,6 +143,24 @@ void TestChngpswd::nobodyLoggedInNeverEnablesTheNewBoxes()
             QVERIFY(!box(d, "txtConfirmPassword")->isEnabled());
         }
     }
+}
+
+void TestChngpswd::failedStoreIsNotReportedAsSuccess()
+{
+    QVERIFY(exec(QStringLiteral(
+        "CREATE TRIGGER employee_locked BEFORE UPDATE ON employee BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    const QVariant before = stored(m_id);
+    shell::forms::FrmChangePassword d(m_id);
+    d.show();
+    box(d, "txtOldPassword")->setText(QStringLiteral("old"));
+    box(d, "txtNewPassword")->setText(QStringLiteral("new1"));
+    box(d, "txtConfirmPassword")->setText(QStringLiteral("new1"));
+    d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QVERIFY(d.isVisible());
+    for (const auto& s : m_p->shown)
+        QVERIFY(s.text != QStringLiteral("密碼更新成功"));
+    QCOMPARE(m_p->messages().size(), 1);
+    QCOMPARE(stored(m_id), before);
 }
 
 QTEST_MAIN(TestChngpswd)
