@@ -42,13 +42,20 @@ void TestPeopleScreens::screensOpenByName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("form");
-    QTest::newRow("employee") << "employee" << "frmEmployee";
-    QTest::newRow("customer") << "customer" << "frmCustomer";
-    QTest::newRow("chngpswd") << "chngpswd" << "frmChangePassword";
-    QTest::newRow("department") << "department" << "frmDepartment";
-    QTest::newRow("xueli") << "xueli" << "frmXueli";
-    QTest::newRow("zhiwu") << "zhiwu" << "frmZhiwu";
-    QTest::newRow("rylb") << "rylb" << "frmRylb";
+    QTest::newRow("employee") << "employee"
+                              << "frmEmployee";
+    QTest::newRow("customer") << "customer"
+                              << "frmCustomer";
+    QTest::newRow("chngpswd") << "chngpswd"
+                              << "frmChangePassword";
+    QTest::newRow("department") << "department"
+                                << "frmDepartment";
+    QTest::newRow("xueli") << "xueli"
+                           << "frmXueli";
+    QTest::newRow("zhiwu") << "zhiwu"
+                           << "frmZhiwu";
+    QTest::newRow("rylb") << "rylb"
+                          << "frmRylb";
 }
 
 void TestPeopleScreens::screensOpenByName()
@@ -79,7 +86,8 @@ void TestPeopleScreens::loginHandlerSetsTheOperator()
     QCOMPARE(tormic::oApp().getuserlevel(), shell::kLevelFirst);
 
     // A cancelled login keeps the operator.
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+    QTimer::singleShot(
+        0, [] { QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
     QVERIFY(!tormic::oApp().login());
     QCOMPARE(tormic::oApp().GetEmployeeID(), id);
 }
