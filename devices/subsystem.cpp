@@ -1,5 +1,7 @@
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/door.h"
+#include "devices/forms/reader.h"
+#include "devices/forms/reader2.h"
 #include "devices/paramtables.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -11,6 +13,8 @@ void registerSubsystem()
     declareParameterTables();
     registerExchangeForms();
     tormic::registerForm(QStringLiteral("door"), [](QWidget* parent) { return FrmDoor::create(parent); });
+    tormic::registerForm(QStringLiteral("reader"), [](QWidget* parent) { return new FrmReader(parent); });
+    tormic::registerForm(QStringLiteral("reader2"), [](QWidget* parent) { return new FrmReader2(parent); });
 }
 
 } // namespace devices

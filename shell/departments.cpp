@@ -33,8 +33,8 @@ QList<DepartmentRow> readDepartments(rt::EngineError* error)
         return rows;
     }
     while (query.next())
-        rows << DepartmentRow{query.value(0).toString().trimmed(), query.value(1).toString().trimmed(),
-                              query.value(2).toString().trimmed()};
+        rows << DepartmentRow { query.value(0).toString().trimmed(), query.value(1).toString().trimmed(),
+            query.value(2).toString().trimmed() };
     return rows;
 }
 
@@ -53,9 +53,10 @@ bool saveDepartments(const QList<DepartmentRow>& rows, rt::EngineError* error)
     const QString insert = QStringLiteral("INSERT INTO %1(\"部门编号\", \"上级编号\", \"部门名称\") VALUES (?, ?, ?)")
                                .arg(rt::Database::qualified(table));
     for (const DepartmentRow& r : rows) {
-        if (!rt::Database::exec(insert, {text(r.key), r.parent.isEmpty() ? kTopParent : r.parent,
-                                         text(rt::cutBytes(r.name, kDepartmentNameBytes))},
-                                &e)) {
+        if (!rt::Database::exec(insert,
+                { text(r.key), r.parent.isEmpty() ? kTopParent : r.parent,
+                    text(rt::cutBytes(r.name, kDepartmentNameBytes)) },
+                &e)) {
             if (error)
                 *error = e;
             return false;
@@ -76,7 +77,7 @@ void DepartmentTree::load(const QList<DepartmentRow>& rows)
     for (const DepartmentRow& r : rows) {
         const QString key = r.key.trimmed();
         const QString parent = r.parent.trimmed();
-        Node n{key, QString(), r.name.trimmed()};
+        Node n { key, QString(), r.name.trimmed() };
         if (parent != kTopParent && indexOf(parent) >= 0)
             n.parent = parent;
         m_nodes << n;
@@ -97,7 +98,7 @@ QString DepartmentTree::newKey()
 QString DepartmentTree::addTop(const QString& text)
 {
     const QString key = newKey();
-    m_nodes << Node{key, QString(), text};
+    m_nodes << Node { key, QString(), text };
     return key;
 }
 
@@ -106,7 +107,7 @@ QString DepartmentTree::addChild(const QString& parentKey, const QString& text)
     if (indexOf(parentKey) < 0)
         return QString();
     const QString key = newKey();
-    m_nodes << Node{key, parentKey, text};
+    m_nodes << Node { key, parentKey, text };
     return key;
 }
 
@@ -123,7 +124,7 @@ void DepartmentTree::remove(const QString& key)
 {
     if (indexOf(key) < 0)
         return;
-    QStringList doomed{key};
+    QStringList doomed { key };
     // Children always come after their parents, so one pass finds every descendant.
     for (const Node& n : m_nodes) {
         if (!n.parent.isEmpty() && doomed.contains(n.parent))
@@ -155,7 +156,7 @@ QList<DepartmentRow> DepartmentTree::rows() const
 {
     QList<DepartmentRow> out;
     for (const Node& n : m_nodes)
-        out << DepartmentRow{n.key, n.parent.isEmpty() ? kTopParent : n.parent, n.text};
+        out << DepartmentRow { n.key, n.parent.isEmpty() ? kTopParent : n.parent, n.text };
     return out;
 }
 

@@ -13,9 +13,9 @@ inline constexpr int kDepartmentNameBytes = 18;
 inline const QString kTopParent = QStringLiteral("0_");
 
 struct DepartmentRow {
-    QString key;    // 部门编号: a number followed by "_"
+    QString key; // 部门编号: a number followed by "_"
     QString parent; // 上级编号: the parent's key, "0_" for a top-level department
-    QString name;   // 部门名称
+    QString name; // 部门名称
     bool operator==(const DepartmentRow&) const = default;
 };
 

@@ -8,18 +8,18 @@
 namespace shell {
 
 // One of the three lookup lists and its editor's texts.
-struct LookupSpec {
-    QString screen;    // xueli, zhiwu, rylb
-    QString form;      // frmXueli ...
+struct LookupDef {
+    QString screen; // xueli, zhiwu, rylb
+    QString form; // frmXueli ...
     QString table;
     QString field;
     QString caption;
     QString label;
     QString duplicateMessage;
 };
-// The spec of a lookup screen by name; nullptr for another name.
-const LookupSpec* lookupSpec(const QString& screen);
-const QList<LookupSpec>& lookupSpecs();
+// The def of a lookup screen by name; nullptr for another name.
+const LookupDef* lookupDef(const QString& screen);
+const QList<LookupDef>& lookupDefs();
 
 // A lookup list's rows in stored order (rows marked deleted hidden).
 class LookupList {
@@ -29,16 +29,16 @@ public:
         QString value;
     };
     enum class Outcome {
-        Stored,    // the value is in the list
-        Emptied,   // the value was empty: the row is gone (a new row was never added)
+        Stored, // the value is in the list
+        Emptied, // the value was empty: the row is gone (a new row was never added)
         Duplicate, // the value already exists: the row is gone
-        Failed,    // another failure: nothing changed
+        Failed, // another failure: nothing changed
     };
 
-    explicit LookupList(const LookupSpec& spec);
+    explicit LookupList(const LookupDef& def);
     QList<Entry> entries(rt::EngineError* error = nullptr) const;
 
-    // Commits the edit of a row (recno 0: a new row) with the Part's steps: an
+    // Commits the edit of a row (recno 0: a new row) in the editor's steps: an
     // empty value deletes the row; a value that already exists in the list is
     // refused and the refused row deleted; any other failure changes nothing.
     // `recno` receives the row's record number when it is stored.
@@ -46,7 +46,7 @@ public:
     bool remove(qint64 recno, rt::EngineError* error = nullptr);
 
 private:
-    LookupSpec m_spec;
+    LookupDef m_def;
 };
 
 } // namespace shell

@@ -40,9 +40,10 @@ bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineEr
     const QString alias = table.trimmed().toUpper();
 
     QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT rowid, \"id_name\", \"value\", \"value1\" FROM %1 WHERE upper(trim(\"key_name\")) = ? "
-                                 "ORDER BY rowid LIMIT 1")
-                      .arg(rt::Database::qualified(QStringLiteral("setup"))));
+    query.prepare(
+        QStringLiteral("SELECT rowid, \"id_name\", \"value\", \"value1\" FROM %1 WHERE upper(trim(\"key_name\")) = ? "
+                       "ORDER BY rowid LIMIT 1")
+            .arg(rt::Database::qualified(QStringLiteral("setup"))));
     query.addBindValue(alias);
     if (!query.exec()) {
         if (error)
@@ -94,7 +95,7 @@ bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineEr
         rt::EngineError e;
         if (!rt::Database::exec(QStringLiteral("UPDATE %1 SET \"value1\" = ? WHERE rowid = ?")
                                     .arg(rt::Database::qualified(QStringLiteral("setup"))),
-                                {value1, setupRow}, &e)) {
+                { value1, setupRow }, &e)) {
             if (error)
                 *error = e;
             return false;

@@ -15,8 +15,8 @@ int keyWidth(const QString& keyField);
 
 struct NumberingOutcome {
     bool numbered = false; // the table has a `setup` row
-    QString gcYhbh;        // as left in gcYhbh()
-    QString value1;        // `setup.value1` after the run
+    QString gcYhbh; // as left in gcYhbh()
+    QString value1; // `setup.value1` after the run
 };
 
 // Finds out, before a row is added to `table`, whether its key numbers have a

@@ -90,7 +90,7 @@ QString hashPassword(const QString& typed)
     const QByteArray pw = normalisedPassword(typed).toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         return QString();
     return QString::fromLatin1(out);
@@ -108,8 +108,9 @@ PasswordMatch matchStoredPassword(const QVariant& stored, const QString& typed)
             return PasswordMatch::None;
         const QByteArray hash = stored.toString().toLatin1();
         const QByteArray pw = normalisedPassword(typed).toUtf8();
-        return crypto_pwhash_str_verify(hash.constData(), pw.constData(), quint64(pw.size())) == 0 ? PasswordMatch::Hash
-                                                                                                   : PasswordMatch::None;
+        return crypto_pwhash_str_verify(hash.constData(), pw.constData(), quint64(pw.size())) == 0
+            ? PasswordMatch::Hash
+            : PasswordMatch::None;
     }
     const QByteArray value = trimBlanks(storedBytes(stored));
     if (value.isEmpty())
@@ -120,8 +121,9 @@ PasswordMatch matchStoredPassword(const QVariant& stored, const QString& typed)
 bool findOperator(const QString& id, OperatorInfo* info)
 {
     QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT \"职员编号\", \"职员姓名\", \"现居职位\", \"操作权限\" FROM %1 WHERE \"职员编号\" = ?")
-                      .arg(employeeTable()));
+    query.prepare(
+        QStringLiteral("SELECT \"职员编号\", \"职员姓名\", \"现居职位\", \"操作权限\" FROM %1 WHERE \"职员编号\" = ?")
+            .arg(employeeTable()));
     query.addBindValue(id);
     if (id.isEmpty() || !query.exec() || !query.next())
         return false;
@@ -142,9 +144,10 @@ bool hasOperators()
 
 QString levelCodeOf(const QString& levelText)
 {
-    return rt::Database::scalar(QStringLiteral("SELECT \"操作权限\" FROM %1 WHERE trim(\"描述\") = ? ORDER BY \"操作权限\" LIMIT 1")
-                                    .arg(rt::Database::qualified(QStringLiteral("user_level"))),
-                                {levelText.trimmed()})
+    return rt::Database::scalar(
+        QStringLiteral("SELECT \"操作权限\" FROM %1 WHERE trim(\"描述\") = ? ORDER BY \"操作权限\" LIMIT 1")
+            .arg(rt::Database::qualified(QStringLiteral("user_level"))),
+        { levelText.trimmed() })
         .toString();
 }
 
@@ -152,7 +155,7 @@ QString levelTextOf(const QString& levelCode)
 {
     return rt::Database::scalar(QStringLiteral("SELECT \"描述\" FROM %1 WHERE \"操作权限\" = ? LIMIT 1")
                                     .arg(rt::Database::qualified(QStringLiteral("user_level"))),
-                                {levelCode})
+        { levelCode })
         .toString();
 }
 
@@ -167,7 +170,7 @@ bool checkOperatorPassword(const QString& id, const QString& typed)
     if (id.isEmpty())
         return false;
     const QVariant stored = rt::Database::scalar(
-        QStringLiteral("SELECT \"操作密码\" FROM %1 WHERE \"职员编号\" = ?").arg(employeeTable()), {id});
+        QStringLiteral("SELECT \"操作密码\" FROM %1 WHERE \"职员编号\" = ?").arg(employeeTable()), { id });
     if (!stored.isValid())
         return false;
     const PasswordMatch match = matchStoredPassword(stored, typed);
@@ -184,8 +187,8 @@ bool storeOperatorPassword(const QString& id, const QString& typed, rt::EngineEr
     const QString hash = hashPassword(typed);
     if (hash.isEmpty() || id.isEmpty()) {
         if (error)
-            *error = rt::EngineError{rt::ERR_OTHER, QStringLiteral("employee"), QStringLiteral("操作密码"),
-                                     QStringLiteral("the password could not be hashed")};
+            *error = rt::EngineError { rt::ERR_OTHER, QStringLiteral("employee"), QStringLiteral("操作密码"),
+                QStringLiteral("the password could not be hashed") };
         return false;
     }
     QSqlQuery query(rt::Database::db());
@@ -199,8 +202,8 @@ bool storeOperatorPassword(const QString& id, const QString& typed, rt::EngineEr
     }
     if (query.numRowsAffected() != 1) {
         if (error)
-            *error = rt::EngineError{rt::ERR_OTHER, QStringLiteral("employee"), QString(),
-                                     QStringLiteral("no operator %1").arg(id)};
+            *error = rt::EngineError { rt::ERR_OTHER, QStringLiteral("employee"), QString(),
+                QStringLiteral("no operator %1").arg(id) };
         return false;
     }
     return true;
@@ -212,13 +215,14 @@ QString addFirstOperator(const QString& name, const QString& password, rt::Engin
     const QString level = levelCodeOf(kLevelFirst);
     if (hash.isEmpty() || level.isEmpty() || normalisedPassword(password).isEmpty()) {
         if (error)
-            *error = rt::EngineError{rt::ERR_OTHER, QStringLiteral("employee"), QString(),
-                                     QStringLiteral("the first operator could not be prepared")};
+            *error = rt::EngineError { rt::ERR_OTHER, QStringLiteral("employee"), QString(),
+                QStringLiteral("the first operator could not be prepared") };
         return QString();
     }
     rt::Transaction tx;
     QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("INSERT INTO %1(\"职员姓名\", \"操作权限\", \"操作密码\") VALUES (?, ?, ?)").arg(employeeTable()));
+    query.prepare(QStringLiteral("INSERT INTO %1(\"职员姓名\", \"操作权限\", \"操作密码\") VALUES (?, ?, ?)")
+                      .arg(employeeTable()));
     query.addBindValue(name.trimmed());
     query.addBindValue(level);
     query.addBindValue(hash);
@@ -229,9 +233,9 @@ QString addFirstOperator(const QString& name, const QString& password, rt::Engin
     }
     // A new row always comes last in stored order (its record number may have
     // moved past rows marked deleted).
-    const QString id =
-        rt::Database::scalar(QStringLiteral("SELECT \"职员编号\" FROM %1 ORDER BY rowid DESC LIMIT 1").arg(employeeTable()))
-            .toString();
+    const QString id = rt::Database::scalar(
+        QStringLiteral("SELECT \"职员编号\" FROM %1 ORDER BY rowid DESC LIMIT 1").arg(employeeTable()))
+                           .toString();
     if (id.isEmpty() || !tx.commit()) {
         if (error)
             *error = rt::mapSqlError(rt::Database::db().lastError());

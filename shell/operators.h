@@ -37,9 +37,9 @@ PasswordMatch matchStoredPassword(const QVariant& stored, const QString& typed);
 
 // The operators' table and levels.
 struct OperatorInfo {
-    QString id;        // 职员编号
-    QString name;      // 职员姓名
-    QString position;  // 现居职位
+    QString id; // 职员编号
+    QString name; // 职员姓名
+    QString position; // 现居职位
     QString levelCode; // 操作权限
     QString levelText; // 描述 of that level, empty when there is none
 };

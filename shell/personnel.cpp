@@ -25,10 +25,11 @@ QString birthMonth(const QDate& birthDate)
 bool copyPersonToOrders(const QString& userId, rt::EngineError* error)
 {
     QSqlQuery person(rt::Database::db());
-    person.prepare(QStringLiteral("SELECT coalesce(\"用户姓名\", ''), coalesce(\"用户工号\", ''), coalesce(\"部门名称\", ''), "
-                                  "coalesce(\"职务\", ''), coalesce(\"照片目录\", '') FROM %1 "
-                                  "WHERE \"用户编号\" = ?")
-                       .arg(rt::Database::qualified(QStringLiteral("customer"))));
+    person.prepare(
+        QStringLiteral("SELECT coalesce(\"用户姓名\", ''), coalesce(\"用户工号\", ''), coalesce(\"部门名称\", ''), "
+                       "coalesce(\"职务\", ''), coalesce(\"照片目录\", '') FROM %1 "
+                       "WHERE \"用户编号\" = ?")
+            .arg(rt::Database::qualified(QStringLiteral("customer"))));
     person.addBindValue(userId);
     if (!person.exec()) {
         if (error)
@@ -37,18 +38,19 @@ bool copyPersonToOrders(const QString& userId, rt::EngineError* error)
     }
     if (!person.next()) {
         if (error)
-            *error = rt::EngineError{rt::ERR_OTHER, QStringLiteral("customer"), QString(),
-                                     QStringLiteral("no person %1").arg(userId)};
+            *error = rt::EngineError { rt::ERR_OTHER, QStringLiteral("customer"), QString(),
+                QStringLiteral("no person %1").arg(userId) };
         return false;
     }
     QVariantList binds;
     for (int i = 0; i < 5; ++i)
         binds << person.value(i).toString();
     binds << userId;
-    return rt::Database::exec(QStringLiteral("UPDATE %1 SET \"用户姓名\" = ?, \"用户工号\" = ?, \"部门名称\" = ?, \"职务\" = ?, "
-                                             "\"备注\" = ? WHERE \"用户编号\" = ?")
-                                  .arg(rt::Database::qualified(QStringLiteral("orders"))),
-                              binds, error);
+    return rt::Database::exec(
+        QStringLiteral("UPDATE %1 SET \"用户姓名\" = ?, \"用户工号\" = ?, \"部门名称\" = ?, \"职务\" = ?, "
+                       "\"备注\" = ? WHERE \"用户编号\" = ?")
+            .arg(rt::Database::qualified(QStringLiteral("orders"))),
+        binds, error);
 }
 
 } // namespace shell

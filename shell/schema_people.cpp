@@ -25,7 +25,7 @@ QString nonEmpty(const QString& field)
 
 IndexDecl tag(const QString& table, const QString& field, bool unique = false)
 {
-    return IndexDecl{table + QLatin1Char('_') + field, rt::q(field), unique};
+    return IndexDecl { table + QLatin1Char('_') + field, rt::q(field), unique };
 }
 
 QString refuse(const QString& why)
@@ -59,9 +59,8 @@ void declareOperators()
     level.indexes << tag(level.name, QStringLiteral("操作权限"), true);
     level.fill = [](QSqlDatabase& db) {
         return insertRows(db, QStringLiteral("INSERT INTO \"user_level\"(\"操作权限\", \"描述\") VALUES (?, ?)"),
-                          {{QStringLiteral("1"), kLevelThird},
-                           {QStringLiteral("2"), kLevelSecond},
-                           {QStringLiteral("3"), kLevelFirst}});
+            { { QStringLiteral("1"), kLevelThird }, { QStringLiteral("2"), kLevelSecond },
+                { QStringLiteral("3"), kLevelFirst } });
     };
     rt::Schema::declare(level);
 
@@ -88,14 +87,16 @@ void declareOperators()
     t.indexes << tag(t.name, QStringLiteral("职员编号"), true);
     t.autoKeyField = QStringLiteral("职员编号");
     t.autoKeyWidth = 4;
-    t.triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}\"employee_insert_check\" BEFORE INSERT ON \"employee\" "
-                                 "WHEN NOT EXISTS (SELECT 1 FROM \"user_level\" WHERE trim(\"操作权限\") = "
-                                 "trim(coalesce(NEW.\"操作权限\", '')) AND trim(\"操作权限\") <> '') BEGIN %1 END")
+    t.triggers << QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS {S}\"employee_insert_check\" BEFORE INSERT ON \"employee\" "
+        "WHEN NOT EXISTS (SELECT 1 FROM \"user_level\" WHERE trim(\"操作权限\") = "
+        "trim(coalesce(NEW.\"操作权限\", '')) AND trim(\"操作权限\") <> '') BEGIN %1 END")
                       .arg(refuse(QStringLiteral("employee: the operator has no access level")));
     // An operator who has issued cards is named in those orders.
-    t.triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}\"employee_delete_check\" BEFORE DELETE ON \"employee\" "
-                                 "WHEN trim(OLD.\"职员姓名\") <> '' AND EXISTS (SELECT 1 FROM \"orders\" WHERE "
-                                 "trim(\"职员姓名\") = trim(OLD.\"职员姓名\")) BEGIN %1 END")
+    t.triggers << QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS {S}\"employee_delete_check\" BEFORE DELETE ON \"employee\" "
+        "WHEN trim(OLD.\"职员姓名\") <> '' AND EXISTS (SELECT 1 FROM \"orders\" WHERE "
+        "trim(\"职员姓名\") = trim(OLD.\"职员姓名\")) BEGIN %1 END")
                       .arg(refuse(QStringLiteral("employee: the operator has issued cards")));
     rt::Schema::declare(t);
 }
@@ -142,13 +143,14 @@ void declarePersonnel()
     // desk add such persons); what is refused is a department or shift that does
     // not exist.
     t.triggers << QStringLiteral(
-                      "CREATE TRIGGER IF NOT EXISTS {S}\"customer_insert_check\" BEFORE INSERT ON \"customer\" WHEN "
-                      "(trim(coalesce(NEW.\"部门编号\", '')) <> '' AND NOT EXISTS (SELECT 1 FROM \"department\" WHERE "
-                      "trim(\"部门编号\") = trim(NEW.\"部门编号\"))) OR (trim(coalesce(NEW.\"班别\", '')) <> '' AND NOT EXISTS "
-                      "(SELECT 1 FROM \"planwork\" WHERE trim(\"班别\") = trim(NEW.\"班别\"))) BEGIN %1 END")
+        "CREATE TRIGGER IF NOT EXISTS {S}\"customer_insert_check\" BEFORE INSERT ON \"customer\" WHEN "
+        "(trim(coalesce(NEW.\"部门编号\", '')) <> '' AND NOT EXISTS (SELECT 1 FROM \"department\" WHERE "
+        "trim(\"部门编号\") = trim(NEW.\"部门编号\"))) OR (trim(coalesce(NEW.\"班别\", '')) <> '' AND NOT EXISTS "
+        "(SELECT 1 FROM \"planwork\" WHERE trim(\"班别\") = trim(NEW.\"班别\"))) BEGIN %1 END")
                       .arg(refuse(QStringLiteral("customer: unknown department or shift")));
-    t.triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}\"customer_delete_check\" BEFORE DELETE ON \"customer\" "
-                                 "WHEN EXISTS (SELECT 1 FROM \"orders\" WHERE \"用户编号\" = OLD.\"用户编号\") BEGIN %1 END")
+    t.triggers << QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS {S}\"customer_delete_check\" BEFORE DELETE ON \"customer\" "
+        "WHEN EXISTS (SELECT 1 FROM \"orders\" WHERE \"用户编号\" = OLD.\"用户编号\") BEGIN %1 END")
                       .arg(refuse(QStringLiteral("customer: the person has card records")));
     rt::Schema::declare(t);
 
@@ -160,9 +162,8 @@ void declarePersonnel()
     dept.indexes << tag(dept.name, QStringLiteral("部门编号"), true);
     rt::Schema::declare(dept);
 
-    const QList<QPair<QString, QString>> lists{{QStringLiteral("xueli"), QStringLiteral("学历")},
-                                               {QStringLiteral("zhiwu"), QStringLiteral("职务")},
-                                               {QStringLiteral("rylb"), QStringLiteral("人员类别")}};
+    const QList<QPair<QString, QString>> lists { { QStringLiteral("xueli"), QStringLiteral("学历") },
+        { QStringLiteral("zhiwu"), QStringLiteral("职务") }, { QStringLiteral("rylb"), QStringLiteral("人员类别") } };
     for (const auto& [name, field] : lists) {
         TableDecl list;
         list.name = name;
@@ -182,10 +183,11 @@ void declareNumbering()
         .col(QStringLiteral("value1"), kText);
     t.indexes << tag(t.name, QStringLiteral("key_name"), true);
     t.fill = [](QSqlDatabase& db) {
-        return insertRows(db, QStringLiteral("INSERT INTO \"setup\"(\"key_name\", \"id_name\", \"value\") VALUES (?, ?, ?)"),
-                          {{QStringLiteral("CUSTOMER"), QStringLiteral("用户编号"), QStringLiteral("999999")},
-                           {QStringLiteral("CARD"), QStringLiteral("序号"), QStringLiteral("999999")},
-                           {QStringLiteral("ORDERS"), QStringLiteral("分配编号"), QStringLiteral("99999999")}});
+        return insertRows(db,
+            QStringLiteral("INSERT INTO \"setup\"(\"key_name\", \"id_name\", \"value\") VALUES (?, ?, ?)"),
+            { { QStringLiteral("CUSTOMER"), QStringLiteral("用户编号"), QStringLiteral("999999") },
+                { QStringLiteral("CARD"), QStringLiteral("序号"), QStringLiteral("999999") },
+                { QStringLiteral("ORDERS"), QStringLiteral("分配编号"), QStringLiteral("99999999") } });
     };
     rt::Schema::declare(t);
 }
@@ -211,7 +213,8 @@ void declareNeighbours()
         .col(QStringLiteral("职务"), kText)
         .col(QStringLiteral("备注"), kText)
         .col(QStringLiteral("职员姓名"), kText);
-    orders.indexes << tag(orders.name, QStringLiteral("分配编号"), true) << tag(orders.name, QStringLiteral("用户编号"));
+    orders.indexes << tag(orders.name, QStringLiteral("分配编号"), true)
+                   << tag(orders.name, QStringLiteral("用户编号"));
     orders.autoKeyField = QStringLiteral("分配编号");
     orders.autoKeyWidth = 8;
     rt::Schema::declare(orders);

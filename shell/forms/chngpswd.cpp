@@ -38,7 +38,7 @@ FrmChangePassword::FrmChangePassword(const QString& employeeId, QWidget* parent)
     m_new->setObjectName(QStringLiteral("txtNewPassword"));
     m_confirm = new QLineEdit(this);
     m_confirm->setObjectName(QStringLiteral("txtConfirmPassword"));
-    for (QLineEdit* box : {m_old, m_new, m_confirm})
+    for (QLineEdit* box : { m_old, m_new, m_confirm })
         makePasswordBox(box);
     m_new->setEnabled(false);
     m_confirm->setEnabled(false);
@@ -87,7 +87,8 @@ void FrmChangePassword::oldPasswordChanged()
 void FrmChangePassword::confirm()
 {
     if (!m_new->isEnabled()) {
-        const int answer = rt::alert(QStringLiteral("您沒有輸入正確的舊密碼。您想繼續嗎﹖"), rt::MB_YESNO + rt::MB_ICONQUESTION, kInfo);
+        const int answer = rt::alert(
+            QStringLiteral("您沒有輸入正確的舊密碼。您想繼續嗎﹖"), rt::MB_YESNO + rt::MB_ICONQUESTION, kInfo);
         if (answer == rt::ID_YES) {
             m_old->clear();
             m_old->setFocus();
@@ -109,7 +110,8 @@ void FrmChangePassword::confirm()
     }
     rt::EngineError e;
     if (!storeOperatorPassword(m_id, m_confirm->text(), &e)) {
-        rt::alert(QStringLiteral("密碼不能保存﹐原來的密碼保持不變。") + QLatin1Char('\n') + e.text, rt::MB_ICONEXCLAMATION, kInfo);
+        rt::alert(QStringLiteral("密碼不能保存﹐原來的密碼保持不變。") + QLatin1Char('\n') + e.text,
+            rt::MB_ICONEXCLAMATION, kInfo);
         return;
     }
     rt::prompter().waitWindow(QStringLiteral("密碼更新成功"), 1.5);

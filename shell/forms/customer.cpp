@@ -1,8 +1,8 @@
 #include "shell/forms/customer.h"
 
 #include "platform/runtime/clock.h"
-#include "platform/runtime/prompter.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/personnel.h"
 
@@ -114,25 +114,30 @@ void FrmCustomer::build()
     auto* photo = new QPushButton(QStringLiteral("更新照片"), this);
     photo->setObjectName(QStringLiteral("cmdPhoto"));
 
-    const QList<QPair<QString, QWidget*>> fields{
-        {QStringLiteral("用戶編號"), m_id},        {QStringLiteral("用戶姓名"), m_name},     {QStringLiteral("用戶工號"), m_jobNumber},
-        {QStringLiteral("性別"), m_sex},           {QStringLiteral("籍貫"), m_nativePlace},  {QStringLiteral("出生日期"), m_birth},
-        {QStringLiteral("出生月份"), m_birthMonth}, {QStringLiteral("身份證號"), m_idCard},   {QStringLiteral("郵政編號"), m_postcode},
-        {QStringLiteral("聯絡電話"), m_phone},     {QStringLiteral("聯絡地址"), m_address},  {QStringLiteral("建檔日期"), m_created},
-        {QStringLiteral("部門編號"), m_dept},      {QStringLiteral("職稱"), m_title},        {QStringLiteral("人員類別"), m_category},
-        {QStringLiteral("學歷"), m_education},     {QStringLiteral("專業"), m_major},        {QStringLiteral("畢業學校"), m_school},
-        {QStringLiteral("到職日期"), m_joined},    {QStringLiteral("離職日期"), m_left},     {QStringLiteral("班別"), m_shift},
-        {QStringLiteral("備註說明"), m_remarks}};
+    const QList<QPair<QString, QWidget*>> fields { { QStringLiteral("用戶編號"), m_id },
+        { QStringLiteral("用戶姓名"), m_name }, { QStringLiteral("用戶工號"), m_jobNumber },
+        { QStringLiteral("性別"), m_sex }, { QStringLiteral("籍貫"), m_nativePlace },
+        { QStringLiteral("出生日期"), m_birth }, { QStringLiteral("出生月份"), m_birthMonth },
+        { QStringLiteral("身份證號"), m_idCard }, { QStringLiteral("郵政編號"), m_postcode },
+        { QStringLiteral("聯絡電話"), m_phone }, { QStringLiteral("聯絡地址"), m_address },
+        { QStringLiteral("建檔日期"), m_created }, { QStringLiteral("部門編號"), m_dept },
+        { QStringLiteral("職稱"), m_title }, { QStringLiteral("人員類別"), m_category },
+        { QStringLiteral("學歷"), m_education }, { QStringLiteral("專業"), m_major },
+        { QStringLiteral("畢業學校"), m_school }, { QStringLiteral("到職日期"), m_joined },
+        { QStringLiteral("離職日期"), m_left }, { QStringLiteral("班別"), m_shift } };
     auto* grid = new QGridLayout;
     for (int i = 0; i < fields.size(); ++i) {
         const int row = i % 11, col = (i / 11) * 2;
         grid->addWidget(new QLabel(fields[i].first, this), row, col);
         grid->addWidget(fields[i].second, row, col + 1);
     }
+    grid->addWidget(new QLabel(QStringLiteral("備註說明"), this), 11, 0);
+    grid->addWidget(m_remarks, 11, 1, 1, 3);
+    m_remarks->setFixedHeight(80);
     auto* side = new QVBoxLayout;
     side->addWidget(m_picture);
     side->addWidget(photo);
-    for (QCheckBox* c : {m_leftFlag, m_noPay, m_foreign, m_inUse})
+    for (QCheckBox* c : { m_leftFlag, m_noPay, m_foreign, m_inUse })
         side->addWidget(c);
     side->addStretch();
     auto* layout = new QHBoxLayout(this);
@@ -151,11 +156,12 @@ void FrmCustomer::build()
 
 bool FrmCustomer::Init()
 {
-    for (const char* t : {"customer", "orders", "planwork", "department", "zhiwu", "xueli", "rylb"}) {
+    for (const char* t : { "customer", "orders", "planwork", "department", "zhiwu", "xueli", "rylb" }) {
         m_uses.emplace_back(QString::fromLatin1(t), false);
         if (!m_uses.back().ok()) {
             m_uses.clear();
-            rt::alert(QStringLiteral("%1 正被其他畫面使用﹐不能打開。").arg(QString::fromLatin1(t)), rt::MB_ICONEXCLAMATION, kInfo);
+            rt::alert(QStringLiteral("%1 正被其他畫面使用﹐不能打開。").arg(QString::fromLatin1(t)),
+                rt::MB_ICONEXCLAMATION, kInfo);
             return false;
         }
     }
@@ -178,21 +184,26 @@ void FrmCustomer::fillLists()
     QSqlQuery query(rt::Database::db());
     m_shift->clear();
     m_shift->addItem(QString(), QString());
-    query.exec(QStringLiteral("SELECT \"班别\", \"班别说明\" FROM %1 ORDER BY rowid").arg(rt::Database::qualified(QStringLiteral("planwork"))));
+    query.exec(QStringLiteral("SELECT \"班别\", \"班别说明\" FROM %1 ORDER BY rowid")
+                   .arg(rt::Database::qualified(QStringLiteral("planwork"))));
     while (query.next())
-        m_shift->addItem(query.value(0).toString() + QStringLiteral("  ") + query.value(1).toString(), query.value(0).toString());
+        m_shift->addItem(
+            query.value(0).toString() + QStringLiteral("  ") + query.value(1).toString(), query.value(0).toString());
     m_dept->clear();
-    query.exec(QStringLiteral("SELECT \"部门编号\", \"部门名称\" FROM %1 ORDER BY rowid").arg(rt::Database::qualified(QStringLiteral("department"))));
+    query.exec(QStringLiteral("SELECT \"部门编号\", \"部门名称\" FROM %1 ORDER BY rowid")
+                   .arg(rt::Database::qualified(QStringLiteral("department"))));
     while (query.next()) {
-        m_dept->addItem(query.value(0).toString() + QStringLiteral("  ") + query.value(1).toString(), query.value(0).toString());
+        m_dept->addItem(
+            query.value(0).toString() + QStringLiteral("  ") + query.value(1).toString(), query.value(0).toString());
         m_dept->setItemData(m_dept->count() - 1, query.value(1).toString(), Qt::UserRole + 1);
     }
-    const QList<QPair<QComboBox*, QPair<const char*, const char*>>> lists{
-        {m_title, {"zhiwu", "职务"}}, {m_category, {"rylb", "人员类别"}}, {m_education, {"xueli", "学历"}}};
+    const QList<QPair<QComboBox*, QPair<const char*, const char*>>> lists { { m_title, { "zhiwu", "职务" } },
+        { m_category, { "rylb", "人员类别" } }, { m_education, { "xueli", "学历" } } };
     for (const auto& [box, source] : lists) {
         box->clear();
         query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                       .arg(rt::q(QString::fromUtf8(source.second)), rt::Database::qualified(QString::fromLatin1(source.first))));
+                       .arg(rt::q(QString::fromUtf8(source.second)),
+                           rt::Database::qualified(QString::fromLatin1(source.first))));
         while (query.next())
             box->addItem(query.value(0).toString(), query.value(0).toString());
     }
@@ -330,7 +341,8 @@ bool FrmCustomer::addnew()
 {
     if (m_records.isNew() || (isDirty() && !save()))
         return false;
-    m_records.beginNew({{QStringLiteral("性别"), 1}, {QStringLiteral("建档日期"), rt::clock().today().toString(Qt::ISODate)}});
+    m_records.beginNew(
+        { { QStringLiteral("性别"), 1 }, { QStringLiteral("建档日期"), rt::clock().today().toString(Qt::ISODate) } });
     showRecord();
     m_name->setFocus();
     return true;
@@ -343,7 +355,7 @@ bool FrmCustomer::save()
         return false;
     }
     bool ok = true;
-    for (QLineEdit* d : {m_birth, m_created, m_joined, m_left}) {
+    for (QLineEdit* d : { m_birth, m_created, m_joined, m_left }) {
         bool good = true;
         dateOfBox(d, &good);
         ok = ok && good;
@@ -439,8 +451,8 @@ void FrmCustomer::last()
 
 void FrmCustomer::choosePhoto()
 {
-    const QString path = rt::prompter().getFile(QStringLiteral("照片"), QStringLiteral("圖片文件 (*.jpg *.jpeg *.bmp *.png *.gif)"),
-                                                QString());
+    const QString path = rt::prompter().getFile(
+        QStringLiteral("照片"), QStringLiteral("圖片文件 (*.jpg *.jpeg *.bmp *.png *.gif)"), QString());
     if (path.isEmpty())
         return;
     m_photo = path;

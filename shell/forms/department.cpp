@@ -52,8 +52,8 @@ FrmDepartment::FrmDepartment(QWidget* parent)
     m_view = new QTreeWidget(this);
     m_view->setObjectName(QStringLiteral("treDepartment"));
     m_view->setHeaderHidden(true);
-    m_view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked
-                            | QAbstractItemView::EditKeyPressed);
+    m_view->setEditTriggers(
+        QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("cboDepartment"));
     m_combo->setEditable(false);
@@ -74,7 +74,7 @@ FrmDepartment::FrmDepartment(QWidget* parent)
     side->addWidget(new QLabel(QStringLiteral("部門選擇:"), this));
     side->addWidget(m_combo);
     side->addSpacing(12);
-    for (QPushButton* b : {addParent, m_addChild, m_delete, save, close})
+    for (QPushButton* b : { addParent, m_addChild, m_delete, save, close })
         side->addWidget(b);
     side->addStretch();
     auto* layout = new QHBoxLayout(this);
@@ -123,7 +123,8 @@ bool FrmDepartment::Init()
     m_use = std::make_unique<rt::TableUse>(QStringLiteral("department"), true);
     if (!m_use->ok()) {
         m_use.reset();
-        rt::alert(QStringLiteral("部門資料正被其他畫面使用﹐不能打開。"), rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+        rt::alert(
+            QStringLiteral("部門資料正被其他畫面使用﹐不能打開。"), rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
         return false;
     }
     m_tree.load(readDepartments());
@@ -232,13 +233,13 @@ void FrmDepartment::itemRenamed(QTreeWidgetItem* item)
 void FrmDepartment::save()
 {
     const int answer = rt::alert(QStringLiteral("原來的企業組織結構樹狀圖將被現在的所替換。\n你想繼續嗎﹖"),
-                                 rt::MB_YESNO + rt::MB_ICONEXCLAMATION + rt::MB_DEFBUTTON2, QStringLiteral("警告"));
+        rt::MB_YESNO + rt::MB_ICONEXCLAMATION + rt::MB_DEFBUTTON2, QStringLiteral("警告"));
     if (answer != rt::ID_YES)
         return;
     rt::EngineError e;
     if (!saveDepartments(m_tree.rows(), &e)) {
-        rt::alert(QStringLiteral("部門資料不能保存﹐原來的部門資料保持不變。") + QLatin1Char('\n') + e.text, rt::MB_ICONEXCLAMATION,
-                  QStringLiteral("信息"));
+        rt::alert(QStringLiteral("部門資料不能保存﹐原來的部門資料保持不變。") + QLatin1Char('\n') + e.text,
+            rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
     }
     checkbuttons();
 }

@@ -1,8 +1,8 @@
 #include "shell/forms/employee.h"
 
 #include "platform/runtime/clock.h"
-#include "platform/runtime/prompter.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/operators.h"
 #include "shell/schema_people.h"
@@ -83,13 +83,14 @@ void FrmEmployee::build()
     photo->setObjectName(QStringLiteral("cmdPhoto"));
 
     auto* grid = new QGridLayout;
-    const QList<QPair<QString, QWidget*>> left{{QStringLiteral("管理者編號"), m_id},   {QStringLiteral("管理者姓名"), m_name},
-                                               {QStringLiteral("性別"), m_sex},        {QStringLiteral("籍    貫"), m_nativePlace},
-                                               {QStringLiteral("出生日期"), m_birth},   {QStringLiteral("身份證號"), m_idCard},
-                                               {QStringLiteral("到職日期"), m_hired},   {QStringLiteral("現居職位"), m_position},
-                                               {QStringLiteral("管理權限"), m_level},   {QStringLiteral("郵政編號"), m_postcode},
-                                               {QStringLiteral("聯絡電話"), m_phone},   {QStringLiteral("聯絡地址"), m_address},
-                                               {QStringLiteral("建檔日期"), m_created}, {QStringLiteral("備註說明"), m_remarks}};
+    const QList<QPair<QString, QWidget*>> left { { QStringLiteral("管理者編號"), m_id },
+        { QStringLiteral("管理者姓名"), m_name }, { QStringLiteral("性別"), m_sex },
+        { QStringLiteral("籍    貫"), m_nativePlace }, { QStringLiteral("出生日期"), m_birth },
+        { QStringLiteral("身份證號"), m_idCard }, { QStringLiteral("到職日期"), m_hired },
+        { QStringLiteral("現居職位"), m_position }, { QStringLiteral("管理權限"), m_level },
+        { QStringLiteral("郵政編號"), m_postcode }, { QStringLiteral("聯絡電話"), m_phone },
+        { QStringLiteral("聯絡地址"), m_address }, { QStringLiteral("建檔日期"), m_created },
+        { QStringLiteral("備註說明"), m_remarks } };
     int row = 0;
     for (const auto& [label, w] : left) {
         grid->addWidget(new QLabel(label, this), row, 0);
@@ -192,8 +193,9 @@ QVariantMap FrmEmployee::gather() const
     v.insert(QStringLiteral("联络地址"), m_address->text());
     v.insert(QStringLiteral("备注说明"), m_remarks->toPlainText());
     v.insert(QStringLiteral("照片目录"), m_photo);
-    v.insert(QStringLiteral("操作权限"), m_level->currentIndex() >= 0 ? m_level->currentData().toString()
-                                                                     : m_records.value(QStringLiteral("操作权限")).toString());
+    v.insert(QStringLiteral("操作权限"),
+        m_level->currentIndex() >= 0 ? m_level->currentData().toString()
+                                     : m_records.value(QStringLiteral("操作权限")).toString());
     return v;
 }
 
@@ -218,15 +220,16 @@ bool FrmEmployee::addnew()
         return false;
     // A new operator needs a password to log in with: asked now, twice, masked.
     bool ok = false;
-    const QString first = rt::prompter().inputBox(QStringLiteral("請輸入新操作員的密碼﹕"), QStringLiteral("操作密碼"),
-                                                  QString(), &ok, true);
+    const QString first = rt::prompter().inputBox(
+        QStringLiteral("請輸入新操作員的密碼﹕"), QStringLiteral("操作密碼"), QString(), &ok, true);
     if (!ok)
         return false;
     if (normalisedPassword(first).isEmpty()) {
         rt::alert(QStringLiteral("新密碼不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
         return false;
     }
-    const QString again = rt::prompter().inputBox(QStringLiteral("請再輸入一次密碼﹕"), QStringLiteral("操作密碼"), QString(), &ok, true);
+    const QString again = rt::prompter().inputBox(
+        QStringLiteral("請再輸入一次密碼﹕"), QStringLiteral("操作密碼"), QString(), &ok, true);
     if (!ok)
         return false;
     if (again != first) {
@@ -236,7 +239,8 @@ bool FrmEmployee::addnew()
     m_newPassword = hashPassword(first);
     if (m_newPassword.isEmpty())
         return false;
-    m_records.beginNew({{QStringLiteral("性别"), 1}, {QStringLiteral("建档日期"), rt::clock().today().toString(Qt::ISODate)}});
+    m_records.beginNew(
+        { { QStringLiteral("性别"), 1 }, { QStringLiteral("建档日期"), rt::clock().today().toString(Qt::ISODate) } });
     showRecord();
     m_id->clear();
     // The lowest level code is the first entry; a new operator starts there.
@@ -267,7 +271,7 @@ bool FrmEmployee::save()
     if (!inserting && !mayChangeLevel(m_actor, m_records.key(), oldLevel, newLevel)) {
         rt::alert(isFirstLevelOperator(m_actor) ? QStringLiteral("您不能提高自己的操作權限。")
                                                 : QStringLiteral("只有一級操作員才能更改操作權限。"),
-                  rt::MB_ICONEXCLAMATION, kInfo);
+            rt::MB_ICONEXCLAMATION, kInfo);
         m_level->setCurrentIndex(m_level->findData(oldLevel));
         return false;
     }
@@ -357,8 +361,8 @@ void FrmEmployee::last()
 
 void FrmEmployee::choosePhoto()
 {
-    const QString path = rt::prompter().getFile(QStringLiteral("照片"), QStringLiteral("圖片文件 (*.jpg *.jpeg *.bmp *.png *.gif)"),
-                                                QString());
+    const QString path = rt::prompter().getFile(
+        QStringLiteral("照片"), QStringLiteral("圖片文件 (*.jpg *.jpeg *.bmp *.png *.gif)"), QString());
     if (path.isEmpty())
         return;
     m_photo = path;

@@ -1,7 +1,7 @@
 #include "shell/forms/lookupforms.h"
 
-#include "platform/runtime/prompter.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
 #include "shell/forms/peoplewidgets.h"
 
 #include <QEvent>
@@ -15,20 +15,20 @@
 
 namespace shell::forms {
 
-FrmLookupList::FrmLookupList(const LookupSpec& spec, QWidget* parent)
+FrmLookupList::FrmLookupList(const LookupDef& def, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_spec(spec)
-    , m_list(spec)
+    , m_def(def)
+    , m_list(def)
 {
-    setObjectName(spec.form);
-    setWindowTitle(spec.caption);
+    setObjectName(def.form);
+    setWindowTitle(def.caption);
     setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
     setModal(true);
     useTraditionalFont(this);
 
     m_view = new QListWidget(this);
     m_view->setObjectName(QStringLiteral("lstValues"));
-    auto* label = new QLabel(spec.label, this);
+    auto* label = new QLabel(def.label, this);
     label->setObjectName(QStringLiteral("lblValue"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("txtValue"));
@@ -132,12 +132,13 @@ void FrmLookupList::commitEdit()
         m_current = before;
         break;
     case LookupList::Outcome::Duplicate:
-        rt::prompter().messageBox(m_spec.duplicateMessage, rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+        rt::prompter().messageBox(m_def.duplicateMessage, rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
         m_lerror = true;
         m_current = before;
         break;
     case LookupList::Outcome::Failed:
-        rt::alert(QStringLiteral("資料不能保存。") + QLatin1Char('\n') + error.text, rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+        rt::alert(QStringLiteral("資料不能保存。") + QLatin1Char('\n') + error.text, rt::MB_ICONEXCLAMATION,
+            QStringLiteral("提示"));
         m_lerror = true;
         break;
     }
@@ -169,7 +170,8 @@ void FrmLookupList::deleteCurrent()
         }
         rt::EngineError error;
         if (!m_list.remove(m_current, &error)) {
-            rt::alert(QStringLiteral("資料不能刪除。") + QLatin1Char('\n') + error.text, rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+            rt::alert(QStringLiteral("資料不能刪除。") + QLatin1Char('\n') + error.text, rt::MB_ICONEXCLAMATION,
+                QStringLiteral("提示"));
             return;
         }
         m_current = before;
@@ -196,15 +198,15 @@ void FrmLookupList::picked()
 }
 
 FrmXueli::FrmXueli(QWidget* parent)
-    : FrmLookupList(*lookupSpec(QStringLiteral("xueli")), parent)
+    : FrmLookupList(*lookupDef(QStringLiteral("xueli")), parent)
 {
 }
 FrmZhiwu::FrmZhiwu(QWidget* parent)
-    : FrmLookupList(*lookupSpec(QStringLiteral("zhiwu")), parent)
+    : FrmLookupList(*lookupDef(QStringLiteral("zhiwu")), parent)
 {
 }
 FrmRylb::FrmRylb(QWidget* parent)
-    : FrmLookupList(*lookupSpec(QStringLiteral("rylb")), parent)
+    : FrmLookupList(*lookupDef(QStringLiteral("rylb")), parent)
 {
 }
 

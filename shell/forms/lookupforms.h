@@ -17,7 +17,7 @@ class FrmLookupList : public QDialog {
     Q_OBJECT
     Q_PROPERTY(bool lerror MEMBER m_lerror)
 public:
-    FrmLookupList(const LookupSpec& spec, QWidget* parent);
+    FrmLookupList(const LookupDef& def, QWidget* parent);
     bool Init();
     // The edit box was left: commits the current row (the steps of the editor).
     void commitEdit();
@@ -33,7 +33,7 @@ private:
     void deleteCurrent();
     void picked();
 
-    LookupSpec m_spec;
+    LookupDef m_def;
     LookupList m_list;
     QListWidget* m_view;
     QLineEdit* m_edit;

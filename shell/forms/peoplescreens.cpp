@@ -12,13 +12,11 @@ namespace shell {
 
 void registerPeopleScreens()
 {
-    tormic::registerForm(QStringLiteral("employee"), [](QWidget* parent) {
-        return new forms::FrmEmployee(tormic::oApp().GetEmployeeID(), parent);
-    });
+    tormic::registerForm(QStringLiteral("employee"),
+        [](QWidget* parent) { return new forms::FrmEmployee(tormic::oApp().GetEmployeeID(), parent); });
     tormic::registerForm(QStringLiteral("customer"), [](QWidget* parent) { return new forms::FrmCustomer(parent); });
-    tormic::registerForm(QStringLiteral("chngpswd"), [](QWidget* parent) {
-        return new forms::FrmChangePassword(tormic::oApp().GetEmployeeID(), parent);
-    });
+    tormic::registerForm(QStringLiteral("chngpswd"),
+        [](QWidget* parent) { return new forms::FrmChangePassword(tormic::oApp().GetEmployeeID(), parent); });
     tormic::registerForm(QStringLiteral("department"), [](QWidget* parent) -> QWidget* {
         auto* f = new forms::FrmDepartment(parent);
         if (!f->Init()) {
@@ -50,6 +48,5 @@ void registerPeopleScreens()
         return true;
     });
 }
-
 
 } // namespace shell

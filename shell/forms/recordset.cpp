@@ -16,7 +16,8 @@ void RecordSet::reload()
     const QString current = key();
     m_keys.clear();
     QSqlQuery query(rt::Database::db());
-    query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(rt::q(m_keyField), rt::Database::qualified(m_table)));
+    query.exec(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(rt::q(m_keyField), rt::Database::qualified(m_table)));
     while (query.next())
         m_keys << query.value(0).toString();
     if (m_new)
@@ -47,7 +48,8 @@ void RecordSet::load()
     if (m_index < 0 || m_index >= m_keys.size())
         return;
     QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(rt::Database::qualified(m_table), rt::q(m_keyField)));
+    query.prepare(
+        QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(rt::Database::qualified(m_table), rt::q(m_keyField)));
     query.addBindValue(m_keys.at(m_index));
     if (!query.exec() || !query.next())
         return;
@@ -91,19 +93,20 @@ bool RecordSet::store(const QVariantMap& values, rt::EngineError* error)
             marks << QStringLiteral("?");
         if (!rt::Database::exec(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
                                     .arg(T, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                binds, error))
+                binds, error))
             return false;
         // The new row is the last in stored order; the database gave it its key.
-        newKey = rt::Database::scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(rt::q(m_keyField), T))
+        newKey = rt::Database::scalar(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(rt::q(m_keyField), T))
                      .toString();
     } else {
         QStringList sets;
         for (const QString& n : names)
             sets << n + QStringLiteral(" = ?");
         binds << key();
-        if (!rt::Database::exec(
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(T, sets.join(QStringLiteral(", ")), rt::q(m_keyField)), binds,
-                error))
+        if (!rt::Database::exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                    .arg(T, sets.join(QStringLiteral(", ")), rt::q(m_keyField)),
+                binds, error))
             return false;
         newKey = key();
     }
@@ -118,7 +121,8 @@ bool RecordSet::removeCurrent(rt::EngineError* error)
     if (m_new || m_index < 0)
         return false;
     if (!rt::Database::exec(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(rt::Database::qualified(m_table), rt::q(m_keyField)), {key()}, error))
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(rt::Database::qualified(m_table), rt::q(m_keyField)),
+            { key() }, error))
         return false;
     const int at = m_index;
     reload();

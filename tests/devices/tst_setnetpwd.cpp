@@ -1,5 +1,7 @@
 #include "devices/exchange.h"
+#include "devices/forms/deviceforms.h"
 #include "devices/forms/setnetpwd.h"
+#include "platform/tormic/mjapplication.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
@@ -16,6 +18,7 @@ using namespace devices;
 class TestSetnetpwd : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void openedByName();
     void storesProtectedAndReadsBack_data();
     void storesProtectedAndReadsBack();
     void plainDigitsAreReadAndRewrittenProtected();
@@ -25,6 +28,19 @@ private Q_SLOTS:
 private:
     static QString stored() { return rt::iniText(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), 200); }
 };
+
+void TestSetnetpwd::openedByName()
+{
+    testsupport::TempProgramFolder folder;
+    registerExchangeForms();
+    std::unique_ptr<QWidget> form(tormic::createForm(QStringLiteral("setnetpwd"), nullptr));
+    QVERIFY(form);
+    QCOMPARE(form->objectName(), QStringLiteral("frmSetnetpwd"));
+    QVERIFY(qobject_cast<QDialog*>(form.get())->isModal());
+    std::unique_ptr<QWidget> ip(tormic::createForm(QStringLiteral("ipaddress"), nullptr));
+    QVERIFY(ip);
+    QCOMPARE(ip->objectName(), QStringLiteral("frmIpaddress"));
+}
 
 void TestSetnetpwd::storesProtectedAndReadsBack_data()
 {

@@ -56,6 +56,8 @@ int main(int argc, char** argv)
     tormic::WidgetPrompter prompter;
     rt::setPrompter(&prompter);
     registerSubsystems();
+    // The picture is of the main window: the run goes on without the login dialog.
+    tormic::MjApplication::setLoginHandler(nullptr);
     shell::ApplicationHooks hooks;
     hooks.create = [] {
         tormic::oApp().setQuitHandler([] { QCoreApplication::exit(0); });

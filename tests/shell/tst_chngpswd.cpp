@@ -15,7 +15,7 @@ QLineEdit* box(QWidget& w, const char* name)
 
 QVariant stored(const QString& id)
 {
-    return rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), {id});
+    return rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), { id });
 }
 
 const QString kNotOld = QStringLiteral("您沒有輸入正確的舊密碼。您想繼續嗎﹖");
@@ -46,6 +46,7 @@ private Q_SLOTS:
     void checksInOrder();
     void wrongOldPasswordQuestion();
     void nobodyLoggedInNeverEnablesTheNewBoxes();
+    void failedStoreIsNotReportedAsSuccess();
 
 private:
     std::unique_ptr<PeopleDatabase> m_db;
@@ -61,10 +62,20 @@ void TestChngpswd::checksInOrder_data()
     QTest::addColumn<QString>("message"); // empty: stored
     QTest::addColumn<QString>("focus");
     // Each row fails exactly the first check it breaks, whatever else is wrong.
-    QTest::newRow("old wrong, new empty") << "bad" << "" << "x" << kNotOld << "txtOldPassword";
-    QTest::newRow("new blank, confirm differs") << "old" << "   " << "x" << kEmpty << "txtNewPassword";
-    QTest::newRow("confirm differs") << " old " << "new1" << "new2" << kConfirm << "txtConfirmPassword";
-    QTest::newRow("stored") << "old" << "new1" << "new1" << "" << "";
+    QTest::newRow("old wrong, new empty") << "bad"
+                                          << ""
+                                          << "x" << kNotOld << "txtOldPassword";
+    QTest::newRow("new blank, confirm differs") << "old"
+                                                << "   "
+                                                << "x" << kEmpty << "txtNewPassword";
+    QTest::newRow("confirm differs") << " old "
+                                     << "new1"
+                                     << "new2" << kConfirm << "txtConfirmPassword";
+    QTest::newRow("stored") << "old"
+                            << "new1"
+                            << "new1"
+                            << ""
+                            << "";
 }
 
 void TestChngpswd::checksInOrder()
@@ -98,7 +109,7 @@ void TestChngpswd::checksInOrder()
         return;
     }
     QVERIFY(d.isVisible());
-    QCOMPARE(m_p->messages(), QStringList{message});
+    QCOMPARE(m_p->messages(), QStringList { message });
     QCOMPARE(m_p->beeps, 1);
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -123,15 +134,33 @@ void TestChngpswd::wrongOldPasswordQuestion()
 
 void TestChngpswd::nobodyLoggedInNeverEnablesTheNewBoxes()
 {
-    for (const QString& who : {QString(), QStringLiteral("0099")}) {
+    for (const QString& who : { QString(), QStringLiteral("0099") }) {
         shell::forms::FrmChangePassword d(who);
         QVERIFY(box(d, "txtName")->text().isEmpty());
-        for (const QString& typed : {QString(), QStringLiteral(" "), QStringLiteral("old")}) {
+        for (const QString& typed : { QString(), QStringLiteral(" "), QStringLiteral("old") }) {
             box(d, "txtOldPassword")->setText(typed);
             QVERIFY(!box(d, "txtNewPassword")->isEnabled());
             QVERIFY(!box(d, "txtConfirmPassword")->isEnabled());
         }
     }
+}
+
+void TestChngpswd::failedStoreIsNotReportedAsSuccess()
+{
+    QVERIFY(exec(QStringLiteral(
+        "CREATE TRIGGER employee_locked BEFORE UPDATE ON employee BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    const QVariant before = stored(m_id);
+    shell::forms::FrmChangePassword d(m_id);
+    d.show();
+    box(d, "txtOldPassword")->setText(QStringLiteral("old"));
+    box(d, "txtNewPassword")->setText(QStringLiteral("new1"));
+    box(d, "txtConfirmPassword")->setText(QStringLiteral("new1"));
+    d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QVERIFY(d.isVisible());
+    for (const auto& s : m_p->shown)
+        QVERIFY(s.text != QStringLiteral("密碼更新成功"));
+    QCOMPARE(m_p->messages().size(), 1);
+    QCOMPARE(stored(m_id), before);
 }
 
 QTEST_MAIN(TestChngpswd)

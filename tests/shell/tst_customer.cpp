@@ -36,8 +36,9 @@ void pick(QComboBox* c, int i)
 
 QStringList orders()
 {
-    return column(QStringLiteral("SELECT \"用户编号\" || '|' || \"用户姓名\" || '|' || \"用户工号\" || '|' || \"部门名称\" || '|' || \"职务\" "
-                                 "|| '|' || \"备注\" FROM orders ORDER BY rowid"));
+    return column(QStringLiteral(
+        "SELECT \"用户编号\" || '|' || \"用户姓名\" || '|' || \"用户工号\" || '|' || \"部门名称\" || '|' || \"职务\" "
+        "|| '|' || \"备注\" FROM orders ORDER BY rowid"));
 }
 
 } // namespace
@@ -51,17 +52,19 @@ private Q_SLOTS:
         m_db = std::make_unique<PeopleDatabase>();
         QVERIFY2(m_db->opened, qPrintable(m_db->openError));
         m_p = std::make_unique<testsupport::ScriptedPrompter>();
-        QVERIFY(exec(QStringLiteral("INSERT INTO department(\"部门编号\", \"上级编号\", \"部门名称\") VALUES ('1_', '0_', '總公司'), "
-                                    "('2_', '1_', '研發部')")));
-        QVERIFY(exec(QStringLiteral("INSERT INTO planwork(\"班别\", \"班别说明\") VALUES ('A1', '早班'), ('B1', '晚班')")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO department(\"部门编号\", \"上级编号\", \"部门名称\") VALUES ('1_', '0_', '總公司'), "
+            "('2_', '1_', '研發部')")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO planwork(\"班别\", \"班别说明\") VALUES ('A1', '早班'), ('B1', '晚班')")));
         QVERIFY(exec(QStringLiteral("INSERT INTO zhiwu(\"职务\") VALUES ('經理'), ('主任')")));
         QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"部门编号\", \"部门名称\", \"职务\") VALUES "
                                     "('張三', '1_', '總公司', '主任'), ('李四', '2_', '研發部', '經理')")));
         const QString o = QStringLiteral("INSERT INTO orders(\"用户编号\", \"用户姓名\", \"状态\") VALUES (?, ?, ?)");
-        QVERIFY(exec(o, {QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("註冊")}));
-        QVERIFY(exec(o, {QStringLiteral("000002"), QStringLiteral("李四"), QStringLiteral("註冊")}));
-        QVERIFY(exec(o, {QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("註銷")}));
-        QVERIFY(exec(o, {QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("掛失")}));
+        QVERIFY(exec(o, { QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("註冊") }));
+        QVERIFY(exec(o, { QStringLiteral("000002"), QStringLiteral("李四"), QStringLiteral("註冊") }));
+        QVERIFY(exec(o, { QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("註銷") }));
+        QVERIFY(exec(o, { QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("掛失") }));
     }
     void cleanup()
     {
@@ -122,16 +125,17 @@ void TestCustomer::saveRewritesCopiesInThatPersonsOrders()
     m_p->answerText(QStringLiteral("/photos/zs.jpg"));
     f.findChild<QPushButton*>(QStringLiteral("cmdPhoto"))->click();
     QVERIFY(f.save());
-    QCOMPARE(column(QStringLiteral("SELECT \"部门编号\" || '|' || \"部门名称\" || '|' || \"班别\" || '|' || \"照片目录\" FROM customer "
-                                   "WHERE \"用户编号\" = '000001'")),
-             QStringList{"2_|研發部|A1|/photos/zs.jpg"});
+    QCOMPARE(column(QStringLiteral(
+                 "SELECT \"部门编号\" || '|' || \"部门名称\" || '|' || \"班别\" || '|' || \"照片目录\" FROM customer "
+                 "WHERE \"用户编号\" = '000001'")),
+        QStringList { "2_|研發部|A1|/photos/zs.jpg" });
     const QString copy = QStringLiteral("000001|張三豐|A00001|研發部|經理|/photos/zs.jpg");
-    QCOMPARE(orders(), QStringList({copy, "000002|李四||||", copy, copy}));
+    QCOMPARE(orders(), QStringList({ copy, "000002|李四||||", copy, copy }));
 
     // A refused save leaves the person and the copies as they were.
     box(f, "txtUserName")->setText(QStringLiteral("  "));
     QVERIFY(!f.save());
-    QCOMPARE(orders(), QStringList({copy, "000002|李四||||", copy, copy}));
+    QCOMPARE(orders(), QStringList({ copy, "000002|李四||||", copy, copy }));
     f.restore();
     QCOMPARE(box(f, "txtUserName")->text(), QStringLiteral("張三豐"));
 }
@@ -160,12 +164,13 @@ void TestCustomer::jobNumberRuleOnLeavingTheBox()
         QVERIFY(f.save());
         return;
     }
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("用戶編號只能輸入字母和數字﹗")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("用戶編號只能輸入字母和數字﹗") });
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("提示"));
     QCOMPARE(m_p->lastMessage()->type, int(rt::MB_ICONEXCLAMATION));
     QCOMPARE(m_p->beeps, 1);
     QVERIFY(!f.save());
-    QCOMPARE(column(QStringLiteral("SELECT \"用户工号\" FROM customer WHERE \"用户编号\" = '000001'")), QStringList{""});
+    QCOMPARE(
+        column(QStringLiteral("SELECT \"用户工号\" FROM customer WHERE \"用户编号\" = '000001'")), QStringList { "" });
 }
 
 void TestCustomer::emptyAndDuplicateNumberMessages()
@@ -174,16 +179,17 @@ void TestCustomer::emptyAndDuplicateNumberMessages()
     QVERIFY(f.Init());
     QVERIFY(f.addnew());
     QVERIFY(!f.save());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("用戶姓名不能為空白。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("用戶姓名不能為空白。") });
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(m_p->beeps, 1);
     // A number that another row holds (here forced by a test trigger) is refused as a duplicate.
-    QVERIFY(exec(QStringLiteral("CREATE TRIGGER force_dup AFTER INSERT ON customer BEGIN UPDATE customer SET \"用户编号\" = "
-                                "'000001' WHERE rowid = NEW.rowid; END")));
+    QVERIFY(exec(
+        QStringLiteral("CREATE TRIGGER force_dup AFTER INSERT ON customer BEGIN UPDATE customer SET \"用户编号\" = "
+                       "'000001' WHERE rowid = NEW.rowid; END")));
     box(f, "txtUserName")->setText(QStringLiteral("王五"));
     m_p->clear();
     QVERIFY(!f.save());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("用戶編號已經存在。請重新輸入。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("用戶編號已經存在。請重新輸入。") });
     QCOMPARE(rt::Database::liveCount(QStringLiteral("customer")), qint64(2));
 }
 
@@ -196,13 +202,13 @@ void TestCustomer::newPersonWithoutShiftAndRefusedDelete()
     box(f, "txtUserName")->setText(QStringLiteral("王五"));
     QVERIFY(f.save());
     QCOMPARE(box(f, "txtUserId")->text(), QStringLiteral("000003"));
-    QCOMPARE(column(QStringLiteral("SELECT \"班别\" FROM customer WHERE \"用户编号\" = '000003'")), QStringList{""});
+    QCOMPARE(column(QStringLiteral("SELECT \"班别\" FROM customer WHERE \"用户编号\" = '000003'")), QStringList { "" });
     // A person without orders is deleted; one with card records is not.
     QVERIFY(f.deleteRecord());
     QCOMPARE(rt::Database::liveCount(QStringLiteral("customer")), qint64(2));
     f.first();
     QVERIFY(!f.deleteRecord());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("此用戶有使用IC卡的記錄﹐不能刪除。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("此用戶有使用IC卡的記錄﹐不能刪除。") });
     QCOMPARE(rt::Database::liveCount(QStringLiteral("customer")), qint64(2));
 }
 

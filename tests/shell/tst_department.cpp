@@ -56,7 +56,8 @@ private:
 
 void TestDepartmentForm::opensOnTheTableForExclusiveUse()
 {
-    QVERIFY(shell::saveDepartments(Rows{{"1_", "0_", "總公司"}, {"2_", "0_", "分公司"}, {"5_", "2_", "倉庫"}}));
+    QVERIFY(
+        shell::saveDepartments(Rows { { "1_", "0_", "總公司" }, { "2_", "0_", "分公司" }, { "5_", "2_", "倉庫" } }));
     {
         rt::TableUse personnelScreen(QStringLiteral("department"), false);
         shell::forms::FrmDepartment d;
@@ -88,7 +89,8 @@ void TestDepartmentForm::opensOnTheTableForExclusiveUse()
 
 void TestDepartmentForm::addRenameRemoveAndSave()
 {
-    QVERIFY(shell::saveDepartments(Rows{{"1_", "0_", "總公司"}, {"2_", "1_", "研發"}, {"3_", "2_", "軟件"}, {"4_", "0_", "分公司"}}));
+    QVERIFY(shell::saveDepartments(
+        Rows { { "1_", "0_", "總公司" }, { "2_", "1_", "研發" }, { "3_", "2_", "軟件" }, { "4_", "0_", "分公司" } }));
     shell::forms::FrmDepartment d;
     QVERIFY(d.Init());
     button(d, "cmdAddParent")->click();
@@ -109,18 +111,19 @@ void TestDepartmentForm::addRenameRemoveAndSave()
 
     m_p->answer(rt::ID_YES);
     button(d, "cmdSave")->click();
-    QCOMPARE(m_p->messages(), QStringList{kWarning});
+    QCOMPARE(m_p->messages(), QStringList { kWarning });
     QCOMPARE(m_p->lastMessage()->type, int(rt::MB_YESNO + rt::MB_ICONEXCLAMATION + rt::MB_DEFBUTTON2));
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("警告"));
     QCOMPARE(m_p->beeps, 1);
-    QCOMPARE(shell::readDepartments(), Rows({{"1_", "0_", "總公司"}, {"4_", "0_", "分公司"}, {"5_", "0_", "海外部"},
-                                             {"6_", "5_", "用鼠標點擊這裡去編"}})); // cut to 18 bytes
+    QCOMPARE(shell::readDepartments(),
+        Rows({ { "1_", "0_", "總公司" }, { "4_", "0_", "分公司" }, { "5_", "0_", "海外部" },
+            { "6_", "5_", "用鼠標點擊這裡去編" } })); // cut to 18 bytes
     QVERIFY(d.itemOf(QStringLiteral("6_"))); // the tree stays as it is
 }
 
 void TestDepartmentForm::noToTheWarningOrClosingChangesNothing()
 {
-    const Rows before{{"1_", "0_", "總公司"}};
+    const Rows before { { "1_", "0_", "總公司" } };
     QVERIFY(shell::saveDepartments(before));
     {
         shell::forms::FrmDepartment d;
@@ -136,7 +139,7 @@ void TestDepartmentForm::noToTheWarningOrClosingChangesNothing()
 
 void TestDepartmentForm::refusedSaveIsReportedAndChangesNothing()
 {
-    const Rows before{{"1_", "0_", "總公司"}, {"2_", "1_", "研發"}};
+    const Rows before { { "1_", "0_", "總公司" }, { "2_", "1_", "研發" } };
     QVERIFY(shell::saveDepartments(before));
     QVERIFY(exec(QStringLiteral("CREATE TRIGGER dept_full BEFORE INSERT ON department WHEN NEW.\"部门编号\" = '3_' "
                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));

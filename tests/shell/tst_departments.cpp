@@ -21,14 +21,14 @@ void TestDepartments::nextKeyFollowsTheLastRowRead_data()
 {
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<QStringList>("newKeys");
-    QTest::newRow("empty table") << Rows{} << QStringList{"1_", "2_"};
-    QTest::newRow("last row 5_ under 2_") << Rows{{"1_", "0_", "a"}, {"2_", "0_", "b"}, {"5_", "2_", "c"}}
-                                          << QStringList{"6_", "7_"};
-    QTest::newRow("last row read, not the highest") << Rows{{"9_", "0_", "a"}, {"3_", "9_", "b"}}
-                                                    << QStringList{"4_", "5_"};
+    QTest::newRow("empty table") << Rows {} << QStringList { "1_", "2_" };
+    QTest::newRow("last row 5_ under 2_")
+        << Rows { { "1_", "0_", "a" }, { "2_", "0_", "b" }, { "5_", "2_", "c" } } << QStringList { "6_", "7_" };
+    QTest::newRow("last row read, not the highest")
+        << Rows { { "9_", "0_", "a" }, { "3_", "9_", "b" } } << QStringList { "4_", "5_" };
     // Never a key that a node already holds.
-    QTest::newRow("held key skipped") << Rows{{"5_", "0_", "a"}, {"3_", "0_", "b"}, {"4_", "3_", "c"}}
-                                      << QStringList{"6_", "7_"};
+    QTest::newRow("held key skipped") << Rows { { "5_", "0_", "a" }, { "3_", "0_", "b" }, { "4_", "3_", "c" } }
+                                      << QStringList { "6_", "7_" };
 }
 
 void TestDepartments::nextKeyFollowsTheLastRowRead()
@@ -48,11 +48,12 @@ void TestDepartments::nextKeyFollowsTheLastRowRead()
 void TestDepartments::removingANodeRemovesItsBranch()
 {
     shell::DepartmentTree tree;
-    tree.load(Rows{{"1_", "0_", "總公司"}, {"2_", "1_", "研發"}, {"3_", "2_", "軟件"}, {"4_", "0_", "分公司"}, {"5_", "3_", "測試"}});
-    QCOMPARE(tree.children(QString()), QStringList({"1_", "4_"}));
-    QCOMPARE(tree.children(QStringLiteral("2_")), QStringList{"3_"});
+    tree.load(Rows { { "1_", "0_", "總公司" }, { "2_", "1_", "研發" }, { "3_", "2_", "軟件" }, { "4_", "0_", "分公司" },
+        { "5_", "3_", "測試" } });
+    QCOMPARE(tree.children(QString()), QStringList({ "1_", "4_" }));
+    QCOMPARE(tree.children(QStringLiteral("2_")), QStringList { "3_" });
     tree.remove(QStringLiteral("2_"));
-    QCOMPARE(tree.rows(), Rows({{"1_", "0_", "總公司"}, {"4_", "0_", "分公司"}}));
+    QCOMPARE(tree.rows(), Rows({ { "1_", "0_", "總公司" }, { "4_", "0_", "分公司" } }));
     // Keys handed out in a visit are not handed out again in it.
     QCOMPARE(tree.addChild(QStringLiteral("1_"), QStringLiteral("新")), QStringLiteral("6_"));
     QVERIFY(tree.addChild(QStringLiteral("3_"), QStringLiteral("gone")).isEmpty());
@@ -62,7 +63,8 @@ void TestDepartments::saveWritesParentsBeforeChildrenAndKeepsKeys()
 {
     PeopleDatabase db;
     QVERIFY2(db.opened, qPrintable(db.openError));
-    QVERIFY(shell::saveDepartments(Rows{{"1_", "0_", "總公司"}, {"2_", "1_", "研發"}, {"3_", "0_", "分公司"}}));
+    QVERIFY(
+        shell::saveDepartments(Rows { { "1_", "0_", "總公司" }, { "2_", "1_", "研發" }, { "3_", "0_", "分公司" } }));
     QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"部门编号\") VALUES ('甲', '3_')")));
 
     shell::DepartmentTree tree;
@@ -75,8 +77,9 @@ void TestDepartments::saveWritesParentsBeforeChildrenAndKeepsKeys()
     QVERIFY(shell::saveDepartments(tree.rows()));
 
     const Rows saved = shell::readDepartments();
-    QCOMPARE(saved, Rows({{"1_", "0_", "總公司"}, {"3_", "0_", "南區"}, {"4_", "1_", "一個很長很長很長的"}, {"5_", "4_", "孫"},
-                          {"6_", "3_", "分部"}}));
+    QCOMPARE(saved,
+        Rows({ { "1_", "0_", "總公司" }, { "3_", "0_", "南區" }, { "4_", "1_", "一個很長很長很長的" },
+            { "5_", "4_", "孫" }, { "6_", "3_", "分部" } }));
     QCOMPARE(child, QStringLiteral("4_"));
     QCOMPARE(grandChild, QStringLiteral("5_"));
     for (int i = 0; i < saved.size(); ++i) {
@@ -90,17 +93,17 @@ void TestDepartments::saveWritesParentsBeforeChildrenAndKeepsKeys()
     // The old rows are gone for good, not kept as deleted rows.
     QCOMPARE(rt::Database::recordCount(QStringLiteral("department")), qint64(5));
     // The person keeps its department key.
-    QCOMPARE(column(QStringLiteral("SELECT \"部门编号\" FROM customer")), QStringList{"3_"});
+    QCOMPARE(column(QStringLiteral("SELECT \"部门编号\" FROM customer")), QStringList { "3_" });
 }
 
 void TestDepartments::refusedSaveLeavesTheTableAsItWas()
 {
     PeopleDatabase db;
     QVERIFY(db.opened);
-    const Rows before{{"1_", "0_", "總公司"}, {"2_", "1_", "研發"}};
+    const Rows before { { "1_", "0_", "總公司" }, { "2_", "1_", "研發" } };
     QVERIFY(shell::saveDepartments(before));
     rt::EngineError e;
-    QVERIFY(!shell::saveDepartments(Rows{{"1_", "0_", "a"}, {"3_", "0_", "b"}, {"3_", "1_", "c"}}, &e));
+    QVERIFY(!shell::saveDepartments(Rows { { "1_", "0_", "a" }, { "3_", "0_", "b" }, { "3_", "1_", "c" } }, &e));
     QCOMPARE(e.number, int(rt::ERR_DUPLICATE_KEY));
     QCOMPARE(shell::readDepartments(), before);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("department")), qint64(2));

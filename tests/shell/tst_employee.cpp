@@ -24,7 +24,7 @@ QComboBox* levels(QWidget& w)
 QString addOperator(const QString& name, const QString& level)
 {
     exec(QStringLiteral("INSERT INTO employee(\"职员姓名\", \"操作权限\", \"操作密码\") VALUES (?, ?, '')"),
-         {name, shell::levelCodeOf(level)});
+        { name, shell::levelCodeOf(level) });
     return column(QStringLiteral("SELECT \"职员编号\" FROM employee ORDER BY rowid DESC LIMIT 1")).value(0);
 }
 
@@ -77,7 +77,8 @@ void TestEmployee::showsOperatorsWithLevelsAndSex()
     sex->click();
     QCOMPARE(sex->text(), QStringLiteral("女性"));
     QVERIFY(f.save());
-    QCOMPARE(column(QStringLiteral("SELECT \"性别\" FROM employee WHERE \"职员编号\" = ?"), {m_admin}), QStringList{"0"});
+    QCOMPARE(column(QStringLiteral("SELECT \"性别\" FROM employee WHERE \"职员编号\" = ?"), { m_admin }),
+        QStringList { "0" });
     f.next();
     QCOMPARE(box(f, "txtName")->text(), QStringLiteral("職員"));
     QCOMPARE(sex->text(), QStringLiteral("男性"));
@@ -91,7 +92,7 @@ void TestEmployee::newOperatorGetsAPasswordAndTheLowestLevel()
     m_p->answerText(QStringLiteral("init1"));
     m_p->answerText(QStringLiteral("init2"));
     QVERIFY(!f.addnew());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("不能確認新密碼﹐請再試。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("不能確認新密碼﹐請再試。") });
     m_p->clear();
 
     m_p->answerText(QStringLiteral("init1"));
@@ -107,11 +108,13 @@ void TestEmployee::newOperatorGetsAPasswordAndTheLowestLevel()
     box(f, "txtBirthDate")->setText(QStringLiteral("1990/03/05"));
     QVERIFY(f.save());
     QCOMPARE(box(f, "txtId")->text(), QStringLiteral("0003"));
-    const QString row = column(QStringLiteral("SELECT \"职员姓名\" || '|' || \"出生日期\" || '|' || \"操作权限\" FROM employee WHERE "
-                                              "\"职员编号\" = '0003'"))
-                            .value(0);
+    const QString row
+        = column(QStringLiteral("SELECT \"职员姓名\" || '|' || \"出生日期\" || '|' || \"操作权限\" FROM employee WHERE "
+                                "\"职员编号\" = '0003'"))
+              .value(0);
     QCOMPARE(row, QStringLiteral("新人|1990-03-05|%1").arg(shell::levelCodeOf(shell::kLevelThird)));
-    const QVariant stored = rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = '0003'"));
+    const QVariant stored
+        = rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = '0003'"));
     QVERIFY(shell::isPasswordHash(stored));
     QVERIFY(shell::checkOperatorPassword(QStringLiteral("0003"), QStringLiteral("init1")));
 }
@@ -125,7 +128,7 @@ void TestEmployee::emptyNameAndRefusedInsert()
     QVERIFY(f.addnew());
     m_p->clear();
     QVERIFY(!f.save());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("操作員姓名不能為空白。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("操作員姓名不能為空白。") });
     QCOMPARE(m_p->lastMessage()->type, int(rt::MB_ICONEXCLAMATION));
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(m_p->beeps, 1);
@@ -142,7 +145,7 @@ void TestEmployee::emptyNameAndRefusedInsert()
     box(g, "txtName")->setText(QStringLiteral("無權"));
     m_p->clear();
     QVERIFY(!g.save());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("每一位操作員都必須擁有一個操作權限。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("每一位操作員都必須擁有一個操作權限。") });
 }
 
 void TestEmployee::deleteRightsAndRefusal()
@@ -158,10 +161,11 @@ void TestEmployee::deleteRightsAndRefusal()
     f.next();
     QCOMPARE(f.records().key(), issuer);
     QVERIFY(!f.deleteRecord());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("此操作員進行了IC卡發放操作﹐不能刪除。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("此操作員進行了IC卡發放操作﹐不能刪除。") });
     f.prior();
     QVERIFY(f.deleteRecord());
-    QCOMPARE(column(QStringLiteral("SELECT \"职员编号\" FROM employee ORDER BY rowid")), QStringList({m_admin, issuer}));
+    QCOMPARE(
+        column(QStringLiteral("SELECT \"职员编号\" FROM employee ORDER BY rowid")), QStringList({ m_admin, issuer }));
 
     // A second-level operator deletes nobody.
     FrmEmployee g(m_clerk);
@@ -179,9 +183,11 @@ void TestEmployee::onlyFirstLevelChangesLevels()
     QCOMPARE(clerk.records().key(), m_clerk);
     levels(clerk)->setCurrentIndex(levels(clerk)->findText(shell::kLevelFirst));
     QVERIFY(!clerk.save());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("只有一級操作員才能更改操作權限。")});
-    QCOMPARE(shell::levelTextOf(column(QStringLiteral("SELECT \"操作权限\" FROM employee WHERE \"职员编号\" = ?"), {m_clerk}).value(0)),
-             shell::kLevelSecond);
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("只有一級操作員才能更改操作權限。") });
+    QCOMPARE(
+        shell::levelTextOf(
+            column(QStringLiteral("SELECT \"操作权限\" FROM employee WHERE \"职员编号\" = ?"), { m_clerk }).value(0)),
+        shell::kLevelSecond);
 
     FrmEmployee admin(m_admin);
     QVERIFY(admin.Init());
@@ -189,8 +195,10 @@ void TestEmployee::onlyFirstLevelChangesLevels()
     levels(admin)->setCurrentIndex(levels(admin)->findText(shell::kLevelThird));
     QVERIFY(admin.save());
     QVERIFY(!shell::isFirstLevelOperator(m_clerk));
-    QCOMPARE(shell::levelTextOf(column(QStringLiteral("SELECT \"操作权限\" FROM employee WHERE \"职员编号\" = ?"), {m_clerk}).value(0)),
-             shell::kLevelThird);
+    QCOMPARE(
+        shell::levelTextOf(
+            column(QStringLiteral("SELECT \"操作权限\" FROM employee WHERE \"职员编号\" = ?"), { m_clerk }).value(0)),
+        shell::kLevelThird);
 }
 
 QTEST_MAIN(TestEmployee)

@@ -14,10 +14,11 @@ using shell::forms::OperatorPasswordDialog;
 
 namespace {
 
-QString addOperator(const QString& name, const QString& level, const QString& password, const QString& position = QString())
+QString addOperator(
+    const QString& name, const QString& level, const QString& password, const QString& position = QString())
 {
     exec(QStringLiteral("INSERT INTO employee(\"职员姓名\", \"操作权限\", \"现居职位\") VALUES (?, ?, ?)"),
-         {name, shell::levelCodeOf(level), position.isNull() ? QStringLiteral("") : position});
+        { name, shell::levelCodeOf(level), position.isNull() ? QStringLiteral("") : position });
     const QString id = column(QStringLiteral("SELECT \"职员编号\" FROM employee ORDER BY rowid DESC LIMIT 1")).value(0);
     if (!password.isEmpty())
         shell::storeOperatorPassword(id, password);
@@ -91,7 +92,7 @@ void TestEnterpswd::refusesToOpen()
         addOperator(QStringLiteral("甲"), shell::kLevelFirst, QStringLiteral("pw"));
     m_p->clear();
     QVERIFY(!FrmEnterpswd::run(nullptr));
-    QCOMPARE(m_p->messages(), QStringList{message});
+    QCOMPARE(m_p->messages(), QStringList { message });
 }
 
 void TestEnterpswd::listShowsOperatorsByNameWithPositionAndLevel()
@@ -133,7 +134,7 @@ void TestEnterpswd::threeWrongTriesEndTheDialog()
     tryPassword(d, QStringLiteral("wrong3"));
     QVERIFY(!d.isVisible());
     QVERIFY(!d.result());
-    QCOMPARE(m_p->messages(), QStringList({kWrong, kWrong, kThree}));
+    QCOMPARE(m_p->messages(), QStringList({ kWrong, kWrong, kThree }));
     QCOMPARE(m_p->lastMessage()->type, int(rt::MB_ICONSTOP));
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(m_p->shown.at(0).type, int(rt::MB_ICONEXCLAMATION));
@@ -172,7 +173,7 @@ void TestEnterpswd::onlyAFirstLevelOperatorConfirms()
     pick(d, QStringLiteral("甲"));
     tryPassword(d, QStringLiteral("pw2"));
     QVERIFY(d.isVisible());
-    QCOMPARE(m_p->messages(), QStringList{QStringLiteral("只有一級操作員才能進行此項操作。")});
+    QCOMPARE(m_p->messages(), QStringList { QStringLiteral("只有一級操作員才能進行此項操作。") });
     pick(d, QStringLiteral("乙"));
     tryPassword(d, QStringLiteral("pw1"));
     QVERIFY(d.result());

@@ -81,8 +81,9 @@ void TestLogin::emptyTableStartsFirstOperatorSetup()
     });
     QString id, level;
     QVERIFY(shell::forms::loginOperator(nullptr, &id, &level));
-    QCOMPARE(steps, QStringList{"frmFirstOperator"});
-    QCOMPARE(m_p->messages(), QStringList({"操作員姓名不能為空白。", "新密碼不能為空白。", "不能確認新密碼﹐請再試。"}));
+    QCOMPARE(steps, QStringList { "frmFirstOperator" });
+    QCOMPARE(
+        m_p->messages(), QStringList({ "操作員姓名不能為空白。", "新密碼不能為空白。", "不能確認新密碼﹐請再試。" }));
     QCOMPARE(id, QStringLiteral("0001"));
     QCOMPARE(level, shell::kLevelFirst);
     const QVariant stored = rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee"));
@@ -104,7 +105,8 @@ void TestLogin::loginWithOperators()
     const QString first = shell::addFirstOperator(QStringLiteral("管理員"), QStringLiteral("top"));
     // An operator from an older database, whose password is the 8-byte scramble.
     exec(QStringLiteral("INSERT INTO employee(\"职员姓名\", \"操作权限\", \"操作密码\") VALUES ('舊人', ?, ?)"),
-         {shell::levelCodeOf(shell::kLevelThird), shell::legacyScramble(QStringLiteral("old1"), shell::scrambleKey())});
+        { shell::levelCodeOf(shell::kLevelThird),
+            shell::legacyScramble(QStringLiteral("old1"), shell::scrambleKey()) });
     whenModal([](QWidget* w) {
         QCOMPARE(w->objectName(), QStringLiteral("frmLogin"));
         auto* list = w->findChild<QComboBox*>(QStringLiteral("cboOperator"));
@@ -117,7 +119,8 @@ void TestLogin::loginWithOperators()
     QVERIFY(shell::forms::loginOperator(nullptr, &id, &level));
     QCOMPARE(id, QStringLiteral("0002"));
     QCOMPARE(level, shell::kLevelThird);
-    QVERIFY(shell::isPasswordHash(rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), {id})));
+    QVERIFY(shell::isPasswordHash(
+        rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), { id })));
     QVERIFY(!first.isEmpty());
 
     // Three wrong passwords end the login with nobody logged in.

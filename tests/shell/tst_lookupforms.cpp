@@ -95,9 +95,21 @@ void TestLookupForms::editorsOfTheThreeLists_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("duplicate");
-    QTest::newRow("xueli") << "xueli" << "frmXueli" << "學歷設置" << "學歷﹕" << "学历已经存在，请重新输入！";
-    QTest::newRow("zhiwu") << "zhiwu" << "frmZhiwu" << "職稱設置" << "職稱﹕" << "职务已经存在，请重新输入！";
-    QTest::newRow("rylb") << "rylb" << "frmRylb" << "人員類別設置" << "人員類別﹕" << "人员类别已经存在，请重新输入！";
+    QTest::newRow("xueli") << "xueli"
+                           << "frmXueli"
+                           << "學歷設置"
+                           << "學歷﹕"
+                           << "学历已经存在，请重新输入！";
+    QTest::newRow("zhiwu") << "zhiwu"
+                           << "frmZhiwu"
+                           << "職稱設置"
+                           << "職稱﹕"
+                           << "职务已经存在，请重新输入！";
+    QTest::newRow("rylb") << "rylb"
+                          << "frmRylb"
+                          << "人員類別設置"
+                          << "人員類別﹕"
+                          << "人员类别已经存在，请重新输入！";
 }
 
 void TestLookupForms::editorsOfTheThreeLists()
@@ -117,26 +129,27 @@ void TestLookupForms::editorsOfTheThreeLists()
     typeNew(*f, QStringLiteral("甲"));
     typeNew(*f, QStringLiteral("乙"));
     typeNew(*f, QStringLiteral("   ")); // an empty new row is not added
-    QCOMPARE(listed(*f), QStringList({"甲", "乙"}));
+    QCOMPARE(listed(*f), QStringList({ "甲", "乙" }));
     QVERIFY(!f->findChild<QPushButton*>(QStringLiteral("cmdDelete"))->isEnabled());
     typeNew(*f, QStringLiteral("甲"));
-    QCOMPARE(listed(*f), QStringList({"甲", "乙"}));
-    QCOMPARE(m_p->messages(), QStringList{duplicate});
+    QCOMPARE(listed(*f), QStringList({ "甲", "乙" }));
+    QCOMPARE(m_p->messages(), QStringList { duplicate });
     QCOMPARE(m_p->lastMessage()->type, int(rt::MB_ICONEXCLAMATION));
     QCOMPARE(m_p->lastMessage()->title, QStringLiteral("提示"));
     QVERIFY(f->property("lerror").toBool());
     // The current row is the one before the refused one, and it is selected.
     QCOMPARE(edit(*f)->text(), QStringLiteral("乙"));
     QCOMPARE(f->findChild<QListWidget*>(QStringLiteral("lstValues"))->currentItem()->text(), QStringLiteral("乙"));
-    QCOMPARE(column(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(rt::q(shell::lookupSpec(screen)->field), screen)),
-             QStringList({"甲", "乙"}));
+    QCOMPARE(
+        column(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(rt::q(shell::lookupDef(screen)->field), screen)),
+        QStringList({ "甲", "乙" }));
 }
 
 void TestLookupForms::deleteAndRename()
 {
     auto f = make(QStringLiteral("xueli"));
     QVERIFY(f->Init());
-    for (const QString& v : {QStringLiteral("大學"), QStringLiteral("高中"), QStringLiteral("碩士")})
+    for (const QString& v : { QStringLiteral("大學"), QStringLiteral("高中"), QStringLiteral("碩士") })
         typeNew(*f, v);
     auto* list = f->findChild<QListWidget*>(QStringLiteral("lstValues"));
     // Picking an entry makes its row current.
@@ -145,13 +158,13 @@ void TestLookupForms::deleteAndRename()
     QCOMPARE(edit(*f)->text(), QStringLiteral("高中"));
     edit(*f)->setText(QStringLiteral("中專"));
     leaveEdit(*f);
-    QCOMPARE(listed(*f), QStringList({"大學", "中專", "碩士"}));
+    QCOMPARE(listed(*f), QStringList({ "大學", "中專", "碩士" }));
     // "刪除" is off once the edit box was left, until the list is entered.
     QVERIFY(!f->findChild<QPushButton*>(QStringLiteral("cmdDelete"))->isEnabled());
     enterList(*f);
     // Deleting makes the row before current.
     click(*f, "cmdDelete");
-    QCOMPARE(listed(*f), QStringList({"大學", "碩士"}));
+    QCOMPARE(listed(*f), QStringList({ "大學", "碩士" }));
     QCOMPARE(edit(*f)->text(), QStringLiteral("大學"));
     // The first row deleted: the first remaining becomes current.
     enterList(*f);

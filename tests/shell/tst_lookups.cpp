@@ -21,18 +21,19 @@ class TestLookups : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void specsOfTheThreeLists();
+    void definitionsOfTheThreeLists();
     void commitKeepsOnlyNewNonEmptyValues_data();
     void commitKeepsOnlyNewNonEmptyValues();
     void otherFailureRemovesNothing();
 };
 
-void TestLookups::specsOfTheThreeLists()
+void TestLookups::definitionsOfTheThreeLists()
 {
-    QCOMPARE(shell::lookupSpec(QStringLiteral("rylb"))->duplicateMessage, QStringLiteral("人员类别已经存在，请重新输入！"));
-    QCOMPARE(shell::lookupSpec(QStringLiteral("xueli"))->field, QStringLiteral("学历"));
-    QCOMPARE(shell::lookupSpec(QStringLiteral("zhiwu"))->caption, QStringLiteral("職稱設置"));
-    QVERIFY(!shell::lookupSpec(QStringLiteral("other")));
+    QCOMPARE(
+        shell::lookupDef(QStringLiteral("rylb"))->duplicateMessage, QStringLiteral("人员类别已经存在，请重新输入！"));
+    QCOMPARE(shell::lookupDef(QStringLiteral("xueli"))->field, QStringLiteral("学历"));
+    QCOMPARE(shell::lookupDef(QStringLiteral("zhiwu"))->caption, QStringLiteral("職稱設置"));
+    QVERIFY(!shell::lookupDef(QStringLiteral("other")));
 }
 
 void TestLookups::commitKeepsOnlyNewNonEmptyValues_data()
@@ -41,15 +42,16 @@ void TestLookups::commitKeepsOnlyNewNonEmptyValues_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QStringList>("after");
-    const QStringList start{"大學", "高中", "碩士"};
-    QTest::newRow("new value") << 0 << "博士" << int(Outcome::Stored) << QStringList{"大學", "高中", "碩士", "博士"};
-    QTest::newRow("new value trimmed") << 0 << " 博士 " << int(Outcome::Stored) << QStringList{"大學", "高中", "碩士", "博士"};
+    const QStringList start { "大學", "高中", "碩士" };
+    QTest::newRow("new value") << 0 << "博士" << int(Outcome::Stored) << QStringList { "大學", "高中", "碩士", "博士" };
+    QTest::newRow("new value trimmed") << 0 << " 博士 " << int(Outcome::Stored)
+                                       << QStringList { "大學", "高中", "碩士", "博士" };
     QTest::newRow("new empty") << 0 << "  " << int(Outcome::Emptied) << start;
     QTest::newRow("new duplicate") << 0 << "高中" << int(Outcome::Duplicate) << start;
-    QTest::newRow("rename") << 2 << "中專" << int(Outcome::Stored) << QStringList{"大學", "中專", "碩士"};
-    QTest::newRow("rename to empty deletes") << 2 << "" << int(Outcome::Emptied) << QStringList{"大學", "碩士"};
-    QTest::newRow("rename to another entry deletes it") << 1 << "碩士" << int(Outcome::Duplicate)
-                                                        << QStringList{"高中", "碩士"};
+    QTest::newRow("rename") << 2 << "中專" << int(Outcome::Stored) << QStringList { "大學", "中專", "碩士" };
+    QTest::newRow("rename to empty deletes") << 2 << "" << int(Outcome::Emptied) << QStringList { "大學", "碩士" };
+    QTest::newRow("rename to another entry deletes it")
+        << 1 << "碩士" << int(Outcome::Duplicate) << QStringList { "高中", "碩士" };
     QTest::newRow("unchanged") << 3 << "碩士" << int(Outcome::Stored) << start;
 }
 
@@ -61,8 +63,8 @@ void TestLookups::commitKeepsOnlyNewNonEmptyValues()
     QFETCH(QStringList, after);
     PeopleDatabase db;
     QVERIFY2(db.opened, qPrintable(db.openError));
-    shell::LookupList list(*shell::lookupSpec(QStringLiteral("xueli")));
-    for (const QString& v : {QStringLiteral("大學"), QStringLiteral("高中"), QStringLiteral("碩士")}) {
+    shell::LookupList list(*shell::lookupDef(QStringLiteral("xueli")));
+    for (const QString& v : { QStringLiteral("大學"), QStringLiteral("高中"), QStringLiteral("碩士") }) {
         qint64 recno = 0;
         QCOMPARE(list.commit(&recno, v), Outcome::Stored);
         QVERIFY(recno > 0);
@@ -72,7 +74,8 @@ void TestLookups::commitKeepsOnlyNewNonEmptyValues()
     QCOMPARE(int(list.commit(&recno, value, &e)), outcome);
     QCOMPARE(values(list), after);
     if (outcome == int(Outcome::Stored))
-        QCOMPARE(column(QStringLiteral("SELECT \"学历\" FROM xueli WHERE rowid = ?"), {recno}), QStringList{value.trimmed()});
+        QCOMPARE(column(QStringLiteral("SELECT \"学历\" FROM xueli WHERE rowid = ?"), { recno }),
+            QStringList { value.trimmed() });
     else
         QCOMPARE(recno, qint64(0));
     if (outcome == int(Outcome::Duplicate))
@@ -83,14 +86,15 @@ void TestLookups::otherFailureRemovesNothing()
 {
     PeopleDatabase db;
     QVERIFY(db.opened);
-    shell::LookupList list(*shell::lookupSpec(QStringLiteral("zhiwu")));
+    shell::LookupList list(*shell::lookupDef(QStringLiteral("zhiwu")));
     qint64 recno = 0;
     QCOMPARE(list.commit(&recno, QStringLiteral("經理")), Outcome::Stored);
-    QVERIFY(exec(QStringLiteral("CREATE TRIGGER zhiwu_locked BEFORE UPDATE ON zhiwu BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    QVERIFY(exec(QStringLiteral(
+        "CREATE TRIGGER zhiwu_locked BEFORE UPDATE ON zhiwu BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
     rt::EngineError e;
     QCOMPARE(list.commit(&recno, QStringLiteral("主任"), &e), Outcome::Failed);
     QVERIFY(e.number != rt::ERR_DUPLICATE_KEY);
-    QCOMPARE(values(list), QStringList{"經理"});
+    QCOMPARE(values(list), QStringList { "經理" });
     QVERIFY(list.remove(recno));
     QVERIFY(values(list).isEmpty());
 }

@@ -20,14 +20,14 @@ QString addOperator(const QString& name, const QString& levelText, const QVarian
 {
     rt::EngineError e;
     if (!exec(QStringLiteral("INSERT INTO employee(\"职员姓名\", \"操作权限\", \"操作密码\") VALUES (?, ?, ?)"),
-              {name, shell::levelCodeOf(levelText), password}, &e))
+            { name, shell::levelCodeOf(levelText), password }, &e))
         return QString();
     return column(QStringLiteral("SELECT \"职员编号\" FROM employee ORDER BY rowid DESC LIMIT 1")).value(0);
 }
 
 QVariant storedPassword(const QString& id)
 {
-    return rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), {id});
+    return rt::Database::scalar(QStringLiteral("SELECT \"操作密码\" FROM employee WHERE \"职员编号\" = ?"), { id });
 }
 
 } // namespace
@@ -90,7 +90,8 @@ void TestOperators::storedPasswordIsAHashNeverTheClearOrTheScramble()
     QVERIFY(shell::isPasswordHash(stored));
     QVERIFY(!stored.toString().contains(QLatin1String("s3cret")));
     QVERIFY(stored.toByteArray() != shell::legacyScramble(QStringLiteral("s3cret"), shell::scrambleKey()));
-    QVERIFY(!stored.toString().toLatin1().contains(shell::legacyScramble(QStringLiteral("s3cret"), shell::scrambleKey())));
+    QVERIFY(
+        !stored.toString().toLatin1().contains(shell::legacyScramble(QStringLiteral("s3cret"), shell::scrambleKey())));
     // Salted: the same password hashes differently for another operator.
     const QString other = addOperator(QStringLiteral("李四"), shell::kLevelThird);
     QVERIFY(shell::storeOperatorPassword(other, QStringLiteral("s3cret")));
@@ -110,7 +111,7 @@ void TestOperators::legacyValueLogsInAndIsUpgraded()
     // As an older database holds it: the raw bytes, or those bytes read as text.
     const QString asBlob = addOperator(QStringLiteral("甲"), shell::kLevelFirst, legacy);
     const QString asText = addOperator(QStringLiteral("乙"), shell::kLevelFirst, QString::fromLatin1(legacy + "  "));
-    for (const QString& id : {asBlob, asText}) {
+    for (const QString& id : { asBlob, asText }) {
         QVERIFY(!shell::checkOperatorPassword(id, QStringLiteral("pass2")));
         QVERIFY(!shell::isPasswordHash(storedPassword(id)));
         QVERIFY(shell::checkOperatorPassword(id, QStringLiteral("pass1")));
@@ -132,7 +133,7 @@ void TestOperators::scrambleKeyIsASetting()
 void TestOperators::blankStoredValueNeverMatches()
 {
     const QString id = addOperator(QStringLiteral("丁"), shell::kLevelThird, QStringLiteral("        "));
-    for (const QString& typed : {QString(), QStringLiteral(" "), QStringLiteral("        "), QStringLiteral("a")})
+    for (const QString& typed : { QString(), QStringLiteral(" "), QStringLiteral("        "), QStringLiteral("a") })
         QVERIFY(!shell::checkOperatorPassword(id, typed));
     QCOMPARE(shell::matchStoredPassword(QVariant(), QString()), shell::PasswordMatch::None);
 }
@@ -158,7 +159,7 @@ void TestOperators::databaseRulesOnOperators()
 {
     // The levels come with the database, the new operator's default first.
     QCOMPARE(column(QStringLiteral("SELECT \"描述\" FROM user_level ORDER BY \"操作权限\"")),
-             QStringList({shell::kLevelThird, shell::kLevelSecond, shell::kLevelFirst}));
+        QStringList({ shell::kLevelThird, shell::kLevelSecond, shell::kLevelFirst }));
 
     rt::EngineError e;
     QVERIFY(!exec(QStringLiteral("INSERT INTO employee(\"职员姓名\") VALUES ('無權限')"), {}, &e));
@@ -171,17 +172,17 @@ void TestOperators::databaseRulesOnOperators()
 
     const QString a = addOperator(QStringLiteral("發卡員"), shell::kLevelSecond);
     const QString b = addOperator(QStringLiteral("閒人"), shell::kLevelSecond);
-    QCOMPARE(QStringList({a, b}), QStringList({"0001", "0002"}));
-    QVERIFY(!exec(QStringLiteral("UPDATE employee SET \"职员编号\" = ? WHERE \"职员编号\" = ?"), {a, b}, &e));
+    QCOMPARE(QStringList({ a, b }), QStringList({ "0001", "0002" }));
+    QVERIFY(!exec(QStringLiteral("UPDATE employee SET \"职员编号\" = ? WHERE \"职员编号\" = ?"), { a, b }, &e));
     QCOMPARE(e.number, int(rt::ERR_DUPLICATE_KEY));
     QCOMPARE(e.field, QStringLiteral("职员编号"));
 
     // An operator named in an order has issued a card and cannot be deleted.
     QVERIFY(exec(QStringLiteral("INSERT INTO orders(\"用户编号\", \"职员姓名\") VALUES ('000001', '發卡員')")));
-    QVERIFY(!exec(QStringLiteral("DELETE FROM employee WHERE \"职员编号\" = ?"), {a}, &e));
+    QVERIFY(!exec(QStringLiteral("DELETE FROM employee WHERE \"职员编号\" = ?"), { a }, &e));
     QCOMPARE(e.number, int(rt::ERR_TRIGGER));
-    QVERIFY(exec(QStringLiteral("DELETE FROM employee WHERE \"职员编号\" = ?"), {b}, &e));
-    QCOMPARE(column(QStringLiteral("SELECT \"职员编号\" FROM employee")), QStringList{a});
+    QVERIFY(exec(QStringLiteral("DELETE FROM employee WHERE \"职员编号\" = ?"), { b }, &e));
+    QCOMPARE(column(QStringLiteral("SELECT \"职员编号\" FROM employee")), QStringList { a });
 }
 
 void TestOperators::accessRights()

@@ -48,24 +48,28 @@ void TestPersonnel::saveCopiesIntoThatPersonsOrdersOnly()
 {
     PeopleDatabase db;
     QVERIFY2(db.opened, qPrintable(db.openError));
-    QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"用户工号\", \"部门名称\", \"职务\", \"照片目录\") "
-                                "VALUES ('張三', 'A1', '舊部門', '舊職', '/old.jpg'), ('李四', 'B2', '財務', '會計', '/b.jpg')")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO customer(\"用户姓名\", \"用户工号\", \"部门名称\", \"职务\", \"照片目录\") "
+        "VALUES ('張三', 'A1', '舊部門', '舊職', '/old.jpg'), ('李四', 'B2', '財務', '會計', '/b.jpg')")));
     const QString insertOrder = QStringLiteral(
         "INSERT INTO orders(\"用户编号\", \"用户姓名\", \"用户工号\", \"部门名称\", \"职务\", \"备注\", \"状态\") "
         "VALUES (?, 'old', 'old', 'old', 'old', 'old', ?)");
-    for (const QString& state : {QStringLiteral("註冊"), QStringLiteral("註銷"), QStringLiteral("掛失")})
-        QVERIFY(exec(insertOrder, {QStringLiteral("000001"), state}));
-    QVERIFY(exec(insertOrder, {QStringLiteral("000002"), QStringLiteral("")}));
-    QVERIFY(exec(insertOrder, {QStringLiteral("000001 "), QStringLiteral("")})); // not exactly the person's number
+    for (const QString& state : { QStringLiteral("註冊"), QStringLiteral("註銷"), QStringLiteral("掛失") })
+        QVERIFY(exec(insertOrder, { QStringLiteral("000001"), state }));
+    QVERIFY(exec(insertOrder, { QStringLiteral("000002"), QStringLiteral("") }));
+    QVERIFY(exec(insertOrder, { QStringLiteral("000001 "), QStringLiteral("") })); // not exactly the person's number
 
-    QVERIFY(exec(QStringLiteral("UPDATE customer SET \"用户姓名\" = '張三豐', \"用户工号\" = 'Z9', \"部门名称\" = '研發', "
-                                "\"职务\" = '經理', \"照片目录\" = '/new.jpg' WHERE \"用户编号\" = '000001'")));
+    QVERIFY(
+        exec(QStringLiteral("UPDATE customer SET \"用户姓名\" = '張三豐', \"用户工号\" = 'Z9', \"部门名称\" = '研發', "
+                            "\"职务\" = '經理', \"照片目录\" = '/new.jpg' WHERE \"用户编号\" = '000001'")));
     QVERIFY(shell::copyPersonToOrders(QStringLiteral("000001")));
-    const QString sql = QStringLiteral("SELECT \"用户编号\" || '|' || \"用户姓名\" || '|' || \"用户工号\" || '|' || \"部门名称\" || '|' "
-                                       "|| \"职务\" || '|' || \"备注\" || '|' || \"状态\" FROM orders ORDER BY rowid");
-    QCOMPARE(column(sql), QStringList({"000001|張三豐|Z9|研發|經理|/new.jpg|註冊", "000001|張三豐|Z9|研發|經理|/new.jpg|註銷",
-                                       "000001|張三豐|Z9|研發|經理|/new.jpg|掛失", "000002|old|old|old|old|old|",
-                                       "000001 |old|old|old|old|old|"}));
+    const QString sql = QStringLiteral(
+        "SELECT \"用户编号\" || '|' || \"用户姓名\" || '|' || \"用户工号\" || '|' || \"部门名称\" || '|' "
+        "|| \"职务\" || '|' || \"备注\" || '|' || \"状态\" FROM orders ORDER BY rowid");
+    QCOMPARE(column(sql),
+        QStringList({ "000001|張三豐|Z9|研發|經理|/new.jpg|註冊", "000001|張三豐|Z9|研發|經理|/new.jpg|註銷",
+            "000001|張三豐|Z9|研發|經理|/new.jpg|掛失", "000002|old|old|old|old|old|",
+            "000001 |old|old|old|old|old|" }));
     // A person without orders saves as usual; an unknown person is an error.
     QVERIFY(exec(QStringLiteral("DELETE FROM orders WHERE \"用户编号\" = '000002'")));
     QVERIFY(shell::copyPersonToOrders(QStringLiteral("000002")));
@@ -80,7 +84,7 @@ void TestPersonnel::databaseRulesOnPersons()
     // Without department and shift (the import, the card desk) a person is accepted.
     QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户姓名\") VALUES ('甲')"), {}, &e));
     QCOMPARE(column(QStringLiteral("SELECT \"用户编号\" || \"建档日期\" FROM customer")).value(0).left(6),
-             QStringLiteral("000001"));
+        QStringLiteral("000001"));
     QVERIFY(!exec(QStringLiteral("INSERT INTO customer(\"用户姓名\") VALUES ('  ')"), {}, &e));
     QCOMPARE(e.number, int(rt::ERR_FIELD_RULE));
     QCOMPARE(e.field, QStringLiteral("用户姓名"));
@@ -92,9 +96,12 @@ void TestPersonnel::databaseRulesOnPersons()
     QCOMPARE(e.number, int(rt::ERR_TRIGGER));
     QVERIFY(!exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"班别\") VALUES ('丙', 'A1')"), {}, &e));
     QCOMPARE(e.number, int(rt::ERR_TRIGGER));
-    QVERIFY(exec(QStringLiteral("INSERT INTO department(\"部门编号\", \"上级编号\", \"部门名称\") VALUES ('7_', '0_', '廠務')")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO department(\"部门编号\", \"上级编号\", \"部门名称\") VALUES ('7_', '0_', '廠務')")));
     QVERIFY(exec(QStringLiteral("INSERT INTO planwork(\"班别\", \"班别说明\") VALUES ('A1  ', '早班')")));
-    QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"部门编号\", \"班别\") VALUES ('丙', '7_', 'A1  ')"), {}, &e));
+    QVERIFY(
+        exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"部门编号\", \"班别\") VALUES ('丙', '7_', 'A1  ')"),
+            {}, &e));
     // A person with card records cannot be deleted.
     QVERIFY(exec(QStringLiteral("INSERT INTO orders(\"用户编号\") VALUES ('000001')")));
     QVERIFY(!exec(QStringLiteral("DELETE FROM customer WHERE \"用户编号\" = '000001'"), {}, &e));

@@ -41,13 +41,10 @@ SimulatedSite::SimulatedSite(const QList<Controller>& controllers, const Timing&
     m_stateDir = stateDir.isEmpty() ? m_dir.filePath(QStringLiteral("state")) : stateDir;
     m_configPath = m_dir.filePath(QStringLiteral("brellix.ini"));
     m_controlPath = m_dir.filePath(QStringLiteral("control.sock"));
-    // One random 127.a.b.0/24 per site keeps parallel tests apart on port 1868.
-    const quint32 a = QRandomGenerator::global()->bounded(1, 255);
-    const quint32 b = QRandomGenerator::global()->bounded(1, 255);
-    int host = 1;
-    for (Controller& c : m_controllers)
-        if (c.link == QLatin1String("net") && c.ip.isEmpty())
-            c.ip = QStringLiteral("127.%1.%2.%3").arg(a).arg(b).arg(host++);
+    for (int i = 0; i < m_controllers.size(); ++i)
+        if (m_controllers.at(i).link == QLatin1String("net") && m_controllers.at(i).ip.isEmpty())
+            m_autoIp << i;
+    chooseAddresses();
     m_hadConfig = qEnvironmentVariableIsSet("BRELLIX_CONFIG");
     m_oldConfig = qgetenv("BRELLIX_CONFIG");
     qputenv("BRELLIX_CONFIG", m_configPath.toLocal8Bit());
@@ -62,7 +59,30 @@ SimulatedSite::~SimulatedSite()
         qunsetenv("BRELLIX_CONFIG");
 }
 
+void SimulatedSite::chooseAddresses()
+{
+    // One random 127.a.b.0/24 per site keeps parallel tests apart on port 1868.
+    const quint32 a = QRandomGenerator::global()->bounded(1, 255);
+    const quint32 b = QRandomGenerator::global()->bounded(1, 255);
+    int host = 1;
+    for (int i : std::as_const(m_autoIp))
+        m_controllers[i].ip = QStringLiteral("127.%1.%2.%3").arg(a).arg(b).arg(host++);
+}
+
 bool SimulatedSite::start()
+{
+    // Should another test hold the chosen addresses, try other ones.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (startOnce())
+            return true;
+        if (m_autoIp.isEmpty())
+            return false;
+        chooseAddresses();
+    }
+    return false;
+}
+
+bool SimulatedSite::startOnce()
 {
     QDir().mkpath(m_stateDir);
     QJsonArray list;

@@ -58,7 +58,10 @@ public:
     QJsonObject state(const QString& number);
 
 private:
+    bool startOnce();
+    void chooseAddresses();
     QList<Controller> m_controllers;
+    QList<int> m_autoIp; // controllers whose address this helper chose
     Timing m_timing;
     QTemporaryDir m_dir;
     QString m_stateDir;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QButtonGroup;
+class QPushButton;
+class QSpinBox;
+
+namespace devices {
+
+// The screen `reader2` ("設置初始機號"): the device of new-card intake, the reader
+// controller, the serial port of the card devices and the video monitor's window
+// mode, stored in MENJIN.INI [Defaults] by "設置為當前默認值".
+class FrmReader2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmReader2(QWidget* parent = nullptr);
+
+private:
+    void followReadType(int readType);
+    void save();
+
+    QButtonGroup* m_readType = nullptr;
+    QSpinBox* m_readerId = nullptr;
+    QSpinBox* m_comPortId = nullptr;
+    QButtonGroup* m_windowMode = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+} // namespace devices
