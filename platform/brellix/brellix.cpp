@@ -157,8 +157,8 @@ bool target(const char* devNo, uint8_t& address)
         return g.exchange != nullptr;
     }
     if (g.link == Link::Net) {
-        // Only controllers on this machine's loopback network are reached.
-        if (!isLoopback(dev))
+        // Off this machine only when the site's settings allow it.
+        if (g.config.loopbackOnly && !isLoopback(dev))
             return false;
         address = kNetAddress;
         if (g.exchange && g.netIp == dev)

@@ -90,6 +90,8 @@ Config loadConfig(const std::string& path)
                 config.timing.connectMs = std::clamp(n, 1, 60000);
             else if (key == "repeats")
                 config.timing.repeats = std::clamp(n, 0, 10);
+        } else if (section == "network" && key == "loopbackonly" && number(value, n)) {
+            config.loopbackOnly = n != 0;
         }
     }
     return config;

@@ -11,6 +11,8 @@
 //   ByteMs=200             ; gap between bytes of a reply
 //   ConnectMs=1000         ; making a TCP connection
 //   Repeats=2              ; further tries of an unanswered request
+//   [Network]
+//   LoopbackOnly=1         ; 0 lets the library reach controllers off this machine
 
 #include "platform/brellix/exchange.h"
 
@@ -22,6 +24,8 @@ namespace brellix {
 struct Config {
     Timing timing;
     std::map<int, std::string> ports;
+    // Network controllers are reached only on 127.0.0.0/8 unless the site says otherwise.
+    bool loopbackOnly = true;
     // The device path of serial port n (1 to 255).
     std::string portPath(int n) const;
 };

@@ -166,7 +166,7 @@ void TestExchange::settingsFile()
     QTemporaryFile file;
     QVERIFY(file.open());
     file.write("; the library's settings\n[Ports]\nCOM3=/dev/pts/9\ncom12 = /dev/ttyUSB0 ; a comment\nCOM0=/x\n"
-               "[Timing]\nReplyMs=250\nRepeats=99\nByteMs=oops\n");
+               "[Timing]\nReplyMs=250\nRepeats=99\nByteMs=oops\n[Network]\nLoopbackOnly=0\n");
     file.close();
     const Config c = loadConfig(file.fileName().toStdString());
     QCOMPARE(c.portPath(3), std::string("/dev/pts/9"));
@@ -176,7 +176,9 @@ void TestExchange::settingsFile()
     QCOMPARE(c.timing.replyMs, 250);
     QCOMPARE(c.timing.repeats, 10); // held to its limit
     QCOMPARE(c.timing.byteMs, Timing().byteMs); // not a number: the default
+    QVERIFY(!c.loopbackOnly);
     QCOMPARE(loadConfig("/nonexistent/brellix.ini").timing.replyMs, Timing().replyMs);
+    QVERIFY(loadConfig("/nonexistent/brellix.ini").loopbackOnly);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
