@@ -49,6 +49,8 @@ FrmTimer::FrmTimer(QWidget* parent)
     for (const QString& item : controllerItemsInUse())
         picker->addSource(item);
     m_values.open();
+    // Nothing is chosen yet; the picker keeps the button right from the first activation on.
+    m_ok->setEnabled(false);
 
     connect(m_ok, &QPushButton::clicked, this, &FrmTimer::runClocks);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
