@@ -211,7 +211,7 @@ FrmYgjc::FrmYgjc(QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    const int widths[] = {80, 90, 80, 90, 80, 200};
+    const int widths[] = {80, 90, 80, 100, 80, 200};
     for (int c = 0; c < RewardModel::ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
 
@@ -236,7 +236,7 @@ FrmYgjc::FrmYgjc(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    resize(660, 400);
+    resize(670, 400);
 
     connect(add, &QPushButton::clicked, this, &FrmYgjc::addRow);
     connect(del, &QPushButton::clicked, this, &FrmYgjc::deleteRow);
