@@ -107,6 +107,10 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
     const QString insert = QStringLiteral("INSERT INTO %1(%2, %3) VALUES (?, ?)")
                                .arg(rt::Database::qualified(QStringLiteral("customer")), rt::q(QStringLiteral("用户姓名")),
                                     rt::q(QStringLiteral("用户工号")));
+    // One transaction for the whole file, a nested one per row: a row that
+    // fails is undone alone and the rows before it are kept, while the file is
+    // not paid for with one disk flush per person.
+    rt::Transaction whole;
     for (int i = 0; i < text.lines.size(); ++i) {
         const QString& line = text.lines.at(i);
         if (trimBlanks(line).isEmpty())
@@ -129,11 +133,20 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
                 out.error.number = rt::ERR_OTHER;
                 out.error.text = rt::Database::db().lastError().text();
             }
+            if (!whole.commit())
+                out.added = 0;
             return out;
         }
         ++out.added;
         if (progress)
             progress(out.added);
+    }
+    if (!whole.commit()) {
+        out.status = ImportOutcome::WriteFailed;
+        out.failedLine = 0;
+        out.added = 0;
+        out.error.number = rt::ERR_OTHER;
+        out.error.text = rt::Database::db().lastError().text();
     }
     return out;
 }

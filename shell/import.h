@@ -31,14 +31,14 @@ struct ImportOutcome {
     Status status = Done;
     int added = 0;        // rows added to `customer` (each one committed)
     int skipped = 0;      // lines that could not be used; blank lines are not counted
-    int failedLine = 0;   // WriteFailed: the line (from 1) whose row could not be added
+    int failedLine = 0;   // WriteFailed: the line (from 1) whose row could not be added; 0: none could be stored
     rt::EngineError error;
 };
 
 // Adds one `customer` row per usable line of the file: the automatic numbering
 // runs first, then the row is added with the name cut to 8 and the job number
-// to 11 bytes and committed on its own. `progress` hears the count after each
-// row. Stops at the first row that cannot be added; the rows before it stay.
+// to 11 bytes; each row stands or falls alone. `progress` hears the count after
+// each row. Stops at the first row that cannot be added; the rows before it stay.
 ImportOutcome importPersons(const QString& path, const std::function<void(int added)>& progress = {});
 
 // The sample file's path: Example1.txt in the program's folder.

@@ -107,8 +107,9 @@ void FrmImportcust::runImport()
     if (out.status == ImportOutcome::WriteFailed) {
         // The rows before the failing line stay; the text says how many there are.
         m_status->setText(QStringLiteral("已導入數據條數﹕ ") + QString::number(out.added) + skipped);
-        rt::alert(QStringLiteral("第 %1 行數據無法寫入﹗\n%2").arg(out.failedLine).arg(out.error.text),
-                  rt::MB_ICONSTOP, QStringLiteral("錯誤"));
+        const QString what = out.failedLine > 0 ? QStringLiteral("第 %1 行數據無法寫入﹗").arg(out.failedLine)
+                                                : QStringLiteral("數據無法寫入﹗");
+        rt::alert(what + QStringLiteral("\n") + out.error.text, rt::MB_ICONSTOP, QStringLiteral("錯誤"));
         return;
     }
     m_status->setText(QStringLiteral("已導入數據條數﹕ ") + QString::number(out.added) + QStringLiteral(" 完成﹗")

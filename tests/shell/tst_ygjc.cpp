@@ -1,5 +1,7 @@
 #include "platform/report/report.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/tormic/mjapplication.h"
+#include "shell/forms/recordscreens.h"
 #include "shell/forms/ygjc.h"
 #include "tests/shell/recordsfixture.h"
 
@@ -125,6 +127,18 @@ private Q_SLOTS:
         QVERIFY(f.isVisible());
         click(f, "cmdCancel");
         QVERIFY(!f.isVisible());
+    }
+
+    void openedByName()
+    {
+        Fixture fx;
+        shell::forms::registerRecordScreens();
+        for (const char* name : {"importcust", "ygjc", "beifen", "huifu"})
+            QVERIFY2(tormic::hasForm(QString::fromLatin1(name)), name);
+        std::unique_ptr<QWidget> w(tormic::createForm(QStringLiteral("ygjc"), nullptr));
+        auto* f = qobject_cast<FrmYgjc*>(w.get());
+        QVERIFY(f);
+        QCOMPARE(f->reg().count(), 2); // loaded before it shows
     }
 
     void personAndKindPickedFromLists()
