@@ -287,6 +287,8 @@ void MjApplication::formActivated(QWidget* w)
     m_active = w;
     if (auto* base = qobject_cast<MjBaseForm*>(w))
         ShowNavToolBar(base->ctoolbar);
+    else if (const QVariant cls = w->property("ctoolbar"); cls.isValid())
+        ShowNavToolBar(cls.toString());
     else
         ReleaseNavToolBar();
     Q_EMIT stateChanged();
@@ -321,7 +323,8 @@ bool MjApplication::eventFilter(QObject* watched, QEvent* event)
                     Qt::QueuedConnection);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);

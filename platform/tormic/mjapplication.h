@@ -18,6 +18,8 @@
 //   - Toolbars: oApp().oQuickToolBar()->button("cmdSendCard")->setEnabled(false);
 //     oApp().oToolbar() is the record toolbar while a record screen is active
 //     (nullptr otherwise); toolbarenabled("cmdSave") tests one of its buttons.
+//     A screen not built on MjBaseForm that wants a toolbar while it is active
+//     (the payroll sheet's "mjgztoolbar") sets setProperty("ctoolbar", "mjgztoolbar").
 //   - The database is open for the whole run once the splash has run.
 
 #include "platform/tormic/mjtoolbar.h"

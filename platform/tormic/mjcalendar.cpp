@@ -53,7 +53,7 @@ MjHalfYearCalendar::MjHalfYearCalendar(const Host& host, QWidget* parent)
         m_months[i]->setObjectName(QStringLiteral("Mjdatetime%1").arg(i + 1));
         grid->addWidget(m_months[i], i / 3, i % 3);
         connect(m_months[i], &MjDateTime::dayClicked, this,
-                [this](const QString& path, const QPoint& pos, Qt::MouseButton) { selectitem(path, pos); });
+            [this](const QString& path, const QPoint& pos, Qt::MouseButton) { selectitem(path, pos); });
     }
     layout->addLayout(grid);
     connect(m_prev, &QPushButton::clicked, this, &MjHalfYearCalendar::prevYear);
@@ -206,9 +206,9 @@ void MjHalfYearCalendar::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const int w = nhighlightwidth;
     p.fillRect(QRect(r.left() - w, r.top() - w, w, r.height() + 2 * w), ihighlightcolor); // left
-    p.fillRect(QRect(r.left() - w, r.top() - w, r.width() + 2 * w, w), ihighlightcolor);  // top
-    p.fillRect(QRect(r.left() - w, r.bottom() + 1, r.width() + 2 * w, w), ishadowcolor);  // bottom
-    p.fillRect(QRect(r.right() + 1, r.top() - w, w, r.height() + 2 * w), ishadowcolor);   // right
+    p.fillRect(QRect(r.left() - w, r.top() - w, r.width() + 2 * w, w), ihighlightcolor); // top
+    p.fillRect(QRect(r.left() - w, r.bottom() + 1, r.width() + 2 * w, w), ishadowcolor); // bottom
+    p.fillRect(QRect(r.right() + 1, r.top() - w, w, r.height() + 2 * w), ishadowcolor); // right
 }
 
 } // namespace tormic

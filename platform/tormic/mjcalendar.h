@@ -87,7 +87,7 @@ private:
 
     Host m_host;
     HalfYear m_state;
-    MjDateTime* m_months[6]{};
+    MjDateTime* m_months[6] {};
     QLineEdit* m_year = nullptr;
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;

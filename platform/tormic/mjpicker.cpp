@@ -29,8 +29,8 @@ QPixmap bitmap(const QString& name)
 } // namespace
 
 TwoListPicker::TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* selected, QAbstractButton* add,
-                             QAbstractButton* addAll, QAbstractButton* remove, QAbstractButton* removeAll,
-                             QAbstractButton* ok, const QString& emptyMessage, Order order, Tips tips)
+    QAbstractButton* addAll, QAbstractButton* remove, QAbstractButton* removeAll, QAbstractButton* ok,
+    const QString& emptyMessage, Order order, Tips tips)
     : QObject(screen)
     , m_screen(screen)
     , m_source(source)
@@ -44,7 +44,7 @@ TwoListPicker::TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* 
     , m_order(order)
     , m_tips(tips)
 {
-    for (QListWidget* list : {m_source, m_selected}) {
+    for (QListWidget* list : { m_source, m_selected }) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setDragEnabled(false); // the picker starts its own drags
         list->viewport()->setAcceptDrops(true);
@@ -93,7 +93,7 @@ void TwoListPicker::place(QListWidget* list, QListWidgetItem* item)
     if (m_order == Sorted) {
         QList<PickItem> texts;
         for (int i = 0; i < list->count(); ++i)
-            texts.append({list->item(i)->text(), false});
+            texts.append({ list->item(i)->text(), false });
         list->insertItem(sortedPlace(texts, item->text()), item);
     } else {
         list->addItem(item);
@@ -237,13 +237,14 @@ bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    default: break;
+    default:
+        break;
     }
     return false;
 }
 
-MjPickerWidget::MjPickerWidget(const QString& sourceCaption, const QString& selectedCaption, QWidget* parent,
-                               const QString& suffix)
+MjPickerWidget::MjPickerWidget(
+    const QString& sourceCaption, const QString& selectedCaption, QWidget* parent, const QString& suffix)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("picker") + suffix);
@@ -278,11 +279,11 @@ MjPickerWidget::MjPickerWidget(const QString& sourceCaption, const QString& sele
     grid->addLayout(buttons, 1, 1);
 }
 
-TwoListPicker* MjPickerWidget::bind(QAbstractButton* ok, const QString& emptyMessage, TwoListPicker::Order order,
-                                    TwoListPicker::Tips tips)
+TwoListPicker* MjPickerWidget::bind(
+    QAbstractButton* ok, const QString& emptyMessage, TwoListPicker::Order order, TwoListPicker::Tips tips)
 {
-    m_picker = new TwoListPicker(window(), lstSource, lstSelected, cmdAdd, cmdAddAll, cmdRemove, cmdRemoveAll, ok,
-                                 emptyMessage, order, tips);
+    m_picker = new TwoListPicker(
+        window(), lstSource, lstSelected, cmdAdd, cmdAddAll, cmdRemove, cmdRemoveAll, ok, emptyMessage, order, tips);
     return m_picker;
 }
 

@@ -35,8 +35,8 @@ public:
     enum Order { Sorted, InsertionOrder };
     enum Tips { NoTips, ItemTips };
     TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* selected, QAbstractButton* add,
-                  QAbstractButton* addAll, QAbstractButton* remove, QAbstractButton* removeAll, QAbstractButton* ok,
-                  const QString& emptyMessage, Order order, Tips tips = NoTips);
+        QAbstractButton* addAll, QAbstractButton* remove, QAbstractButton* removeAll, QAbstractButton* ok,
+        const QString& emptyMessage, Order order, Tips tips = NoTips);
 
     // Selects every item of the list; moves nothing.
     static void selectall(QListWidget* list);
@@ -94,10 +94,10 @@ class MjPickerWidget : public QWidget {
 public:
     // `suffix` is appended to every control's name ("1" for a screen's second set).
     MjPickerWidget(const QString& sourceCaption, const QString& selectedCaption, QWidget* parent = nullptr,
-                   const QString& suffix = QString());
+        const QString& suffix = QString());
     // Binds the controls to the screen (this widget's window) and its OK button.
     TwoListPicker* bind(QAbstractButton* ok, const QString& emptyMessage, TwoListPicker::Order order,
-                        TwoListPicker::Tips tips = TwoListPicker::NoTips);
+        TwoListPicker::Tips tips = TwoListPicker::NoTips);
     TwoListPicker* picker() const { return m_picker; }
 
     QListWidget* lstSource = nullptr;

@@ -25,7 +25,7 @@ namespace {
 
 void put(QList<PickItem>& to, const QString& text, bool sorted)
 {
-    const PickItem item{text, false};
+    const PickItem item { text, false };
     if (sorted)
         to.insert(sortedPlace(to, text), item);
     else

@@ -11,8 +11,8 @@
 namespace tormic {
 
 struct PickerButtons {
-    bool add = false;       // cmdAdd and cmdAddAll
-    bool remove = false;    // cmdRemove, cmdRemoveAll and the screen's cmdOK
+    bool add = false; // cmdAdd and cmdAddAll
+    bool remove = false; // cmdRemove, cmdRemoveAll and the screen's cmdOK
     bool warnEmpty = false; // both lists empty: beep and the screen's message
 };
 

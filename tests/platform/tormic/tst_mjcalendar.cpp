@@ -24,10 +24,10 @@ struct Fixture {
     tormic::MjHalfYearCalendar::Host host()
     {
         tormic::MjHalfYearCalendar::Host h;
-        h.entries = {QStringLiteral("節假日"), QStringLiteral("工作日")};
-        h.entryColours = {QColor(255, 128, 128), QColor(Qt::white)};
+        h.entries = { QStringLiteral("節假日"), QStringLiteral("工作日") };
+        h.entryColours = { QColor(255, 128, 128), QColor(Qt::white) };
         h.colour = [](const QDate& d) { return d == QDate(2026, 3, 1) ? QColor(255, 128, 128) : QColor(Qt::white); };
-        h.labelpop = [this](int e, const QString& path, const QDate& d) { applied.append({e, path, d}); };
+        h.labelpop = [this](int e, const QString& path, const QDate& d) { applied.append({ e, path, d }); };
         h.minYear = 2000;
         h.maxYear = 2099;
         return h;
@@ -42,9 +42,12 @@ void TestMjCalendar::opensOnTheHalfOfToday_data()
     QTest::addColumn<QString>("firstCaption");
     QTest::addColumn<QString>("lastCaption");
     QTest::addColumn<bool>("offersSecondHalf");
-    QTest::newRow("march") << QDate(2026, 3, 5) << "一月 2026" << "六月 2026" << true;
-    QTest::newRow("june") << QDate(2026, 6, 30) << "一月 2026" << "六月 2026" << true;
-    QTest::newRow("july") << QDate(2026, 7, 1) << "七月 2026" << "十二月 2026" << false;
+    QTest::newRow("march") << QDate(2026, 3, 5) << "一月 2026"
+                           << "六月 2026" << true;
+    QTest::newRow("june") << QDate(2026, 6, 30) << "一月 2026"
+                          << "六月 2026" << true;
+    QTest::newRow("july") << QDate(2026, 7, 1) << "七月 2026"
+                          << "十二月 2026" << false;
 }
 
 void TestMjCalendar::opensOnTheHalfOfToday()

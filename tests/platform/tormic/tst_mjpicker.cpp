@@ -52,8 +52,8 @@ struct Screen {
     QString buttons() const
     {
         QString s;
-        for (const QAbstractButton* b : std::initializer_list<const QAbstractButton*>{
-                 first->cmdAdd, first->cmdAddAll, first->cmdRemove, first->cmdRemoveAll, ok})
+        for (const QAbstractButton* b : std::initializer_list<const QAbstractButton*> {
+                 first->cmdAdd, first->cmdAddAll, first->cmdRemove, first->cmdRemoveAll, ok })
             s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
@@ -150,7 +150,7 @@ void TestMjPicker::emptyScreenWarnsOnEveryActivation()
     s.first->picker()->disable();
     QCOMPARE(s.buttons(), QStringLiteral("00000"));
     QCOMPARE(prompter.beeps, 1);
-    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("可選人員名單為空﹗")});
+    QCOMPARE(prompter.messages(), QStringList { QStringLiteral("可選人員名單為空﹗") });
     QCOMPARE(prompter.lastMessage()->title, QStringLiteral("信息窗口"));
     QCOMPARE(prompter.lastMessage()->type, int(rt::MB_OK + rt::MB_ICONEXCLAMATION));
     QEvent activate(QEvent::WindowActivate);
@@ -163,22 +163,22 @@ void TestMjPicker::addMovesNonAdjacentSelectedAtOnce()
 {
     testsupport::ScriptedPrompter prompter;
     Screen s(tormic::TwoListPicker::Sorted);
-    s.fill({"0003", "0001", "0004", "0002"});
-    QCOMPARE(texts(s.first->lstSource), QStringList({"0001", "0002", "0003", "0004"}));
+    s.fill({ "0003", "0001", "0004", "0002" });
+    QCOMPARE(texts(s.first->lstSource), QStringList({ "0001", "0002", "0003", "0004" }));
     s.first->picker()->disable();
     QCOMPARE(s.buttons(), QStringLiteral("11000"));
-    s.select(s.first->lstSource, {"0001", "0003"});
+    s.select(s.first->lstSource, { "0001", "0003" });
     s.first->lstSource->item(3)->setSelected(false);
     s.first->cmdAdd->click();
-    QCOMPARE(texts(s.first->lstSelected), QStringList({"0001", "0003"}));
-    QCOMPARE(texts(s.first->lstSource), QStringList({"0002", "0004"}));
+    QCOMPARE(texts(s.first->lstSelected), QStringList({ "0001", "0003" }));
+    QCOMPARE(texts(s.first->lstSource), QStringList({ "0002", "0004" }));
     QCOMPARE(s.first->lstSelected->selectedItems().size(), 0);
     QCOMPARE(s.buttons(), QStringLiteral("11111"));
     // Nothing selected: nothing moves.
     s.first->cmdAdd->click();
     QCOMPARE(s.first->lstSource->count(), 2);
     s.first->cmdAddAll->click();
-    QCOMPARE(texts(s.first->lstSelected), QStringList({"0001", "0002", "0003", "0004"}));
+    QCOMPARE(texts(s.first->lstSelected), QStringList({ "0001", "0002", "0003", "0004" }));
     QCOMPARE(s.buttons(), QStringLiteral("00111"));
     s.first->cmdRemoveAll->click();
     QCOMPARE(s.buttons(), QStringLiteral("11000"));
@@ -189,8 +189,8 @@ void TestMjPicker::removeReturnsToItsPlace_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("sorted") << int(tormic::TwoListPicker::Sorted) << QStringList({"a1", "b2", "c3"});
-    QTest::newRow("insertion order") << int(tormic::TwoListPicker::InsertionOrder) << QStringList({"a1", "c3", "b2"});
+    QTest::newRow("sorted") << int(tormic::TwoListPicker::Sorted) << QStringList({ "a1", "b2", "c3" });
+    QTest::newRow("insertion order") << int(tormic::TwoListPicker::InsertionOrder) << QStringList({ "a1", "c3", "b2" });
 }
 
 void TestMjPicker::removeReturnsToItsPlace()
@@ -198,11 +198,11 @@ void TestMjPicker::removeReturnsToItsPlace()
     QFETCH(int, order);
     QFETCH(QStringList, after);
     testsupport::ScriptedPrompter prompter;
-    Screen s{tormic::TwoListPicker::Order(order)};
-    s.fill({"a1", "b2", "c3"});
-    s.select(s.first->lstSource, {"b2"});
+    Screen s { tormic::TwoListPicker::Order(order) };
+    s.fill({ "a1", "b2", "c3" });
+    s.select(s.first->lstSource, { "b2" });
     s.first->cmdAdd->click();
-    s.select(s.first->lstSelected, {"b2"});
+    s.select(s.first->lstSelected, { "b2" });
     s.first->cmdRemove->click();
     QCOMPARE(texts(s.first->lstSource), after);
 }
@@ -211,15 +211,15 @@ void TestMjPicker::doubleClickAndKeys()
 {
     testsupport::ScriptedPrompter prompter;
     Screen s(tormic::TwoListPicker::Sorted);
-    s.fill({"0001", "0002", "0003"});
+    s.fill({ "0001", "0002", "0003" });
     s.window.show();
     QListWidget* src = s.first->lstSource;
-    s.select(src, {"0003"});
+    s.select(src, { "0003" });
     const QRect r = src->visualItemRect(src->item(0));
     QTest::mouseClick(src->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
     QTest::mouseDClick(src->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
     // The double-clicked item and the other selected one move together.
-    QCOMPARE(texts(s.first->lstSelected), QStringList({"0001", "0003"}));
+    QCOMPARE(texts(s.first->lstSelected), QStringList({ "0001", "0003" }));
 
     src->setFocus();
     QTest::keyClick(src, '?', Qt::NoModifier);
@@ -235,8 +235,8 @@ void TestMjPicker::dropOntoTheOtherList()
 {
     testsupport::ScriptedPrompter prompter;
     Screen s(tormic::TwoListPicker::Sorted);
-    s.fill({"0001", "0002"});
-    s.select(s.first->lstSource, {"0002"});
+    s.fill({ "0001", "0002" });
+    s.select(s.first->lstSource, { "0002" });
     auto drop = [](QListWidget* onto, const QString& from) {
         QMimeData mime;
         mime.setData(QStringLiteral("application/x-tormic-picker"), from.toUtf8());
@@ -249,17 +249,17 @@ void TestMjPicker::dropOntoTheOtherList()
     drop(s.first->lstSource, QStringLiteral("lstSource")); // onto itself: nothing
     QCOMPARE(s.first->lstSelected->count(), 0);
     drop(s.first->lstSelected, QStringLiteral("lstSource"));
-    QCOMPARE(texts(s.first->lstSelected), QStringList{"0002"});
-    s.select(s.first->lstSelected, {"0002"});
+    QCOMPARE(texts(s.first->lstSelected), QStringList { "0002" });
+    s.select(s.first->lstSelected, { "0002" });
     drop(s.first->lstSource, QStringLiteral("lstSelected"));
-    QCOMPARE(texts(s.first->lstSource), QStringList({"0001", "0002"}));
+    QCOMPARE(texts(s.first->lstSource), QStringList({ "0001", "0002" }));
 }
 
 void TestMjPicker::secondPickerDecidesOk()
 {
     testsupport::ScriptedPrompter prompter;
     Screen s(tormic::TwoListPicker::InsertionOrder, true);
-    s.fill({"person"});
+    s.fill({ "person" });
     s.second->picker()->addSource(QStringLiteral("card"));
     s.second->lstSource->item(0)->setSelected(true);
     s.second->cmdAdd->click();
