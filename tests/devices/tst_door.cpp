@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlError>
@@ -140,6 +142,9 @@ private:
 void TestDoor::opensWithTheDefaultFilter()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("設置可用門/控制器"));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QCOMPARE(tormic::oApp().mainWindow()->statusBar()->currentMessage(), QStringLiteral("設置可用門/控制器"));
     QVERIFY(!m_only->isChecked());
     QCOMPARE(m_set->model()->rowCount(), 255);
     QCOMPARE(m_door->model()->rowCount(), 1020);
