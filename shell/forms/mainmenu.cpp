@@ -75,6 +75,17 @@ QPointer<MainMenu>& current()
     return m;
 }
 
+// The control the editing commands work on: the focus control of the active
+// screen, also while the operator is in the main window's menu.
+QWidget* editTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() != tormic::oApp().mainWindow())
+        return focus;
+    QWidget* screen = tormic::oApp().activeForm();
+    return screen ? screen->focusWidget() : focus;
+}
+
 QKeySequence keyOf(const QString& label)
 {
     QString text = label;
@@ -216,7 +227,7 @@ void MainMenu::refresh()
 
 void MainMenu::refreshEdit()
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = editTarget();
     auto has = [focus](const char* slot) {
         return focus && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot)) >= 0;
     };
@@ -279,7 +290,7 @@ void MainMenu::run(const Bar& b)
         menuMaintenance();
         break;
     case Act::Edit:
-        if (QWidget* focus = QApplication::focusWidget())
+        if (QWidget* focus = editTarget())
             QMetaObject::invokeMethod(focus, qPrintable(b.target));
         break;
     case Act::Baud:

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void bars();
     void screenOpenDisablesTheBarsThatNeedNone();
     void recordBarsReachTheActiveScreen();
+    void editBarsWorkOnTheScreensControl();
     void baudMarks_data();
     void baudMarks();
     void choosingASpeedWritesIt();
@@ -361,6 +363,38 @@ void TestMainMenu::recordBarsReachTheActiveScreen()
     screen->close();
     QTRY_VERIFY(!screen);
     QTRY_VERIFY(!menu->barAction(QStringLiteral("padFile"), 1)->isEnabled());
+}
+
+void TestMainMenu::editBarsWorkOnTheScreensControl()
+{
+    testsupport::TempProgramFolder folder;
+    QPointer<QLineEdit> edit;
+    tormic::registerForm(QStringLiteral("editing"), [&edit](QWidget* parent) {
+        auto* d = new QDialog(parent);
+        d->setObjectName(QStringLiteral("frmEditing"));
+        edit = new QLineEdit(QStringLiteral("abc"), d);
+        return d;
+    });
+    shell::buildMenus(tormic::oApp());
+    shell::MainMenu* menu = shell::currentMenu();
+    QWidget* screen = tormic::oApp().DoForm(QStringLiteral("editing"));
+    QVERIFY(screen);
+    edit->setFocus();
+    // The operator goes to the main window's menu: the screen's control is still the one edited.
+    tormic::oApp().mainWindow()->show();
+    tormic::oApp().mainWindow()->activateWindow();
+    Q_EMIT menu->pad(QStringLiteral("padEdit"))->aboutToShow();
+    QVERIFY(!menu->barAction(QStringLiteral("padEdit"), 4)->isEnabled()); // nothing selected to cut
+    menu->barAction(QStringLiteral("padEdit"), 8)->trigger();              // select all
+    Q_EMIT menu->pad(QStringLiteral("padEdit"))->aboutToShow();
+    QVERIFY(menu->barAction(QStringLiteral("padEdit"), 4)->isEnabled());
+    menu->barAction(QStringLiteral("padEdit"), 4)->trigger(); // cut
+    QCOMPARE(edit->text(), QString());
+    Q_EMIT menu->pad(QStringLiteral("padEdit"))->aboutToShow();
+    QVERIFY(menu->barAction(QStringLiteral("padEdit"), 1)->isEnabled());
+    menu->barAction(QStringLiteral("padEdit"), 1)->trigger(); // undo
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+    screen->close();
 }
 
 void TestMainMenu::baudMarks_data()
