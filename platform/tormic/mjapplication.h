@@ -89,7 +89,8 @@ public:
     QString backPicture() const { return m_backPicture; }
 
     // The screen the operator works in: the last activated visible screen
-    // window other than the main window; nullptr when none.
+    // (opened by DoForm, built on MjBaseForm, or named "frm..."); a message box
+    // or file dialog over it does not change it. nullptr when none.
     QWidget* activeForm() const;
     // True when some screen window is open above the main window.
     bool anyFormOpen() const;
@@ -110,6 +111,7 @@ protected:
 private:
     void placeWelcome();
     bool isScreenWindow(const QWidget* w) const;
+    bool isTrackedScreen(const QWidget* w) const;
     void formActivated(QWidget* w);
 
     QMainWindow* m_main = nullptr;

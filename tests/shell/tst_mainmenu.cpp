@@ -2,6 +2,7 @@
 #include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjbaseform.h"
 #include "shell/forms/mainmenu.h"
 #include "tests/support/testsupport.h"
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void bars_data();
     void bars();
     void screenOpenDisablesTheBarsThatNeedNone();
+    void recordBarsReachTheActiveScreen();
     void baudMarks_data();
     void baudMarks();
     void choosingASpeedWritesIt();
@@ -306,6 +308,59 @@ void TestMainMenu::screenOpenDisablesTheBarsThatNeedNone()
     // No record screen is active: the record bars are off.
     QVERIFY(!menu->barAction(QStringLiteral("padFile"), 1)->isEnabled());
     QVERIFY(!menu->barAction(QStringLiteral("padFile"), 6)->isEnabled());
+}
+
+namespace {
+
+class RecordScreen : public tormic::MjBaseForm {
+public:
+    using MjBaseForm::MjBaseForm;
+    QStringList calls;
+    bool addnew() override
+    {
+        calls << QStringLiteral("addnew");
+        return true;
+    }
+    bool deleteRecord() override
+    {
+        calls << QStringLiteral("delete");
+        return true;
+    }
+    void next() override { calls << QStringLiteral("next"); }
+};
+
+} // namespace
+
+void TestMainMenu::recordBarsReachTheActiveScreen()
+{
+    testsupport::TempProgramFolder folder;
+    QPointer<RecordScreen> screen;
+    tormic::registerForm(QStringLiteral("employee"), [&screen](QWidget* parent) {
+        screen = new RecordScreen(parent);
+        screen->setObjectName(QStringLiteral("frmEmployee"));
+        return screen.data();
+    });
+    shell::buildMenus(tormic::oApp());
+    shell::MainMenu* menu = shell::currentMenu();
+    QVERIFY(tormic::oApp().DoForm(QStringLiteral("employee")));
+    menu->refresh();
+    QVERIFY(!menu->barAction(QStringLiteral("padPeople"), 4)->isEnabled()); // frmEmployee open
+    menu->barAction(QStringLiteral("padFile"), 1)->trigger();
+    menu->barAction(QStringLiteral("padNavigation"), 3)->trigger();
+    menu->barAction(QStringLiteral("padFile"), 6)->trigger();
+    QCOMPARE(screen->calls, QStringList({"addnew", "next", "delete"}));
+    // The operator's own account as current record: the screen clears lAllowDelete.
+    screen->lAllowDelete = false;
+    menu->refresh();
+    QVERIFY(!menu->barAction(QStringLiteral("padFile"), 6)->isEnabled());
+    menu->barAction(QStringLiteral("padFile"), 6)->trigger();
+    QCOMPARE(screen->calls.size(), 3);
+    // A disabled toolbar button disables its bar, and the bar does not reach the screen.
+    tormic::oApp().oToolbar()->setButtonEnabled(QStringLiteral("cmdNext"), false);
+    QVERIFY(!menu->barAction(QStringLiteral("padNavigation"), 3)->isEnabled());
+    screen->close();
+    QTRY_VERIFY(!screen);
+    QTRY_VERIFY(!menu->barAction(QStringLiteral("padFile"), 1)->isEnabled());
 }
 
 void TestMainMenu::baudMarks_data()

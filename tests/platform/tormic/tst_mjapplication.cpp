@@ -112,6 +112,16 @@ void TestMjApplication::recordScreenBringsItsToolbar()
 
     tormic::oApp().oToolbar()->setButtonEnabled(QStringLiteral("cmdSave"), false);
     QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdSave")));
+    {
+        // A message over the screen leaves it the active one, toolbar states and all.
+        QDialog box(tormic::oApp().mainWindow());
+        box.show();
+        QVERIFY(tormic::formisobject());
+        box.hide();
+        QCoreApplication::processEvents();
+        QVERIFY(tormic::formisobject());
+        QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdSave")));
+    }
     QVERIFY(!tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave")));
     QCOMPARE(RecordForm::saved, 0);
     QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdNoSuch")));
