@@ -117,7 +117,7 @@ void declareSet()
         .col(QStringLiteral("时钟误差"), numberDefault(0, rangeRule(QStringLiteral("时钟误差"), -99, 99)));
     for (int i = 1; i <= 16; ++i)
         t.col(QStringLiteral("闹铃%1").arg(i, 2, 10, QLatin1Char('0')), textDefault(QStringLiteral("7F000010")));
-    t.indexes << indexOn(t.name, QStringLiteral("控制器编号"), {QStringLiteral("控制器编号")});
+    t.indexes << indexOn(t.name, QStringLiteral("控制器编号"), {QStringLiteral("控制器编号")}, true);
     t.fill = [](QSqlDatabase& db) {
         return run(db,
                    QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < %1) "
@@ -155,7 +155,7 @@ void declareDoor()
         .col(QStringLiteral("密码群组"), blankText(2))
         .col(QStringLiteral("进门卡头"), numberDefault(1, flagRule(QStringLiteral("进门卡头"))))
         .col(QStringLiteral("出门卡头"), numberDefault(0, flagRule(QStringLiteral("出门卡头"))));
-    t.indexes << indexOn(t.name, QStringLiteral("门编号"), {QStringLiteral("门编号")})
+    t.indexes << indexOn(t.name, QStringLiteral("门编号"), {QStringLiteral("门编号")}, true)
               << indexOn(t.name, QStringLiteral("控制器编号"), {QStringLiteral("控制器编号")});
     t.fill = [](QSqlDatabase& db) {
         return run(db,
@@ -274,13 +274,14 @@ void declareHoliday1()
     rt::TableDecl t;
     t.name = QStringLiteral("holiday1");
     t.col(QStringLiteral("门编号"), blankText(kNumberWidth))
-        .col(QStringLiteral("日期"), QStringLiteral("TEXT NOT NULL CONSTRAINT \"日期\" CHECK (date(\"日期\") IS NOT NULL)"))
+        .col(QStringLiteral("日期"), QStringLiteral("TEXT NOT NULL CONSTRAINT \"日期\" CHECK (\"日期\" = date(\"日期\", '+0 days'))"))
         .col(QStringLiteral("类型"),
              textDefault(QStringLiteral("00")) + QLatin1Char(' ')
                  + oneOfRule(QStringLiteral("类型"), {QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02"),
                                                       QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("05"),
                                                       QStringLiteral("06"), QStringLiteral("07")}));
-    // At most one row per door and date: the DOORDATE tag is unique. Rows marked
+    // At most one row per door and date: the DOORDATE tag is unique, and a date
+    // is stored as the date alone, so that one day has exactly one spelling. Rows marked
     // deleted leave the table, so they never block a new mark of their day.
     t.indexes << indexOn(t.name, QStringLiteral("门编号"), {QStringLiteral("门编号")})
               << indexOn(t.name, QStringLiteral("DOORDATE"), {QStringLiteral("门编号"), QStringLiteral("日期")}, true);

@@ -2,6 +2,7 @@
 #include "devices/forms/door.h"
 #include "devices/forms/reader.h"
 #include "devices/forms/reader2.h"
+#include "devices/forms/timer.h"
 #include "devices/paramtables.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -15,6 +16,7 @@ void registerSubsystem()
     tormic::registerForm(QStringLiteral("door"), [](QWidget* parent) { return FrmDoor::create(parent); });
     tormic::registerForm(QStringLiteral("reader"), [](QWidget* parent) { return new FrmReader(parent); });
     tormic::registerForm(QStringLiteral("reader2"), [](QWidget* parent) { return new FrmReader2(parent); });
+    tormic::registerForm(QStringLiteral("timer"), [](QWidget* parent) { return new FrmTimer(parent); });
 }
 
 } // namespace devices

@@ -37,15 +37,16 @@ ExtraMenu definbar()
         if (!present(custom))
             continue;
         menu.reportfile[n] = read(QStringLiteral("ReportFile%1").arg(n));
-        menu.bars << ExtraBar{n, read(QStringLiteral("ReportName%1").arg(n)), rt::leadingNumber(read(custom)) == 1};
+        menu.bars << ExtraBar { n, read(QStringLiteral("ReportName%1").arg(n)), rt::leadingNumber(read(custom)) == 1 };
     }
-    menu.bars << ExtraBar{19, QString(), false};
+    menu.bars << ExtraBar { 19, QString(), false };
     for (int n = 1; n <= 8; ++n) {
         const QString custom = QStringLiteral("CustomEXE%1").arg(n);
         if (!present(custom))
             continue;
         menu.exefile[n] = read(QStringLiteral("EXEFile%1").arg(n));
-        menu.bars << ExtraBar{19 + n, read(QStringLiteral("EXEName%1").arg(n)), rt::leadingNumber(read(custom)) == 1};
+        menu.bars << ExtraBar { 19 + n, read(QStringLiteral("EXEName%1").arg(n)),
+            rt::leadingNumber(read(custom)) == 1 };
     }
     return menu;
 }

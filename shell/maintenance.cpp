@@ -87,7 +87,7 @@ void replaceComeinfo(MaintenanceReport& report)
 {
     const QString dataDir = rt::progPath(QStringLiteral("data"));
     const QString spareDir = rt::resolveNoCase(dataDir, QStringLiteral("data"));
-    const QStringList spares = QDir(spareDir).entryList({QStringLiteral("comeinfo.*")}, QDir::Files);
+    const QStringList spares = QDir(spareDir).entryList({ QStringLiteral("comeinfo.*") }, QDir::Files);
     QStringList spareDb;
     for (const QString& s : spares) {
         if (sameName(s, QStringLiteral("comeinfo.db")))
@@ -95,17 +95,17 @@ void replaceComeinfo(MaintenanceReport& report)
     }
     if (spareDb.isEmpty()) {
         rt::alert(QStringLiteral("刷卡記錄表 comeinfo 已損壞，data\\data 中沒有可替換的備份，請從備份中還原。"),
-                  rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+            rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
         return;
     }
     const QString stamp = rt::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QStringList present = QDir(dataDir).entryList({QStringLiteral("comeinfo.db*")}, QDir::Files);
+    const QStringList present = QDir(dataDir).entryList({ QStringLiteral("comeinfo.db*") }, QDir::Files);
     for (const QString& name : present) {
         const QString from = rt::joinPath(dataDir, name);
         const QString to = rt::joinPath(dataDir, QStringLiteral("%1.damaged-%2").arg(name, stamp));
         if (!QFile::rename(from, to)) {
             rt::alert(QStringLiteral("刷卡記錄表 comeinfo 已損壞，但無法將文件 %1 改名，未作替換。").arg(name),
-                      rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+                rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
             return;
         }
         if (sameName(name, QStringLiteral("comeinfo.db")))
@@ -115,9 +115,10 @@ void replaceComeinfo(MaintenanceReport& report)
         const QString to = rt::joinPath(dataDir, s.toLower());
         QFile::remove(to);
         if (!QFile::copy(rt::joinPath(spareDir, s), to)) {
-            rt::alert(QStringLiteral("刷卡記錄表 comeinfo 已損壞，從 data\\data 複製備份 %1 失敗；損壞的文件已改名為 %2。")
-                          .arg(s, QFileInfo(report.movedAside).fileName()),
-                      rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+            rt::alert(
+                QStringLiteral("刷卡記錄表 comeinfo 已損壞，從 data\\data 複製備份 %1 失敗；損壞的文件已改名為 %2。")
+                    .arg(s, QFileInfo(report.movedAside).fileName()),
+                rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
             return;
         }
         QFile(to).setPermissions(QFile(to).permissions() | QFileDevice::WriteOwner);
@@ -125,7 +126,7 @@ void replaceComeinfo(MaintenanceReport& report)
     report.comeinfoReplaced = true;
     rt::alert(QStringLiteral("刷卡記錄表 comeinfo 已損壞，已用 data\\data 中的備份替換；損壞的文件已改名為 %1。")
                   .arg(QFileInfo(report.movedAside).fileName()),
-              rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+        rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
 }
 
 } // namespace
@@ -137,7 +138,7 @@ void declareComeinfo()
     t.file = kComeinfo;
     t.col(QStringLiteral("卡编号"), QStringLiteral("TEXT NOT NULL DEFAULT ''"))
         .col(QStringLiteral("用户编号"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    t.indexes << rt::IndexDecl{QStringLiteral("用户编号"), rt::q(QStringLiteral("用户编号")), false};
+    t.indexes << rt::IndexDecl { QStringLiteral("用户编号"), rt::q(QStringLiteral("用户编号")), false };
     rt::Schema::declare(t);
 }
 
@@ -155,7 +156,7 @@ MaintenanceReport dataweihu()
     if (!report.opened) {
         // Without its database the program cannot work: say so rather than start silently.
         rt::alert(QStringLiteral("無法打開數據庫 %1﹕%2").arg(rt::Database::containerPath(), why), rt::MB_ICONSTOP,
-                  QStringLiteral("錯誤"));
+            QStringLiteral("錯誤"));
     } else {
         report.problems = validateIntoReport();
         report.comeinfoDamaged = comeinfoFileDamaged();
@@ -208,7 +209,7 @@ MaintenanceReport menuMaintenance()
         p.waitWindow(QStringLiteral("數據有效"), 2);
     } else if (report.opened) {
         rt::alert(QStringLiteral("數據檢驗發現問題﹕\n%1").arg(report.problems.join(QLatin1Char('\n'))),
-                  rt::MB_ICONEXCLAMATION, QStringLiteral("數據維護"));
+            rt::MB_ICONEXCLAMATION, QStringLiteral("數據維護"));
     }
     QFile::remove(validationReportPath());
     if (report.opened) {
@@ -219,14 +220,14 @@ MaintenanceReport menuMaintenance()
             if (!use.ok()) {
                 report.skipped << name;
                 rt::alert(QStringLiteral("數據表 %1 正在使用中，不能獨佔打開，未作維護。").arg(name),
-                          rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
+                    rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
                 continue;
             }
             p.waitWindow(QStringLiteral("正在維護數據..."), 1);
             rt::EngineError error;
             if (!rt::Database::pack(name, &error) || !rt::Database::reindex(name)) {
                 rt::alert(QStringLiteral("數據表 %1 維護失敗﹕%2").arg(name, error.text), rt::MB_ICONEXCLAMATION,
-                          QStringLiteral("錯誤"));
+                    QStringLiteral("錯誤"));
                 continue;
             }
             report.maintained << name;

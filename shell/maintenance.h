@@ -14,13 +14,13 @@ namespace shell {
 void declareComeinfo();
 
 struct MaintenanceReport {
-    bool opened = false;           // the database could be opened
-    QStringList problems;          // what the validation found
-    QStringList maintained;        // tables packed and reindexed, in walk order
-    QStringList skipped;           // tables in use elsewhere
-    bool comeinfoDamaged = false;  // its file could not be opened or failed its check
+    bool opened = false; // the database could be opened
+    QStringList problems; // what the validation found
+    QStringList maintained; // tables packed and reindexed, in walk order
+    QStringList skipped; // tables in use elsewhere
+    bool comeinfoDamaged = false; // its file could not be opened or failed its check
     bool comeinfoReplaced = false; // the spare copy now stands in its place
-    QString movedAside;            // the damaged file's new name
+    QString movedAside; // the damaged file's new name
 };
 
 // Start-up maintenance: validate, then pack and reindex every table not in use.

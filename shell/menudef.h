@@ -15,14 +15,14 @@ namespace shell {
 
 enum class Cond {
     Never,
-    AnyScreenOpen,          // some window is on top of the main window
-    FormOpen,               // the window named `arg` is open
-    RecordButton,           // no record screen active, or toolbar button `arg` absent or disabled
-    RecordDelete,           // no record screen active, or no toolbar, or the screen's lAllowDelete false
-    NoTuxiang,              // oApp.tuxiang false
-    EmployeeBar,            // frmEmployee open, or glsystem or gllogin true
-    GlSystem,               // glsystem true
-    GlLogin,                // gllogin true
+    AnyScreenOpen, // some window is on top of the main window
+    FormOpen, // the window named `arg` is open
+    RecordButton, // no record screen active, or toolbar button `arg` absent or disabled
+    RecordDelete, // no record screen active, or no toolbar, or the screen's lAllowDelete false
+    NoTuxiang, // oApp.tuxiang false
+    EmployeeBar, // frmEmployee open, or glsystem or gllogin true
+    GlSystem, // glsystem true
+    GlLogin, // gllogin true
 };
 
 struct Condition {
@@ -32,19 +32,19 @@ struct Condition {
 
 enum class Act {
     None,
-    Form,         // opens the screen `target`
-    ClickButton,  // clicks the record toolbar's button `target`
-    Delete,       // the active screen's delete()
+    Form, // opens the screen `target`
+    ClickButton, // clicks the record toolbar's button `target`
+    Delete, // the active screen's delete()
     PageSetup,
     Exit,
-    Baud,         // `target` "2400" .. "19200"
+    Baud, // `target` "2400" .. "19200"
     Login,
     Maintenance,
-    Edit,         // the focus widget's standard command `target`: undo, redo, cut, copy, paste, selectAll
+    Edit, // the focus widget's standard command `target`: undo, redo, cut, copy, paste, selectAll
 };
 
 struct Bar {
-    QString prompt;   // as stored: "新增(\<N)"; empty for a separator
+    QString prompt; // as stored: "新增(\<N)"; empty for a separator
     QString shortcut; // the label shown beside it: "Ctrl+N"
     Condition cond;
     Act act = Act::None;
@@ -94,7 +94,7 @@ int markedBaudBar();
 // The quick toolbar's buttons cmdTimeZone, cmdTimeSetup, cmdLoginCard, cmdSendCard
 // as a level grants them (the level compared after trimming blanks); nothing for
 // any other text, which leaves the buttons unchanged.
-inline const std::array<const char*, 4> kQuickButtons{"cmdTimeZone", "cmdTimeSetup", "cmdLoginCard", "cmdSendCard"};
+inline const std::array<const char*, 4> kQuickButtons { "cmdTimeZone", "cmdTimeSetup", "cmdLoginCard", "cmdSendCard" };
 std::optional<std::array<bool, 4>> quickButtonsForLevel(const QString& level);
 
 } // namespace shell

@@ -5,6 +5,8 @@
 #include "shell/forms/setpicture.h"
 #include "shell/maintenance.h"
 #include "shell/forms/peoplescreens.h"
+#include "shell/forms/recordscreens.h"
+#include "shell/rewards.h"
 #include "shell/schema_people.h"
 
 namespace shell {
@@ -14,12 +16,14 @@ void registerSubsystem()
 {
     declarePeopleTables();
     declareComeinfo();
+    declareRewardsTable();
 
     tormic::MjApplication::setSplash(runSplash);
     tormic::MjApplication::setMenuBuilder(buildMenus);
     tormic::registerForm(QStringLiteral("aboutbox"), [](QWidget* parent) { return new FrmAboutbox(parent); });
     tormic::registerForm(QStringLiteral("setpicture"), [](QWidget* parent) { return new FrmSetpicture(parent); });
     registerPeopleScreens();
+    forms::registerRecordScreens();
 }
 
 } // namespace shell

@@ -33,8 +33,8 @@ SystemInfo systemInfo(const QString& osRelease)
 {
     SystemInfo info;
     const QStringList candidates = osRelease.isEmpty()
-                                       ? QStringList{QStringLiteral("/etc/os-release"), QStringLiteral("/usr/lib/os-release")}
-                                       : QStringList{osRelease};
+        ? QStringList { QStringLiteral("/etc/os-release"), QStringLiteral("/usr/lib/os-release") }
+        : QStringList { osRelease };
     for (const QString& file : candidates) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) {
@@ -42,7 +42,7 @@ SystemInfo systemInfo(const QString& osRelease)
             break;
         }
     }
-    struct utsname u {};
+    struct utsname u { };
     if (uname(&u) == 0)
         info.kernel = QStringLiteral("%1 %2").arg(QString::fromLocal8Bit(u.sysname), QString::fromLocal8Bit(u.release));
     return info;
@@ -50,13 +50,14 @@ SystemInfo systemInfo(const QString& osRelease)
 
 QStringList systemInfoPrograms()
 {
-    return {QStringLiteral("hardinfo2"), QStringLiteral("hardinfo"), QStringLiteral("kinfocenter"),
-            QStringLiteral("gnome-system-monitor")};
+    return { QStringLiteral("hardinfo2"), QStringLiteral("hardinfo"), QStringLiteral("kinfocenter"),
+        QStringLiteral("gnome-system-monitor") };
 }
 
 QString findSystemInfoProgram(const QString& path)
 {
-    const QString value = path.isEmpty() ? QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")) : path;
+    const QString value
+        = path.isEmpty() ? QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")) : path;
     const QStringList folders = value.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& program : systemInfoPrograms()) {
         for (const QString& folder : folders) {

@@ -11,7 +11,7 @@ namespace shell {
 
 struct SystemInfo {
     QString distribution; // PRETTY_NAME, else NAME, of os-release; empty when unknown
-    QString kernel;       // "Linux 6.1.0-18-amd64"
+    QString kernel; // "Linux 6.1.0-18-amd64"
 };
 
 // Reads `osRelease` (default /etc/os-release, then /usr/lib/os-release) and uname.

@@ -498,11 +498,20 @@ void FrmDoor::build()
     connect(ok, &QPushButton::clicked, this, &FrmDoor::confirm);
     connect(cancel, &QPushButton::clicked, this, &FrmDoor::cancel);
 
+    for (QTableView* grid : {m_grdSet, m_grdDoor}) {
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+        grid->resizeColumnsToContents();
+        grid->horizontalHeader()->setStretchLastSection(true);
+    }
+    // Room for a name of the full 18 bytes.
+    const int nameWidth = m_grdSet->fontMetrics().horizontalAdvance(QString(9, QChar(0x9580))) + 12;
+    m_grdSet->setColumnWidth(SetGridModel::ColName, nameWidth);
+    m_grdDoor->setColumnWidth(DoorGridModel::ColName, nameWidth);
     if (m_setModel->rowCount() > 0)
         m_grdSet->setCurrentIndex(m_setModel->index(0, 0));
     if (m_doorModel->rowCount() > 0)
         m_grdDoor->setCurrentIndex(m_doorModel->index(0, 0));
-    resize(900, 560);
+    resize(1100, 600);
 }
 
 void FrmDoor::returnToDefaultFilter()

@@ -145,6 +145,11 @@ public:
         }
         tableWidth = x;
         now = rt::clock().now();
+        // The furniture of a page is measured once: every band asks for the room left.
+        m_headerH = linesHeight(L.pageHeader);
+        m_footerH = linesHeight(L.pageFooter);
+        m_titleH = measureTitle();
+        m_captionH = measureCaptions();
     }
 
     // Lays out every page; `pages` fills "{pages}" (0 while it is not known yet).
@@ -246,6 +251,7 @@ private:
     QList<int> fieldIndex;
     QDateTime now;
     int m_pagesTotal = 0;
+    qreal m_headerH = 0, m_footerH = 0, m_titleH = 0, m_captionH = 0;
 
     QFont lineFont(const TextLine& l) const
     {
@@ -263,7 +269,10 @@ private:
         return lines.isEmpty() ? 0 : h + pad;
     }
 
-    qreal titleHeight() const
+    qreal titleHeight() const { return m_titleH; }
+    qreal captionHeight() const { return m_captionH; }
+
+    qreal measureTitle() const
     {
         qreal h = 0;
         if (!L.title.isEmpty())
@@ -272,7 +281,7 @@ private:
         return h > 0 ? h + pad : 0;
     }
 
-    qreal captionHeight() const
+    qreal measureCaptions() const
     {
         qreal h = lineH;
         for (int c = 0; c < L.columns.size(); ++c)
@@ -282,8 +291,8 @@ private:
 
     qreal bodyHeight() const
     {
-        const qreal top = linesHeight(L.pageHeader) + (pages.size() == 1 ? titleHeight() : 0) + captionHeight();
-        return dev->height() - top - linesHeight(L.pageFooter);
+        const qreal top = m_headerH + (pages.size() == 1 ? m_titleH : 0) + m_captionH;
+        return dev->height() - top - m_footerH;
     }
 
     qreal textHeight(const QFont& f, const QString& s, qreal width) const
@@ -598,7 +607,7 @@ private:
             }
             at += b.height;
         }
-        qreal bottom = dev->height() - linesHeight(L.pageFooter) + pad;
+        qreal bottom = dev->height() - m_footerH + pad;
         paintLines(p, L.pageFooter, bottom, page, row, out, RenderedLine::PageFooter);
         text << out;
     }

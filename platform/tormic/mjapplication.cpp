@@ -170,6 +170,7 @@ QWidget* MjApplication::DoForm(const QString& name)
     if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isModal())
         dialog->setWindowModality(Qt::ApplicationModal);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setProperty("tormicScreen", true);
     w->show();
     w->raise();
     w->activateWindow();
@@ -247,14 +248,23 @@ bool MjApplication::isScreenWindow(const QWidget* w) const
     return name != QLatin1String("tormicWaitWindow") && name != QLatin1String("qianyan");
 }
 
+bool MjApplication::isTrackedScreen(const QWidget* w) const
+{
+    // Message boxes, file dialogs and progress windows come and go over a screen
+    // without making it any less the active one.
+    return isScreenWindow(w)
+           && (w->property("tormicScreen").toBool() || qobject_cast<const MjBaseForm*>(w)
+               || w->objectName().startsWith(QLatin1String("frm"), Qt::CaseInsensitive));
+}
+
 QWidget* MjApplication::activeForm() const
 {
-    if (isScreenWindow(m_active))
+    if (isTrackedScreen(m_active))
         return m_active;
-    // The screen last active has gone: the top-most remaining screen takes its place.
+    // The screen last active has gone: another open screen takes its place.
     const QWidgetList all = QApplication::topLevelWidgets();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        if (isScreenWindow(*it))
+        if (isTrackedScreen(*it))
             return *it;
     }
     return nullptr;
@@ -282,11 +292,13 @@ bool MjApplication::formOpen(const QString& formName) const
 
 void MjApplication::formActivated(QWidget* w)
 {
-    if (!isScreenWindow(w))
+    if (!isTrackedScreen(w))
         return;
     m_active = w;
     if (auto* base = qobject_cast<MjBaseForm*>(w))
         ShowNavToolBar(base->ctoolbar);
+    else if (const QVariant cls = w->property("ctoolbar"); cls.isValid())
+        ShowNavToolBar(cls.toString());
     else
         ReleaseNavToolBar();
     Q_EMIT stateChanged();
@@ -321,7 +333,8 @@ bool MjApplication::eventFilter(QObject* watched, QEvent* event)
                     Qt::QueuedConnection);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -18,6 +18,8 @@
 //   - Toolbars: oApp().oQuickToolBar()->button("cmdSendCard")->setEnabled(false);
 //     oApp().oToolbar() is the record toolbar while a record screen is active
 //     (nullptr otherwise); toolbarenabled("cmdSave") tests one of its buttons.
+//     A screen not built on MjBaseForm that wants a toolbar while it is active
+//     (the payroll sheet's "mjgztoolbar") sets setProperty("ctoolbar", "mjgztoolbar").
 //   - The database is open for the whole run once the splash has run.
 
 #include "platform/tormic/mjtoolbar.h"
@@ -87,7 +89,8 @@ public:
     QString backPicture() const { return m_backPicture; }
 
     // The screen the operator works in: the last activated visible screen
-    // window other than the main window; nullptr when none.
+    // (opened by DoForm, built on MjBaseForm, or named "frm..."); a message box
+    // or file dialog over it does not change it. nullptr when none.
     QWidget* activeForm() const;
     // True when some screen window is open above the main window.
     bool anyFormOpen() const;
@@ -108,6 +111,7 @@ protected:
 private:
     void placeWelcome();
     bool isScreenWindow(const QWidget* w) const;
+    bool isTrackedScreen(const QWidget* w) const;
     void formActivated(QWidget* w);
 
     QMainWindow* m_main = nullptr;

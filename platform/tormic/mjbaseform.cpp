@@ -18,9 +18,7 @@ bool MjBaseForm::Init()
     return true;
 }
 
-void MjBaseForm::Destroy()
-{
-}
+void MjBaseForm::Destroy() { }
 
 bool MjBaseForm::addnew()
 {
@@ -32,30 +30,20 @@ bool MjBaseForm::save()
     return true;
 }
 
-void MjBaseForm::restore()
-{
-}
+void MjBaseForm::restore() { }
 
 bool MjBaseForm::deleteRecord()
 {
     return false;
 }
 
-void MjBaseForm::first()
-{
-}
+void MjBaseForm::first() { }
 
-void MjBaseForm::prior()
-{
-}
+void MjBaseForm::prior() { }
 
-void MjBaseForm::next()
-{
-}
+void MjBaseForm::next() { }
 
-void MjBaseForm::last()
-{
-}
+void MjBaseForm::last() { }
 
 void MjBaseForm::Error(int nError, const QString& cMethod, int nLine, const QString& text)
 {
@@ -118,8 +106,6 @@ void OrderEntry::RefreshForm()
     update();
 }
 
-void OrderEntry::RefreshCustomerInfo()
-{
-}
+void OrderEntry::RefreshCustomerInfo() { }
 
 } // namespace tormic

@@ -45,8 +45,8 @@ MjDateTime::MjDateTime(QWidget* parent)
     layout->addWidget(yearmonth);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
-    const QStringList heads{QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
-                            QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+    const QStringList heads { QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+        QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六") };
     for (int c = 0; c < 7; ++c) {
         auto* h = new QLabel(heads.at(c), this);
         h->setAlignment(Qt::AlignCenter);

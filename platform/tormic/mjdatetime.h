@@ -57,7 +57,7 @@ Q_SIGNALS:
     void dayClicked(const QString& cellPath, const QPoint& globalPos, Qt::MouseButton button);
 
 private:
-    MjDayCell* m_cells[6][7]{};
+    MjDayCell* m_cells[6][7] {};
     int m_year = 0;
     int m_month = 0;
 };

@@ -80,8 +80,8 @@ void MjSearchReportForm::build(const QStringList& fields)
     m_field->addItems(fields);
     m_op = new QComboBox(this);
     m_op->setObjectName(QStringLiteral("cboOperator"));
-    m_op->addItems({QStringLiteral("等於"), QStringLiteral("包含"), QStringLiteral("開頭是"), QStringLiteral("大於"),
-                    QStringLiteral("小於")});
+    m_op->addItems({ QStringLiteral("等於"), QStringLiteral("包含"), QStringLiteral("開頭是"), QStringLiteral("大於"),
+        QStringLiteral("小於") });
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("txtValue"));
     form->addRow(QStringLiteral("字段﹕"), m_field);
@@ -115,9 +115,15 @@ QString MjSearchReportForm::condition(const QString& field, int op, const QStrin
     case 2:
         binds->append(likePattern(value, true));
         return f + QStringLiteral(" LIKE ? ESCAPE '\\'");
-    case 3: binds->append(value); return f + QStringLiteral(" > ?");
-    case 4: binds->append(value); return f + QStringLiteral(" < ?");
-    default: binds->append(value); return f + QStringLiteral(" = ?");
+    case 3:
+        binds->append(value);
+        return f + QStringLiteral(" > ?");
+    case 4:
+        binds->append(value);
+        return f + QStringLiteral(" < ?");
+    default:
+        binds->append(value);
+        return f + QStringLiteral(" = ?");
     }
 }
 

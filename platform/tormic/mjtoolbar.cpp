@@ -121,14 +121,14 @@ MjGzToolbar::MjGzToolbar(QWidget* parent)
 MjQuickToolBar::MjQuickToolBar(QWidget* parent)
     : MjToolbarBase(QStringLiteral("oQuickToolBar"), parent)
 {
-    m_targets = {{QStringLiteral("cmdTimeZone"), QStringLiteral("timezone")},
-                 {QStringLiteral("cmdTimeSetup"), QStringLiteral("timer")},
-                 {QStringLiteral("cmdLoginCard"), QStringLiteral("getcard")},
-                 {QStringLiteral("cmdSendCard"), QStringLiteral("ordentry")}};
-    const QList<QPair<QString, QString>> buttons{{QStringLiteral("cmdTimeZone"), QStringLiteral("時區")},
-                                                 {QStringLiteral("cmdTimeSetup"), QStringLiteral("時鐘")},
-                                                 {QStringLiteral("cmdLoginCard"), QStringLiteral("讀卡")},
-                                                 {QStringLiteral("cmdSendCard"), QStringLiteral("發卡")}};
+    m_targets = { { QStringLiteral("cmdTimeZone"), QStringLiteral("timezone") },
+        { QStringLiteral("cmdTimeSetup"), QStringLiteral("timer") },
+        { QStringLiteral("cmdLoginCard"), QStringLiteral("getcard") },
+        { QStringLiteral("cmdSendCard"), QStringLiteral("ordentry") } };
+    const QList<QPair<QString, QString>> buttons { { QStringLiteral("cmdTimeZone"), QStringLiteral("時區") },
+        { QStringLiteral("cmdTimeSetup"), QStringLiteral("時鐘") },
+        { QStringLiteral("cmdLoginCard"), QStringLiteral("讀卡") },
+        { QStringLiteral("cmdSendCard"), QStringLiteral("發卡") } };
     for (const auto& b : buttons) {
         const QString name = b.first;
         addButton(name, b.second, [this, name] { oApp().DoForm(target(name)); });
@@ -149,9 +149,9 @@ namespace {
 
 QHash<QString, ToolbarFactory>& toolbars()
 {
-    static QHash<QString, ToolbarFactory> t{
-        {QStringLiteral("mjtoolbar"), [](QWidget* p) -> MjToolbarBase* { return new MjToolbar(p); }},
-        {QStringLiteral("mjgztoolbar"), [](QWidget* p) -> MjToolbarBase* { return new MjGzToolbar(p); }},
+    static QHash<QString, ToolbarFactory> t {
+        { QStringLiteral("mjtoolbar"), [](QWidget* p) -> MjToolbarBase* { return new MjToolbar(p); } },
+        { QStringLiteral("mjgztoolbar"), [](QWidget* p) -> MjToolbarBase* { return new MjGzToolbar(p); } },
     };
     return t;
 }

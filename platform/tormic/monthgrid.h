@@ -11,7 +11,7 @@ namespace tormic {
 
 struct MonthLayout {
     // day[row-1][col-1]: the day number in that cell, 0 for an empty (hidden) cell.
-    std::array<std::array<int, 7>, 6> day{};
+    std::array<std::array<int, 7>, 6> day {};
     int rowsUsed = 0;
     // The cell of a day as its name "date" + row + weekday column ("date17"); empty when out of range.
     QString cellOf(int d) const;

@@ -58,11 +58,21 @@ int WidgetPrompter::messageBox(const QString& text, int type, const QString& tit
     box.setText(text);
     const int icon = type & 0xF0;
     switch (icon) {
-    case rt::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-    case rt::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case rt::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case rt::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case rt::MB_ICONSTOP:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case rt::MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case rt::MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case rt::MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     struct Btn {
         QString text;
@@ -72,28 +82,30 @@ int WidgetPrompter::messageBox(const QString& text, int type, const QString& tit
     QList<Btn> buttons;
     switch (type & 0x0F) {
     case rt::MB_OKCANCEL:
-        buttons = {{QStringLiteral("確定"), QMessageBox::AcceptRole, rt::ID_OK},
-                   {QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL}};
+        buttons = { { QStringLiteral("確定"), QMessageBox::AcceptRole, rt::ID_OK },
+            { QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL } };
         break;
     case rt::MB_ABORTRETRYIGNORE:
-        buttons = {{QStringLiteral("中止"), QMessageBox::RejectRole, rt::ID_ABORT},
-                   {QStringLiteral("重試"), QMessageBox::AcceptRole, rt::ID_RETRY},
-                   {QStringLiteral("忽略"), QMessageBox::AcceptRole, rt::ID_IGNORE}};
+        buttons = { { QStringLiteral("中止"), QMessageBox::RejectRole, rt::ID_ABORT },
+            { QStringLiteral("重試"), QMessageBox::AcceptRole, rt::ID_RETRY },
+            { QStringLiteral("忽略"), QMessageBox::AcceptRole, rt::ID_IGNORE } };
         break;
     case rt::MB_YESNOCANCEL:
-        buttons = {{QStringLiteral("是"), QMessageBox::YesRole, rt::ID_YES},
-                   {QStringLiteral("否"), QMessageBox::NoRole, rt::ID_NO},
-                   {QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL}};
+        buttons = { { QStringLiteral("是"), QMessageBox::YesRole, rt::ID_YES },
+            { QStringLiteral("否"), QMessageBox::NoRole, rt::ID_NO },
+            { QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL } };
         break;
     case rt::MB_YESNO:
-        buttons = {{QStringLiteral("是"), QMessageBox::YesRole, rt::ID_YES},
-                   {QStringLiteral("否"), QMessageBox::NoRole, rt::ID_NO}};
+        buttons = { { QStringLiteral("是"), QMessageBox::YesRole, rt::ID_YES },
+            { QStringLiteral("否"), QMessageBox::NoRole, rt::ID_NO } };
         break;
     case rt::MB_RETRYCANCEL:
-        buttons = {{QStringLiteral("重試"), QMessageBox::AcceptRole, rt::ID_RETRY},
-                   {QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL}};
+        buttons = { { QStringLiteral("重試"), QMessageBox::AcceptRole, rt::ID_RETRY },
+            { QStringLiteral("取消"), QMessageBox::RejectRole, rt::ID_CANCEL } };
         break;
-    default: buttons = {{QStringLiteral("確定"), QMessageBox::AcceptRole, rt::ID_OK}}; break;
+    default:
+        buttons = { { QStringLiteral("確定"), QMessageBox::AcceptRole, rt::ID_OK } };
+        break;
     }
     QList<QPushButton*> made;
     for (const Btn& b : buttons)
@@ -159,12 +171,12 @@ QString WidgetPrompter::getDir(const QString& caption, const QString& folder)
     return QFileDialog::getExistingDirectory(ownerWindow(), caption, folder);
 }
 
-QString WidgetPrompter::inputBox(const QString& prompt, const QString& title, const QString& value, bool* ok,
-                                 bool masked)
+QString WidgetPrompter::inputBox(
+    const QString& prompt, const QString& title, const QString& value, bool* ok, bool masked)
 {
     bool accepted = false;
-    const QString text = QInputDialog::getText(ownerWindow(), title, prompt,
-                                               masked ? QLineEdit::Password : QLineEdit::Normal, value, &accepted);
+    const QString text = QInputDialog::getText(
+        ownerWindow(), title, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, value, &accepted);
     if (ok)
         *ok = accepted;
     return accepted ? text : QString();

@@ -16,8 +16,8 @@ public:
     QString getFile(const QString& caption, const QString& filter, const QString& folder) override;
     QString putFile(const QString& caption, const QString& fileName, const QString& filter) override;
     QString getDir(const QString& caption, const QString& folder) override;
-    QString inputBox(const QString& prompt, const QString& title, const QString& value, bool* ok,
-                     bool masked = false) override;
+    QString inputBox(
+        const QString& prompt, const QString& title, const QString& value, bool* ok, bool masked = false) override;
 };
 
 } // namespace tormic

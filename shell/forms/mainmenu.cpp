@@ -75,6 +75,17 @@ QPointer<MainMenu>& current()
     return m;
 }
 
+// The control the editing commands work on: the focus control of the active
+// screen, also while the operator is in the main window's menu.
+QWidget* editTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() != tormic::oApp().mainWindow())
+        return focus;
+    QWidget* screen = tormic::oApp().activeForm();
+    return screen ? screen->focusWidget() : focus;
+}
+
 QKeySequence keyOf(const QString& label)
 {
     QString text = label;
@@ -162,7 +173,8 @@ void MainMenu::addBars(QMenu* menu, const QString& padName, const QList<Bar>& ba
             }
         } else {
             // The label beside the prompt is the system's own ("Ctrl+PgDn"), after a tab.
-            a = menu->addAction(widgetText(b.prompt) + (b.shortcut.isEmpty() ? QString() : QLatin1Char('\t') + b.shortcut));
+            a = menu->addAction(
+                widgetText(b.prompt) + (b.shortcut.isEmpty() ? QString() : QLatin1Char('\t') + b.shortcut));
             if (!b.shortcut.isEmpty()) {
                 a->setShortcut(keyOf(b.shortcut));
                 // Shortcuts reach the record screens, which are windows of their own.
@@ -175,7 +187,7 @@ void MainMenu::addBars(QMenu* menu, const QString& padName, const QList<Bar>& ba
                     run(b);
             });
         }
-        m_entries << Entry{a, b.cond, padName};
+        m_entries << Entry { a, b.cond, padName };
         m_barsByPad[padName] << a;
     }
 }
@@ -215,7 +227,7 @@ void MainMenu::refresh()
 
 void MainMenu::refreshEdit()
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = editTarget();
     auto has = [focus](const char* slot) {
         return focus && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot)) >= 0;
     };
@@ -248,7 +260,9 @@ void MainMenu::refreshEdit()
 void MainMenu::run(const Bar& b)
 {
     switch (b.act) {
-    case Act::Form: tormic::oApp().DoForm(b.target); break;
+    case Act::Form:
+        tormic::oApp().DoForm(b.target);
+        break;
     case Act::ClickButton:
         if (tormic::MjToolbarBase* t = tormic::oApp().oToolbar())
             t->click(b.target);
@@ -266,15 +280,22 @@ void MainMenu::run(const Bar& b)
         } catch (...) {
         }
         break;
-    case Act::Exit: tormic::oApp().quit(); break;
-    case Act::Login: operatorLogin(); break;
-    case Act::Maintenance: menuMaintenance(); break;
+    case Act::Exit:
+        tormic::oApp().quit();
+        break;
+    case Act::Login:
+        operatorLogin();
+        break;
+    case Act::Maintenance:
+        menuMaintenance();
+        break;
     case Act::Edit:
-        if (QWidget* focus = QApplication::focusWidget())
+        if (QWidget* focus = editTarget())
             QMetaObject::invokeMethod(focus, qPrintable(b.target));
         break;
     case Act::Baud:
-    case Act::None: break;
+    case Act::None:
+        break;
     }
 }
 
@@ -309,7 +330,7 @@ void MainMenu::choice(int nbar)
         const QString path = reportLayoutPath(file.toString());
         if (path.isEmpty()) {
             rt::alert(QStringLiteral("找不到報表文件 %1。").arg(file.toString()), rt::MB_ICONEXCLAMATION,
-                      QStringLiteral("錯誤"));
+                QStringLiteral("錯誤"));
             return;
         }
         if (reportPreview())
@@ -323,7 +344,7 @@ void MainMenu::choice(int nbar)
         const Launch launch = commandLine(file.toString());
         if (launch.empty() || !QProcess::startDetached(launch.program, launch.arguments, rt::programFolder())) {
             rt::alert(QStringLiteral("無法啟動程序 %1。").arg(file.toString()), rt::MB_ICONEXCLAMATION,
-                      QStringLiteral("錯誤"));
+                QStringLiteral("錯誤"));
         }
     }
 }

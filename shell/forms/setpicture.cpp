@@ -57,9 +57,8 @@ FrmSetpicture::FrmSetpicture(QWidget* parent)
 void FrmSetpicture::browse()
 {
     // The chosen path replaces the box's text; cancelling empties it.
-    m_path->setText(rt::prompter().getFile(QStringLiteral("選擇圖片"),
-                                           QStringLiteral("圖片文件 (*.bmp *.jpg *.jpeg *.png *.gif)"),
-                                           rt::programFolder()));
+    m_path->setText(rt::prompter().getFile(
+        QStringLiteral("選擇圖片"), QStringLiteral("圖片文件 (*.bmp *.jpg *.jpeg *.png *.gif)"), rt::programFolder()));
 }
 
 void FrmSetpicture::apply()

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlError>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void typedPortIsBroughtIntoRange_data();
     void typedPortIsBroughtIntoRange();
     void renamingClearsTheInUseFilter();
+    void anOpenCellIsStoredByConfirm();
     void confirmStoresAndRebuildsTheTree();
     void cancelChangesNothing();
     void addressComesFromTheAddressDialog();
@@ -140,6 +143,9 @@ private:
 void TestDoor::opensWithTheDefaultFilter()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("設置可用門/控制器"));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QCOMPARE(tormic::oApp().mainWindow()->statusBar()->currentMessage(), QStringLiteral("設置可用門/控制器"));
     QVERIFY(!m_only->isChecked());
     QCOMPARE(m_set->model()->rowCount(), 255);
     QCOMPARE(m_door->model()->rowCount(), 1020);
@@ -211,6 +217,21 @@ void TestDoor::typedPortIsBroughtIntoRange()
     QCOMPARE(rows(QStringLiteral("SELECT \"通讯端口\" FROM order_line_items WHERE \"控制器编号\" = '0002' "
                                  "UNION ALL SELECT \"通讯端口\" FROM \"set\" WHERE rowid = 3")),
              QStringList({QString::number(stored), QString::number(stored)}));
+}
+
+void TestDoor::anOpenCellIsStoredByConfirm()
+{
+    const QModelIndex idx = m_set->model()->index(6, SetGridModel::ColPort);
+    m_set->setCurrentIndex(idx);
+    m_set->edit(idx);
+    auto* box = m_set->findChild<QSpinBox*>(QStringLiteral("spnPort"));
+    QVERIFY(box);
+    auto* line = box->findChild<QLineEdit*>();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("40"));
+    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QTRY_VERIFY(!m_form->isVisible());
+    QCOMPARE(rows(QStringLiteral("SELECT \"通讯端口\" FROM \"set\" WHERE rowid = 7")), QStringList({"40"}));
 }
 
 void TestDoor::renamingClearsTheInUseFilter()

@@ -270,6 +270,11 @@ void TestParamTables::holidayHoldsOneRowPerDoorAndDate()
                            {QDate(2026, 10, 1)}));
     QVERIFY(Database::exec(add, {"0004", QDate(2026, 10, 1), "03"}, &e));
     QCOMPARE(Database::recordCount(QStringLiteral("holiday1")), qint64(4));
+    // A day is a date alone: a time of day would let the same day in twice.
+    QVERIFY(!Database::exec(add, {"0005", QStringLiteral("2026-10-01 00:00:00"), "02"}, &e));
+    QCOMPARE(e.number, int(ERR_FIELD_RULE));
+    QVERIFY(!Database::exec(add, {"0005", QStringLiteral("2026-02-30"), "02"}, &e));
+    QCOMPARE(e.number, int(ERR_FIELD_RULE));
     // A type outside 00..07 is refused.
     QVERIFY(!Database::exec(add, {"0006", QDate(2026, 10, 1), "08"}, &e));
     QCOMPARE(e.number, int(ERR_FIELD_RULE));
@@ -292,6 +297,8 @@ void TestParamTables::rangesAreEnforcedByTheTables_data()
     QTest::newRow("drift -99") << "set" << "时钟误差" << QVariant(-99) << true;
     QTest::newRow("drift -100") << "set" << "时钟误差" << QVariant(-100) << false;
     QTest::newRow("open time 255") << "door" << "开门时间" << QVariant(255) << false;
+    QTest::newRow("a second door 0000") << "door" << "门编号" << QVariant("0000") << false;
+    QTest::newRow("a second controller 0000") << "set" << "控制器编号" << QVariant("0000") << false;
 }
 
 void TestParamTables::rangesAreEnforcedByTheTables()
@@ -304,7 +311,9 @@ void TestParamTables::rangesAreEnforcedByTheTables()
     const bool ok = Database::exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = 2").arg(q(table), q(field)), {value}, &e);
     QCOMPARE(ok, accepted);
     if (!accepted) {
-        QCOMPARE(e.number, int(ERR_FIELD_RULE));
+        // A number that another fixed row holds is a duplicate key; the rest break a field rule.
+        const bool key = field == QStringLiteral("门编号") || field == QStringLiteral("控制器编号");
+        QCOMPARE(e.number, int(key ? ERR_DUPLICATE_KEY : ERR_FIELD_RULE));
         QCOMPARE(e.field, field);
     }
 }

@@ -26,7 +26,7 @@ void TestAboutbox::texts()
     shell::FrmAboutbox box(nullptr, QString());
     QCOMPARE(box.windowTitle(), QStringLiteral("About Varnel Access Control System"));
     QCOMPARE(box.findChild<QLabel*>(QStringLiteral("lblAppName"))->text(),
-             QStringLiteral("產品名稱﹕Varnel Access Control System v9.0"));
+        QStringLiteral("產品名稱﹕Varnel Access Control System v9.0"));
     QCOMPARE(box.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("版本日期﹕2005年5月1日"));
     auto* ok = box.findChild<QPushButton*>(QStringLiteral("cmdOK"));
     QVERIFY(ok->isDefault());
@@ -74,7 +74,8 @@ void TestAboutbox::distribution_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pretty name") << QByteArray("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n")
+    QTest::newRow("pretty name") << QByteArray(
+        "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n")
                                  << "Debian GNU/Linux 12 (bookworm)";
     QTest::newRow("name only") << QByteArray("# comment\nNAME='Alpine Linux'\nID=alpine\n") << "Alpine Linux";
     QTest::newRow("nothing") << QByteArray("ID=x\n") << "";

@@ -2,11 +2,13 @@
 #include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjbaseform.h"
 #include "shell/forms/mainmenu.h"
 #include "tests/support/testsupport.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void bars_data();
     void bars();
     void screenOpenDisablesTheBarsThatNeedNone();
+    void recordBarsReachTheActiveScreen();
+    void editBarsWorkOnTheScreensControl();
     void baudMarks_data();
     void baudMarks();
     void choosingASpeedWritesIt();
@@ -68,16 +72,36 @@ void TestMainMenu::pads_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("cond");
-    QTest::newRow("檔案") << 0 << "padFile" << "檔案(&F)" << "";
-    QTest::newRow("編輯") << 1 << "padEdit" << "編輯(&E)" << "";
-    QTest::newRow("游標") << 2 << "padNavigation" << "游標(&N)" << "";
-    QTest::newRow("系統") << 3 << "padSystem" << "系統(&S)" << "sys";
-    QTest::newRow("發卡") << 4 << "padCard" << "發卡(&L)" << "login";
-    QTest::newRow("讀取") << 5 << "padRead" << "讀取(&C)" << "";
-    QTest::newRow("人員") << 6 << "padPeople" << "人員(&U)" << "";
-    QTest::newRow("考勤") << 7 << "padAttendance" << "考勤(&V)" << "";
-    QTest::newRow("說明") << 8 << "padHelp" << "說明(&H)" << "";
-    QTest::newRow("其它") << 9 << "otherpad" << "其它(&O)" << "";
+    QTest::newRow("檔案") << 0 << "padFile"
+                          << "檔案(&F)"
+                          << "";
+    QTest::newRow("編輯") << 1 << "padEdit"
+                          << "編輯(&E)"
+                          << "";
+    QTest::newRow("游標") << 2 << "padNavigation"
+                          << "游標(&N)"
+                          << "";
+    QTest::newRow("系統") << 3 << "padSystem"
+                          << "系統(&S)"
+                          << "sys";
+    QTest::newRow("發卡") << 4 << "padCard"
+                          << "發卡(&L)"
+                          << "login";
+    QTest::newRow("讀取") << 5 << "padRead"
+                          << "讀取(&C)"
+                          << "";
+    QTest::newRow("人員") << 6 << "padPeople"
+                          << "人員(&U)"
+                          << "";
+    QTest::newRow("考勤") << 7 << "padAttendance"
+                          << "考勤(&V)"
+                          << "";
+    QTest::newRow("說明") << 8 << "padHelp"
+                          << "說明(&H)"
+                          << "";
+    QTest::newRow("其它") << 9 << "otherpad"
+                          << "其它(&O)"
+                          << "";
 }
 
 void TestMainMenu::pads()
@@ -118,9 +142,8 @@ void TestMainMenu::bars_data()
     QTest::addColumn<QString>("cond");
     const QKeySequence none;
     auto row = [](const char* pad, int bar, const char* prompt, const char* label, QKeySequence key, const char* cond) {
-        QTest::addRow("%s %d %s", pad, bar, prompt)
-            << QString::fromLatin1(pad) << bar << QString::fromUtf8(prompt) << QString::fromLatin1(label) << key
-            << QString::fromLatin1(cond);
+        QTest::addRow("%s %d %s", pad, bar, prompt) << QString::fromLatin1(pad) << bar << QString::fromUtf8(prompt)
+                                                    << QString::fromLatin1(label) << key << QString::fromLatin1(cond);
     };
     row("padFile", 1, "新增(&N)", "Ctrl+N", QKeySequence(Qt::CTRL | Qt::Key_N), "rec:cmdNew");
     row("padFile", 2, "關閉(&C)", "", none, "rec:cmdClose");
@@ -238,8 +261,8 @@ void TestMainMenu::bars()
     } else if (cond == QLatin1String("tux")) {
         against << [](FakeState& s) { s.tux = false; };
     } else if (cond == QLatin1String("emp")) {
-        against << [](FakeState& s) { s.open << QStringLiteral("frmEmployee"); }
-                << [](FakeState& s) { s.sys = true; } << [](FakeState& s) { s.login = true; };
+        against << [](FakeState& s) { s.open << QStringLiteral("frmEmployee"); } << [](FakeState& s) { s.sys = true; }
+                << [](FakeState& s) { s.login = true; };
     }
     for (const auto& change : against) {
         state = FakeState();
@@ -252,8 +275,8 @@ void TestMainMenu::bars()
     if (cond.isEmpty()) {
         state = FakeState();
         state.any = true;
-        state.open = QStringList{"frmOrderentry", "frmXueli", "frmZhiwu", "frmRylb", "frmDepartment",
-                                 "frmCustomer", "frmEmployee", "frmPlanwork", "frmYuechuli"};
+        state.open = QStringList { "frmOrderentry", "frmXueli", "frmZhiwu", "frmRylb", "frmDepartment", "frmCustomer",
+            "frmEmployee", "frmPlanwork", "frmYuechuli" };
         state.record = false;
         state.toolbar = false;
         state.allowDel = false;
@@ -277,10 +300,9 @@ void TestMainMenu::screenOpenDisablesTheBarsThatNeedNone()
     QVERIFY(menu->barAction(QStringLiteral("padPeople"), 1)->isEnabled());
     QVERIFY(tormic::oApp().DoForm(QStringLiteral("department")));
     menu->refresh();
-    const QList<QPair<QString, int>> off{{"padPeople", 1},  {"padPeople", 2},  {"padPeople", 9},
-                                         {"padPeople", 12}, {"padPeople", 13}, {"padPeople", 14},
-                                         {"padSystem", 1},  {"padSystem", 6},  {"padCard", 5},
-                                         {"padAttendance", 6}};
+    const QList<QPair<QString, int>> off { { "padPeople", 1 }, { "padPeople", 2 }, { "padPeople", 9 },
+        { "padPeople", 12 }, { "padPeople", 13 }, { "padPeople", 14 }, { "padSystem", 1 }, { "padSystem", 6 },
+        { "padCard", 5 }, { "padAttendance", 6 } };
     for (const auto& p : off)
         QVERIFY2(!menu->barAction(p.first, p.second)->isEnabled(), qPrintable(p.first + QString::number(p.second)));
     QVERIFY(menu->barAction(QStringLiteral("padPeople"), 10)->isEnabled());
@@ -288,6 +310,91 @@ void TestMainMenu::screenOpenDisablesTheBarsThatNeedNone()
     // No record screen is active: the record bars are off.
     QVERIFY(!menu->barAction(QStringLiteral("padFile"), 1)->isEnabled());
     QVERIFY(!menu->barAction(QStringLiteral("padFile"), 6)->isEnabled());
+}
+
+namespace {
+
+class RecordScreen : public tormic::MjBaseForm {
+public:
+    using MjBaseForm::MjBaseForm;
+    QStringList calls;
+    bool addnew() override
+    {
+        calls << QStringLiteral("addnew");
+        return true;
+    }
+    bool deleteRecord() override
+    {
+        calls << QStringLiteral("delete");
+        return true;
+    }
+    void next() override { calls << QStringLiteral("next"); }
+};
+
+} // namespace
+
+void TestMainMenu::recordBarsReachTheActiveScreen()
+{
+    testsupport::TempProgramFolder folder;
+    QPointer<RecordScreen> screen;
+    tormic::registerForm(QStringLiteral("employee"), [&screen](QWidget* parent) {
+        screen = new RecordScreen(parent);
+        screen->setObjectName(QStringLiteral("frmEmployee"));
+        return screen.data();
+    });
+    shell::buildMenus(tormic::oApp());
+    shell::MainMenu* menu = shell::currentMenu();
+    QVERIFY(tormic::oApp().DoForm(QStringLiteral("employee")));
+    menu->refresh();
+    QVERIFY(!menu->barAction(QStringLiteral("padPeople"), 4)->isEnabled()); // frmEmployee open
+    menu->barAction(QStringLiteral("padFile"), 1)->trigger();
+    menu->barAction(QStringLiteral("padNavigation"), 3)->trigger();
+    menu->barAction(QStringLiteral("padFile"), 6)->trigger();
+    QCOMPARE(screen->calls, QStringList({"addnew", "next", "delete"}));
+    // The operator's own account as current record: the screen clears lAllowDelete.
+    screen->lAllowDelete = false;
+    menu->refresh();
+    QVERIFY(!menu->barAction(QStringLiteral("padFile"), 6)->isEnabled());
+    menu->barAction(QStringLiteral("padFile"), 6)->trigger();
+    QCOMPARE(screen->calls.size(), 3);
+    // A disabled toolbar button disables its bar, and the bar does not reach the screen.
+    tormic::oApp().oToolbar()->setButtonEnabled(QStringLiteral("cmdNext"), false);
+    QVERIFY(!menu->barAction(QStringLiteral("padNavigation"), 3)->isEnabled());
+    screen->close();
+    QTRY_VERIFY(!screen);
+    QTRY_VERIFY(!menu->barAction(QStringLiteral("padFile"), 1)->isEnabled());
+}
+
+void TestMainMenu::editBarsWorkOnTheScreensControl()
+{
+    testsupport::TempProgramFolder folder;
+    QPointer<QLineEdit> edit;
+    tormic::registerForm(QStringLiteral("editing"), [&edit](QWidget* parent) {
+        auto* d = new QDialog(parent);
+        d->setObjectName(QStringLiteral("frmEditing"));
+        edit = new QLineEdit(QStringLiteral("abc"), d);
+        return d;
+    });
+    shell::buildMenus(tormic::oApp());
+    shell::MainMenu* menu = shell::currentMenu();
+    QWidget* screen = tormic::oApp().DoForm(QStringLiteral("editing"));
+    QVERIFY(screen);
+    edit->setFocus();
+    // The operator goes to the main window's menu: the screen's control is still the one edited.
+    tormic::oApp().mainWindow()->show();
+    tormic::oApp().mainWindow()->activateWindow();
+    Q_EMIT menu->pad(QStringLiteral("padEdit"))->aboutToShow();
+    QVERIFY(!menu->barAction(QStringLiteral("padEdit"), 4)->isEnabled()); // nothing selected to cut
+    menu->barAction(QStringLiteral("padEdit"), 8)->trigger();              // select all
+    Q_EMIT menu->pad(QStringLiteral("padEdit"))->aboutToShow();
+    QVERIFY(menu->barAction(QStringLiteral("padEdit"), 4)->isEnabled());
+    menu->barAction(QStringLiteral("padEdit"), 4)->trigger(); // cut
+    QCOMPARE(edit->text(), QString());
+    Q_EMIT menu->pad(QStringLiteral("padEdit"))->aboutToShow();
+    QVERIFY(menu->barAction(QStringLiteral("padEdit"), 1)->isEnabled());
+    menu->barAction(QStringLiteral("padEdit"), 1)->trigger(); // undo
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+    screen->close();
 }
 
 void TestMainMenu::baudMarks_data()
@@ -372,7 +479,8 @@ void TestMainMenu::extraBars()
     shell::MainMenu menu(&bar, &state);
     QStringList got;
     for (const shell::ExtraBar& b : menu.extra().bars)
-        got << (b.separator() ? QStringLiteral("19") : QStringLiteral("%1:%2:%3").arg(b.number).arg(int(b.enabled)).arg(b.prompt));
+        got << (b.separator() ? QStringLiteral("19")
+                              : QStringLiteral("%1:%2:%3").arg(b.number).arg(int(b.enabled)).arg(b.prompt));
     QCOMPARE(got.join(QLatin1Char('|')), expected);
     QMenu* other = menu.pad(QStringLiteral("otherpad"));
     QCOMPARE(other->actions().size(), menu.extra().bars.size());
@@ -389,10 +497,10 @@ void TestMainMenu::extraProgramStartsWithoutAShell()
 {
     testsupport::TempProgramFolder folder;
     folder.write(QStringLiteral("tools/mark.sh"), "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
-    QFile::setPermissions(folder.file(QStringLiteral("tools/mark.sh")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        folder.file(QStringLiteral("tools/mark.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     folder.write(QStringLiteral("MENJIN.INI"),
-                 "[Report]\r\nCustomEXE1=1\r\nEXEName1=mark\r\nEXEFile1=tools\\mark.sh \"a b\" ;touch$IFS/tmp/x c\r\n");
+        "[Report]\r\nCustomEXE1=1\r\nEXEName1=mark\r\nEXEFile1=tools\\mark.sh \"a b\" ;touch$IFS/tmp/x c\r\n");
     QMenuBar bar;
     FakeState state;
     shell::MainMenu menu(&bar, &state);
@@ -404,7 +512,7 @@ void TestMainMenu::extraProgramStartsWithoutAShell()
 
     const shell::Launch l = shell::commandLine(QStringLiteral("\"my tools\\run.sh\" -x"));
     QCOMPARE(l.program, rt::progPath(QStringLiteral("my tools/run.sh")));
-    QCOMPARE(l.arguments, QStringList{QStringLiteral("-x")});
+    QCOMPARE(l.arguments, QStringList { QStringLiteral("-x") });
     QCOMPARE(shell::commandLine(QStringLiteral("gedit note.txt")).program, QStringLiteral("gedit"));
     QVERIFY(shell::commandLine(QStringLiteral("   ")).empty());
 }
@@ -416,12 +524,18 @@ void TestMainMenu::login_data()
     QTest::addColumn<bool>("rebuilt");
     QTest::addColumn<QString>("buttons"); // cmdTimeZone, cmdTimeSetup, cmdLoginCard, cmdSendCard
     // The toolbar starts as 1010, a pattern no level gives.
-    QTest::newRow("first to second") << "一級操作" << "二級操作" << true << "0001";
-    QTest::newRow("second to first") << "二級操作" << "一級操作" << true << "1111";
-    QTest::newRow("to third, blanks after") << "一級操作" << "三級操作  " << true << "0000";
-    QTest::newRow("same level again") << "二級操作" << "二級操作" << false << "1010";
-    QTest::newRow("unknown level") << "一級操作" << "訪客" << true << "1010";
-    QTest::newRow("cancelled from none") << "" << "" << false << "1010";
+    QTest::newRow("first to second") << "一級操作"
+                                     << "二級操作" << true << "0001";
+    QTest::newRow("second to first") << "二級操作"
+                                     << "一級操作" << true << "1111";
+    QTest::newRow("to third, blanks after") << "一級操作"
+                                            << "三級操作  " << true << "0000";
+    QTest::newRow("same level again") << "二級操作"
+                                      << "二級操作" << false << "1010";
+    QTest::newRow("unknown level") << "一級操作"
+                                   << "訪客" << true << "1010";
+    QTest::newRow("cancelled from none") << ""
+                                         << "" << false << "1010";
 }
 
 void TestMainMenu::login()

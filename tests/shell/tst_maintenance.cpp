@@ -31,10 +31,10 @@ void declareTables()
 // Three rows, the second marked deleted.
 void fill(const QString& table)
 {
-    for (const char* n : {"一", "二", "三"})
+    for (const char* n : { "一", "二", "三" })
         QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO %1(%2) VALUES (?)")
                                        .arg(rt::Database::qualified(table), rt::q(QStringLiteral("名称"))),
-                                   {QString::fromUtf8(n)}));
+            { QString::fromUtf8(n) }));
     rt::Cursor c(table);
     QVERIFY(c.gotoRecord(2));
     QVERIFY(c.remove());
@@ -92,7 +92,7 @@ void TestMaintenance::healthyStartPacksEveryTable()
     const shell::MaintenanceReport r = shell::dataweihu();
     QVERIFY(r.opened);
     QVERIFY(r.problems.isEmpty());
-    QCOMPARE(r.maintained, QStringList({"alpha", "comeinfo", "zlate"}));
+    QCOMPARE(r.maintained, QStringList({ "alpha", "comeinfo", "zlate" }));
     QVERIFY(rt::Database::isOpen());
     QVERIFY(packed(QStringLiteral("alpha")));
     QVERIFY(packed(QStringLiteral("zlate")));
@@ -118,7 +118,7 @@ void TestMaintenance::damagedSwipeFileIsReplacedAndTheWalkStops()
     const shell::MaintenanceReport r = shell::dataweihu();
     QVERIFY(r.comeinfoDamaged);
     QVERIFY(r.comeinfoReplaced);
-    QCOMPARE(r.maintained, QStringList{"alpha"});
+    QCOMPARE(r.maintained, QStringList { "alpha" });
     // The damaged file is kept under a dated name; no journal of it stays beside the spare.
     QCOMPARE(QFileInfo(r.movedAside).fileName(), QStringLiteral("comeinfo.db.damaged-20261221-235958"));
     QCOMPARE(folder.read(QStringLiteral("data/comeinfo.db.damaged-20261221-235958")), garbage);
@@ -159,10 +159,10 @@ void TestMaintenance::swipeTableInUseIsOnlySkipped()
     const shell::MaintenanceReport r = shell::dataweihu();
     QVERIFY(!r.comeinfoDamaged);
     QVERIFY(!r.comeinfoReplaced);
-    QCOMPARE(r.maintained, QStringList({"alpha", "zlate"}));
+    QCOMPARE(r.maintained, QStringList({ "alpha", "zlate" }));
     QVERIFY(packed(QStringLiteral("zlate")));
     QVERIFY(prompter.shown.isEmpty());
-    QVERIFY(QDir(folder.file(QStringLiteral("data"))).entryList({"*damaged*"}, QDir::Files).isEmpty());
+    QVERIFY(QDir(folder.file(QStringLiteral("data"))).entryList({ "*damaged*" }, QDir::Files).isEmpty());
 }
 
 void TestMaintenance::splashStaysThreeSeconds()
@@ -208,8 +208,8 @@ void TestMaintenance::menuRunShowsItsTexts()
         waits << s.text;
         ms << s.type;
     }
-    QStringList expected{QStringLiteral("正在檢驗數據有效性..."), QStringLiteral("數據有效")};
-    QList<int> expectedMs{2000, 2000};
+    QStringList expected { QStringLiteral("正在檢驗數據有效性..."), QStringLiteral("數據有效") };
+    QList<int> expectedMs { 2000, 2000 };
     for (int i = 0; i < (withTables ? 3 : 0); ++i) {
         expected << QStringLiteral("正在維護數據...");
         expectedMs << 1000;
@@ -243,7 +243,7 @@ void TestMaintenance::menuRunReportsWhatValidationFound()
     QVERIFY(prompter.messages().at(0).startsWith(QStringLiteral("數據檢驗發現問題")));
     QVERIFY(prompter.messages().at(0).contains(QStringLiteral("zlate")));
     QVERIFY(prompter.messages().at(1).contains(QStringLiteral("alpha")));
-    QCOMPARE(r.skipped, QStringList{"alpha"});
+    QCOMPARE(r.skipped, QStringList { "alpha" });
     // Nothing is replaced from a spare by the menu's run.
     QCOMPARE(folder.read(QStringLiteral("data/zlate.db")), QByteArray(2048, 'x'));
 }

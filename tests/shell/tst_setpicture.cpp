@@ -51,7 +51,7 @@ void TestSetpicture::opensWithTheStoredPath()
 void TestSetpicture::cancelledChooserRemovesThePicture()
 {
     testsupport::TempProgramFolder folder;
-    const QString pic = makePicture(folder, QStringLiteral("a.png"), {40, 20});
+    const QString pic = makePicture(folder, QStringLiteral("a.png"), { 40, 20 });
     QVERIFY(tormic::oApp().setBackPicture(pic));
     rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BackPicture"), pic);
     testsupport::ScriptedPrompter prompter;
@@ -76,7 +76,7 @@ void TestSetpicture::missingFileIsRefused()
     screen.findChild<QLineEdit*>(QStringLiteral("txtPicture"))->setText(folder.file(QStringLiteral("none.png")));
     screen.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     QCOMPARE(prompter.beeps, 1);
-    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("圖片文件不存在﹗")});
+    QCOMPARE(prompter.messages(), QStringList { QStringLiteral("圖片文件不存在﹗") });
     QCOMPARE(prompter.lastMessage()->title, QStringLiteral("錯誤"));
     QCOMPARE(prompter.lastMessage()->type, int(rt::MB_OK + rt::MB_ICONEXCLAMATION));
     QVERIFY(screen.isVisible());
@@ -86,11 +86,12 @@ void TestSetpicture::missingFileIsRefused()
 void TestSetpicture::pictureIsCentredAndStoredTrimmed()
 {
     testsupport::TempProgramFolder folder;
-    const QString pic = makePicture(folder, QStringLiteral("b.png"), {60, 30});
+    const QString pic = makePicture(folder, QStringLiteral("b.png"), { 60, 30 });
     tormic::MjApplication& app = tormic::oApp();
     app.mainWindow()->show();
     shell::FrmSetpicture screen(app.mainWindow());
-    screen.findChild<QLineEdit*>(QStringLiteral("txtPicture"))->setText(QStringLiteral("  ") + pic + QStringLiteral(" "));
+    screen.findChild<QLineEdit*>(QStringLiteral("txtPicture"))
+        ->setText(QStringLiteral("  ") + pic + QStringLiteral(" "));
     screen.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     QCOMPARE(stored(), pic);
     QLabel* welcome = app.oWelcome();
@@ -104,7 +105,7 @@ void TestSetpicture::longPathIsStoredWholeAndReadCut()
 {
     testsupport::TempProgramFolder folder;
     const QString name = QStringLiteral("%1.png").arg(QString(90, QLatin1Char('p')));
-    const QString pic = makePicture(folder, name, {10, 10});
+    const QString pic = makePicture(folder, name, { 10, 10 });
     QVERIFY(pic.toUtf8().size() > 79);
     {
         shell::FrmSetpicture screen;

@@ -2,7 +2,9 @@
 #include "platform/runtime/progfolder.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -309,6 +311,30 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("rep"));
+    }
+
+    void printerAndPreview()
+    {
+        Layout layout;
+        QVERIFY(report::loadLayout(QStringLiteral("ygjc"), &layout));
+        Report r(layout, rewardRows());
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+        QVERIFY(r.print(&printer));
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("printed.pdf"))).size() > 0);
+
+        // The preview window draws the report and closes with the operator.
+        Report shown(layout, rewardRows());
+        QTimer::singleShot(500, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        shown.preview();
+        QCOMPARE(shown.pageCount(), 1);
+        QCOMPARE(linesOf(shown, RenderedLine::Row).size(), 2);
     }
 
     void failuresAreReported()

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void plainScreenCountsAsOpen();
     void recordScreenBringsItsToolbar();
     void refusedInitOpensNothing();
+    void payrollScreenShowsItsOwnToolbar();
     void engineErrors_data();
     void engineErrors();
     void loginHandler();
@@ -111,6 +112,16 @@ void TestMjApplication::recordScreenBringsItsToolbar()
 
     tormic::oApp().oToolbar()->setButtonEnabled(QStringLiteral("cmdSave"), false);
     QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdSave")));
+    {
+        // A message over the screen leaves it the active one, toolbar states and all.
+        QDialog box(tormic::oApp().mainWindow());
+        box.show();
+        QVERIFY(tormic::formisobject());
+        box.hide();
+        QCoreApplication::processEvents();
+        QVERIFY(tormic::formisobject());
+        QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdSave")));
+    }
     QVERIFY(!tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave")));
     QCOMPARE(RecordForm::saved, 0);
     QVERIFY(!tormic::toolbarenabled(QStringLiteral("cmdNoSuch")));
@@ -131,14 +142,50 @@ void TestMjApplication::refusedInitOpensNothing()
     QVERIFY(!tormic::oApp().oToolbar());
 }
 
+namespace {
+
+class PayrollScreen : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    int exported = 0;
+public Q_SLOTS:
+    void toexcel() { ++exported; }
+};
+
+} // namespace
+
+void TestMjApplication::payrollScreenShowsItsOwnToolbar()
+{
+    tormic::registerForm(QStringLiteral("gzbd"), [](QWidget* parent) {
+        auto* d = new PayrollScreen(parent);
+        d->setObjectName(QStringLiteral("frmGzbd"));
+        d->setProperty("ctoolbar", QStringLiteral("mjgztoolbar"));
+        return d;
+    });
+    auto* w = qobject_cast<PayrollScreen*>(tormic::oApp().DoForm(QStringLiteral("gzbd")));
+    QVERIFY(w);
+    QVERIFY(tormic::oApp().oToolbar());
+    QCOMPARE(tormic::oApp().oToolbar()->className(), QStringLiteral("mjgztoolbar"));
+    QVERIFY(!tormic::formisobject());
+    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdExcel")));
+    QCOMPARE(w->exported, 1);
+    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave"))); // no such slot: ignored
+    w->close();
+    QTRY_VERIFY(!tormic::oApp().oToolbar());
+}
+
 void TestMjApplication::engineErrors_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("refused insert") << int(rt::ERR_TRIGGER) << "addnew" << "insert refused";
-    QTest::newRow("refused delete") << int(rt::ERR_TRIGGER) << "delete" << "delete refused";
-    QTest::newRow("other error") << int(rt::ERR_DUPLICATE_KEY) << "save" << "錯誤 1884﹕dup";
+    QTest::newRow("refused insert") << int(rt::ERR_TRIGGER) << "addnew"
+                                    << "insert refused";
+    QTest::newRow("refused delete") << int(rt::ERR_TRIGGER) << "delete"
+                                    << "delete refused";
+    QTest::newRow("other error") << int(rt::ERR_DUPLICATE_KEY) << "save"
+                                 << "錯誤 1884﹕dup";
 }
 
 void TestMjApplication::engineErrors()
@@ -154,7 +201,7 @@ void TestMjApplication::engineErrors()
     e.number = number;
     e.text = QStringLiteral("dup");
     form.Error(e, method);
-    QCOMPARE(prompter.messages(), QStringList{expected});
+    QCOMPARE(prompter.messages(), QStringList { expected });
     QCOMPARE(prompter.beeps, 1);
 }
 

@@ -24,12 +24,24 @@ void TestMonthGrid::layout_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("last");
     // 2015-02: 28 days, the 1st a Sunday.
-    QTest::newRow("Feb 28 from Sunday") << 2015 << 2 << 4 << "date11" << "date12" << "date47";
-    QTest::newRow("30 days from Sunday") << 2020 << 11 << 5 << "date11" << "date12" << "date52";
-    QTest::newRow("Sep 2018 30 days from Saturday") << 2018 << 9 << 6 << "date17" << "date21" << "date61";
-    QTest::newRow("Feb 29 from Thursday") << 2024 << 2 << 5 << "date15" << "date16" << "date55";
-    QTest::newRow("31 days from Friday") << 2021 << 1 << 6 << "date16" << "date17" << "date61";
-    QTest::newRow("31 days from Saturday") << 2020 << 8 << 6 << "date17" << "date21" << "date62";
+    QTest::newRow("Feb 28 from Sunday") << 2015 << 2 << 4 << "date11"
+                                        << "date12"
+                                        << "date47";
+    QTest::newRow("30 days from Sunday") << 2020 << 11 << 5 << "date11"
+                                         << "date12"
+                                         << "date52";
+    QTest::newRow("Sep 2018 30 days from Saturday") << 2018 << 9 << 6 << "date17"
+                                                    << "date21"
+                                                    << "date61";
+    QTest::newRow("Feb 29 from Thursday") << 2024 << 2 << 5 << "date15"
+                                          << "date16"
+                                          << "date55";
+    QTest::newRow("31 days from Friday") << 2021 << 1 << 6 << "date16"
+                                         << "date17"
+                                         << "date61";
+    QTest::newRow("31 days from Saturday") << 2020 << 8 << 6 << "date17"
+                                           << "date21"
+                                           << "date62";
 }
 
 void TestMonthGrid::layout()
@@ -88,12 +100,18 @@ void TestMonthGrid::dateOfCell_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("day");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("january") << "一月 2026" << "5" << QDate(2026, 1, 5);
-    QTest::newRow("eleven, not one") << "十一月 2026" << "30" << QDate(2026, 11, 30);
-    QTest::newRow("december") << "十二月 2026" << "31" << QDate(2026, 12, 31);
-    QTest::newRow("empty cell") << "二月 2026" << "" << QDate();
-    QTest::newRow("no such day") << "二月 2026" << "30" << QDate();
-    QTest::newRow("no month") << "2026" << "1" << QDate();
+    QTest::newRow("january") << "一月 2026"
+                             << "5" << QDate(2026, 1, 5);
+    QTest::newRow("eleven, not one") << "十一月 2026"
+                                     << "30" << QDate(2026, 11, 30);
+    QTest::newRow("december") << "十二月 2026"
+                              << "31" << QDate(2026, 12, 31);
+    QTest::newRow("empty cell") << "二月 2026"
+                                << "" << QDate();
+    QTest::newRow("no such day") << "二月 2026"
+                                 << "30" << QDate();
+    QTest::newRow("no month") << "2026"
+                              << "1" << QDate();
 }
 
 void TestMonthGrid::dateOfCell()
@@ -119,10 +137,10 @@ void TestMonthGrid::widgetHidesEmptyCellsAndColours()
 
     QStringList clicks;
     connect(&m, &tormic::MjDateTime::dayClicked, this,
-            [&](const QString& path, const QPoint&, Qt::MouseButton) { clicks << path; });
+        [&](const QString& path, const QPoint&, Qt::MouseButton) { clicks << path; });
     QTest::mouseClick(m.cell(QStringLiteral("date25")), Qt::RightButton);
     QTest::mouseClick(m.cell(QStringLiteral("date25")), Qt::LeftButton);
-    QCOMPARE(clicks, QStringList({"Mjdatetime3.date25", "Mjdatetime3.date25"}));
+    QCOMPARE(clicks, QStringList({ "Mjdatetime3.date25", "Mjdatetime3.date25" }));
 
     // A refill clears what the earlier month left: a 6-row month, then a 4-row one.
     m.filldate(2018, 9);

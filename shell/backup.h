@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace shell {
+
+// The data folders that backup and restore copy, under the program's folder
+// and, by the same names, under a backup folder.
+enum class DataFolder { Data, Rygztemp, Raw };
+QString folderName(DataFolder f); // "data", "rygztemp", "raw"
+// The program's folder of that name (found without regard to case).
+QString programDataFolder(DataFolder f);
+// The backup's subfolder of that name under `backupFolder` (found without regard to case).
+QString backupSubfolder(const QString& backupFolder, DataFolder f);
+// The backup folder offered first: DATABAK under the program's folder.
+QString defaultBackupFolder();
+
+// The outcome of a copy: on failure the file (or folder) it failed on and why.
+struct CopyResult {
+    bool ok = true;
+    int copied = 0;
+    QString failedFile;
+    QString reason;
+};
+
+// Hears the name of each file before it is copied.
+using CopyProgress = std::function<void(const QString& file)>;
+
+// Copies every file directly in `from` (no subfolders) into the existing
+// folder `to`, replacing files of the same name; each file is replaced whole
+// or not at all. With `dropStaleJournals`, a database journal left in `to`
+// beside a copied file, and not itself copied, is removed.
+CopyResult copyFolderFiles(const QString& from, const QString& to, bool dropStaleJournals,
+                           const CopyProgress& progress = {});
+
+// True when the folder holds at least one file.
+bool folderHasFiles(const QString& folder);
+
+// Which folders a backup copies, decided once when the backup screen opens:
+// a folder that holds no file then is not copied.
+struct BackupFlags {
+    bool data = false;
+    bool rygztemp = false;
+    bool raw = false;
+};
+// Creates any missing source folder, then tells which of them hold files.
+BackupFlags backupFlagsNow();
+
+// The four copies. The database is closed around the copy (so its files are
+// consistent) and opened again afterwards. Missing folders are created first;
+// the first failure stops the copy.
+CopyResult backupBasic(const QString& backupFolder, const BackupFlags& flags, const CopyProgress& progress = {});
+CopyResult backupRaw(const QString& backupFolder, const BackupFlags& flags, const CopyProgress& progress = {});
+CopyResult restoreBasic(const QString& backupFolder, const CopyProgress& progress = {});
+CopyResult restoreRaw(const QString& backupFolder, const CopyProgress& progress = {});
+
+} // namespace shell

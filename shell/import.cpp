@@ -1,0 +1,172 @@
+#include "shell/import.h"
+
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/progfolder.h"
+#include "shell/numbering.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace shell {
+
+namespace {
+
+QString trimBlanks(const QString& s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && s.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return s.mid(from, to - from);
+}
+
+QList<QByteArray> rawLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    // A final line end leaves no line after it.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
+}
+
+} // namespace
+
+bool parseImportLine(const QString& line, QString* name, QString* jobNumber)
+{
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return false;
+    const QString n = trimBlanks(line.left(tab));
+    if (n.isEmpty())
+        return false;
+    *name = n;
+    *jobNumber = trimBlanks(line.mid(tab + 1));
+    return true;
+}
+
+ImportText decodeImportText(const QByteArray& bytes)
+{
+    ImportText out;
+    QByteArray body = bytes;
+    bool utf8 = false;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body.remove(0, 3);
+        utf8 = true;
+    } else {
+        bool ascii = true;
+        for (const char c : body)
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (!ascii) {
+            QStringDecoder probe(QStringDecoder::Utf8);
+            const QString text = probe.decode(body);
+            utf8 = !probe.hasError() && !text.contains(QChar::ReplacementCharacter);
+        }
+    }
+    out.utf8 = utf8;
+    // Neither code page uses the line-feed byte inside a character, so lines
+    // are cut before they are decoded and a bad line spoils only itself.
+    for (const QByteArray& raw : rawLines(body)) {
+        if (utf8) {
+            out.lines << QString::fromUtf8(raw);
+            out.bad << false;
+            continue;
+        }
+        QStringDecoder dec("Big5");
+        QString text = dec.isValid() ? QString(dec.decode(raw)) : rt::decode(raw);
+        const bool bad = dec.hasError() || text.contains(QChar::ReplacementCharacter);
+        out.lines << text;
+        out.bad << bad;
+    }
+    return out;
+}
+
+ImportOutcome importPersons(const QString& path, const std::function<void(int)>& progress)
+{
+    ImportOutcome out;
+    if (!QFileInfo(path).isFile()) {
+        out.status = ImportOutcome::Missing;
+        return out;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.status = ImportOutcome::CannotOpen;
+        return out;
+    }
+    const ImportText text = decodeImportText(file.readAll());
+    file.close();
+
+    const QString insert = QStringLiteral("INSERT INTO %1(%2, %3) VALUES (?, ?)")
+                               .arg(rt::Database::qualified(QStringLiteral("customer")), rt::q(QStringLiteral("用户姓名")),
+                                    rt::q(QStringLiteral("用户工号")));
+    // One transaction for the whole file, a nested one per row: a row that
+    // fails is undone alone and the rows before it are kept, while the file is
+    // not paid for with one disk flush per person.
+    rt::Transaction whole;
+    for (int i = 0; i < text.lines.size(); ++i) {
+        const QString& line = text.lines.at(i);
+        if (trimBlanks(line).isEmpty())
+            continue;
+        QString name, jobNumber;
+        if (text.bad.at(i) || rt::byteWidth(line) > kImportLineBytes || !parseImportLine(line, &name, &jobNumber)) {
+            ++out.skipped;
+            continue;
+        }
+        rt::Transaction row;
+        rt::EngineError error;
+        if (!zidongbianhao(QStringLiteral("customer"), nullptr, &error)
+            || !rt::Database::exec(insert, {rt::cutBytes(name, 8), rt::cutBytes(jobNumber, 11)}, &error)
+            || !row.commit()) {
+            row.rollback();
+            out.status = ImportOutcome::WriteFailed;
+            out.failedLine = i + 1;
+            out.error = error;
+            if (out.error.ok()) {
+                out.error.number = rt::ERR_OTHER;
+                out.error.text = rt::Database::db().lastError().text();
+            }
+            if (!whole.commit())
+                out.added = 0;
+            return out;
+        }
+        ++out.added;
+        if (progress)
+            progress(out.added);
+    }
+    if (!whole.commit()) {
+        out.status = ImportOutcome::WriteFailed;
+        out.failedLine = 0;
+        out.added = 0;
+        out.error.number = rt::ERR_OTHER;
+        out.error.text = rt::Database::db().lastError().text();
+    }
+    return out;
+}
+
+QString samplePath()
+{
+    return rt::joinPath(rt::programFolder(), QStringLiteral("Example1.txt"));
+}
+
+bool writeSampleFile(const QString& path, QString* error)
+{
+    const QString text = QStringLiteral("張三\tA00001\r\n李四\tA00002\r\n王五\tA00003\r\n");
+    QFile::remove(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rt::encode(text)) < 0 || !file.commit()) {
+        if (error)
+            *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace shell

@@ -1,0 +1,172 @@
+#include "devices/forms/timer.h"
+#include "devices/paramtables.h"
+#include "devices/registry.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
+#include "shell/zq.h"
+#include "tests/support/simulatedsite.h"
+#include "tests/support/testsupport.h"
+
+#include <QCheckBox>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace devices;
+using testsupport::SimulatedSite;
+
+class TestTimer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithTheControllersOfTheDoorsInUse();
+    void setsTheChosenClocksWithTheScreensPassword();
+    void readsFirstWhileTicked();
+    void nothingToOfferDisablesTheRun();
+
+private:
+    void registerSite(bool withDoors);
+    QDateTime simulatedClock(const QString& number);
+    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
+
+    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::TestClock> m_clock;
+};
+
+void TestTimer::initTestCase()
+{
+    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{
+        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
+        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
+    });
+    QVERIFY2(m_site->start(), qPrintable(m_site->error()));
+}
+
+void TestTimer::cleanupTestCase()
+{
+    m_site.reset();
+    shell::releaseZq();
+}
+
+void TestTimer::init()
+{
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
+    m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
+    rt::Schema::clear();
+    declareParameterTables();
+    QVERIFY(rt::Database::open());
+    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
+    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    for (const char* n : {"5", "12"})
+        QVERIFY(m_site->ok(QStringLiteral("clock %1 2019-07-01T08:00:00").arg(QLatin1String(n))));
+}
+
+void TestTimer::cleanup()
+{
+    rt::Database::close();
+    rt::Schema::clear();
+    m_clock.reset();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestTimer::registerSite(bool withDoors)
+{
+    Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
+    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
+    r.setControllerPort(12, 3);
+    if (withDoors) {
+        QVERIFY(r.setDoorInUse(21, true));
+        QVERIFY(r.setDoorInUse(22, true));
+        QVERIFY(r.setDoorInUse(48, true));
+    }
+    QVERIFY(r.store());
+}
+
+QDateTime TestTimer::simulatedClock(const QString& number)
+{
+    const QJsonObject s = m_site->state(number);
+    return QDateTime::fromMSecsSinceEpoch(s.value(QStringLiteral("clockSetAtMs")).toInteger()
+                                          + s.value(QStringLiteral("clockOffsetMs")).toInteger());
+}
+
+void TestTimer::opensWithTheControllersOfTheDoorsInUse()
+{
+    registerSite(true);
+    FrmTimer f;
+    f.show();
+    QCOMPARE(f.windowTitle(), QStringLiteral("設置時鐘"));
+    auto* source = child<QListWidget>(f, "lstSource");
+    QVERIFY(source);
+    QCOMPARE(source->count(), 2);
+    // One item per controller, whichever of its doors are in use.
+    QVERIFY(source->item(0)->text().startsWith(QStringLiteral("0005 0005#控制器")));
+    QVERIFY(source->item(1)->text().startsWith(QStringLiteral("0012 0012#控制器")));
+    QVERIFY(source->item(1)->text().endsWith(QStringLiteral(" 0 ") + QString(15, QLatin1Char(' ')) + QStringLiteral(" 003")));
+    QVERIFY(child<QCheckBox>(f, "chkReadFirst")->isChecked());
+    QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
+    QVERIFY(m_prompter->messages().isEmpty());
+}
+
+void TestTimer::setsTheChosenClocksWithTheScreensPassword()
+{
+    registerSite(true);
+    FrmTimer f;
+    f.show();
+    child<QPushButton>(f, "cmdAddAll")->click();
+    QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
+    child<QCheckBox>(f, "chkReadFirst")->setChecked(false);
+    child<QPushButton>(f, "cmdOK")->click();
+    QVERIFY(m_prompter->messages().isEmpty());
+    const QDateTime pc(QDate(2024, 3, 15), QTime(13, 45, 30));
+    QCOMPARE(simulatedClock(QStringLiteral("0005")), pc);
+    QCOMPARE(simulatedClock(QStringLiteral("0012")), pc);
+    // The chosen list keeps its items, none left marked; the screen stays open.
+    auto* chosen = child<QListWidget>(f, "lstSelected");
+    QCOMPARE(chosen->count(), 2);
+    QVERIFY(chosen->selectedItems().isEmpty());
+    QVERIFY(f.isVisible());
+}
+
+void TestTimer::readsFirstWhileTicked()
+{
+    registerSite(true);
+    FrmTimer f;
+    f.show();
+    auto* source = child<QListWidget>(f, "lstSource");
+    source->item(1)->setSelected(true);
+    child<QPushButton>(f, "cmdAdd")->click();
+    m_prompter->answer(rt::ID_YES);
+    child<QPushButton>(f, "cmdOK")->click();
+    QCOMPARE(m_prompter->messages().size(), 1);
+    QVERIFY(m_prompter->messages().first().startsWith(QStringLiteral("[0012]號機內時間為﹕2019年07月01日 星期一 08時")));
+    QCOMPARE(simulatedClock(QStringLiteral("0012")), QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
+    QCOMPARE(simulatedClock(QStringLiteral("0005")).date(), QDate(2019, 7, 1));
+}
+
+void TestTimer::nothingToOfferDisablesTheRun()
+{
+    registerSite(false);
+    FrmTimer f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QCOMPARE(child<QListWidget>(f, "lstSource")->count(), 0);
+    QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
+    QVERIFY(m_prompter->messages().contains(QStringLiteral("可用控制器選項為空﹗")));
+}
+
+QTEST_MAIN(TestTimer)
+#include "tst_timer.moc"
