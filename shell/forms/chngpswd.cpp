@@ -2,15 +2,13 @@
 
 #include "platform/runtime/database.h"
 #include "platform/runtime/prompter.h"
+#include "shell/forms/passwordentry.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/operators.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 
 namespace shell::forms {
 
@@ -32,35 +30,16 @@ FrmChangePassword::FrmChangePassword(const QString& employeeId, QWidget* parent)
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("txtName"));
     m_name->setReadOnly(true);
-    m_old = new QLineEdit(this);
-    m_old->setObjectName(QStringLiteral("txtOldPassword"));
-    m_new = new QLineEdit(this);
-    m_new->setObjectName(QStringLiteral("txtNewPassword"));
-    m_confirm = new QLineEdit(this);
-    m_confirm->setObjectName(QStringLiteral("txtConfirmPassword"));
-    for (QLineEdit* box : { m_old, m_new, m_confirm })
-        makePasswordBox(box);
+    m_old = newPasswordBox(this, "txtOldPassword");
+    m_new = newPasswordBox(this, "txtNewPassword");
+    m_confirm = newPasswordBox(this, "txtConfirmPassword");
     m_new->setEnabled(false);
     m_confirm->setEnabled(false);
-    auto* ok = new QPushButton(QStringLiteral("確定"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("操作員姓名"), m_name);
-    form->addRow(QStringLiteral("舊密碼"), m_old);
-    form->addRow(QStringLiteral("新密碼"), m_new);
-    form->addRow(QStringLiteral("確認新密碼"), m_confirm);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const OkCancel buttons = newOkCancel(this);
+    layOutPasswordDialog(this,
+        { { QStringLiteral("操作員姓名"), m_name }, { QStringLiteral("舊密碼"), m_old },
+            { QStringLiteral("新密碼"), m_new }, { QStringLiteral("確認新密碼"), m_confirm } },
+        buttons);
 
     QSqlQuery query(rt::Database::db());
     query.prepare(QStringLiteral("SELECT \"职员姓名\", \"操作密码\" FROM %1 WHERE \"职员编号\" = ?")
@@ -73,8 +52,8 @@ FrmChangePassword::FrmChangePassword(const QString& employeeId, QWidget* parent)
     m_old->setFocus();
 
     connect(m_old, &QLineEdit::textChanged, this, &FrmChangePassword::oldPasswordChanged);
-    connect(ok, &QPushButton::clicked, this, &FrmChangePassword::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &FrmChangePassword::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void FrmChangePassword::oldPasswordChanged()
@@ -97,17 +76,8 @@ void FrmChangePassword::confirm()
         }
         return;
     }
-    if (m_new->text().trimmed().isEmpty()) {
-        rt::alert(QStringLiteral("新密碼不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
-        m_new->setFocus();
+    if (!newPasswordConfirmed(m_new, m_confirm))
         return;
-    }
-    if (m_confirm->text() != m_new->text()) {
-        rt::alert(QStringLiteral("不能確認新密碼﹐請再試。"), rt::MB_ICONEXCLAMATION, kInfo);
-        m_confirm->clear();
-        m_confirm->setFocus();
-        return;
-    }
     rt::EngineError e;
     if (!storeOperatorPassword(m_id, m_confirm->text(), &e)) {
         rt::alert(QStringLiteral("密碼不能保存﹐原來的密碼保持不變。") + QLatin1Char('\n') + e.text,

@@ -1,7 +1,5 @@
 #include "shell/forms/customer.h"
 
-#include "platform/runtime/clock.h"
-#include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/personnel.h"
@@ -9,13 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -35,13 +30,10 @@ QString listed(const QComboBox* box, const QVariant& stored)
 } // namespace
 
 FrmCustomer::FrmCustomer(QWidget* parent)
-    : tormic::MjBaseForm(parent)
-    , m_records(kTable, QStringLiteral("用户编号"))
+    : PersonForm(kTable, QStringLiteral("用户编号"), parent)
 {
     setObjectName(QStringLiteral("frmCustomer"));
     setWindowTitle(QStringLiteral("基本資料建立"));
-    setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
-    useTraditionalFont(this);
     aErrorMsg[1] = QStringLiteral("每一位用戶都必須擁有部門編號和班別。");
     aErrorMsg[3] = QStringLiteral("此用戶有使用IC卡的記錄﹐不能刪除。");
     build();
@@ -92,9 +84,7 @@ void FrmCustomer::build()
     makeDateBox(m_joined);
     m_left = box("txtLeaveDate", 0);
     makeDateBox(m_left);
-    m_sex = new QPushButton(this);
-    m_sex->setObjectName(QStringLiteral("cmdSex"));
-    m_sex->setCheckable(true);
+    makeSexButton();
     m_leftFlag = check("chkLeft", QStringLiteral("離職標記"));
     m_noPay = check("chkNoPay", QStringLiteral("停發工資"));
     m_foreign = check("chkForeign", QStringLiteral("外籍人員"));
@@ -106,13 +96,7 @@ void FrmCustomer::build()
     m_title = list("cboTitle");
     m_category = list("cboCategory");
     m_education = list("cboEducation");
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("imgPhoto"));
-    m_picture->setFixedSize(120, 150);
-    m_picture->setFrameShape(QFrame::Box);
-    m_picture->setAlignment(Qt::AlignCenter);
-    auto* photo = new QPushButton(QStringLiteral("更新照片"), this);
-    photo->setObjectName(QStringLiteral("cmdPhoto"));
+    QPushButton* photo = makePhoto();
 
     const QList<QPair<QString, QWidget*>> fields { { QStringLiteral("用戶編號"), m_id },
         { QStringLiteral("用戶姓名"), m_name }, { QStringLiteral("用戶工號"), m_jobNumber },
@@ -146,8 +130,6 @@ void FrmCustomer::build()
 
     m_jobNumber->installEventFilter(this);
     m_birth->installEventFilter(this);
-    connect(m_sex, &QPushButton::clicked, this, &FrmCustomer::setSexCaption);
-    connect(photo, &QPushButton::clicked, this, &FrmCustomer::choosePhoto);
     connect(m_dept, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)
             m_deptName = m_dept->itemData(i, Qt::UserRole + 1).toString();
@@ -166,10 +148,7 @@ bool FrmCustomer::Init()
         }
     }
     fillLists();
-    m_records.reload();
-    m_records.go(0);
-    showRecord();
-    return tormic::MjBaseForm::Init();
+    return openRecords();
 }
 
 void FrmCustomer::Destroy()
@@ -207,22 +186,6 @@ void FrmCustomer::fillLists()
         while (query.next())
             box->addItem(query.value(0).toString(), query.value(0).toString());
     }
-}
-
-void FrmCustomer::setSexCaption()
-{
-    m_sex->setText(m_sex->isChecked() ? QStringLiteral("男性") : QStringLiteral("女性"));
-}
-
-void FrmCustomer::showPhoto(const QString& path)
-{
-    QPixmap pix;
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        pix.load(path);
-    if (pix.isNull())
-        m_picture->clear();
-    else
-        m_picture->setPixmap(pix.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void FrmCustomer::showRecord()
@@ -295,21 +258,6 @@ QVariantMap FrmCustomer::gather() const
     return v;
 }
 
-bool FrmCustomer::isDirty() const
-{
-    if (m_records.isNew())
-        return true;
-    if (m_records.count() == 0)
-        return false;
-    const QVariantMap now = gather();
-    const QVariantMap was = m_records.values();
-    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-        if (it.value().toString() != was.value(it.key()).toString())
-            return true;
-    }
-    return false;
-}
-
 bool FrmCustomer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
@@ -339,11 +287,9 @@ void FrmCustomer::updateBirthMonth()
 
 bool FrmCustomer::addnew()
 {
-    if (m_records.isNew() || (isDirty() && !save()))
+    if (!readyForNew())
         return false;
-    m_records.beginNew(
-        { { QStringLiteral("性别"), 1 }, { QStringLiteral("建档日期"), rt::clock().today().toString(Qt::ISODate) } });
-    showRecord();
+    beginNewPerson();
     m_name->setFocus();
     return true;
 }
@@ -354,16 +300,8 @@ bool FrmCustomer::save()
         m_jobNumber->setFocus();
         return false;
     }
-    bool ok = true;
-    for (QLineEdit* d : { m_birth, m_created, m_joined, m_left }) {
-        bool good = true;
-        dateOfBox(d, &good);
-        ok = ok && good;
-    }
-    if (!ok) {
-        rt::alert(QStringLiteral("日期無效﹐請按年/月/日輸入。"), rt::MB_ICONEXCLAMATION, kInfo);
+    if (!datesValid({ m_birth, m_created, m_joined, m_left }))
         return false;
-    }
     const bool inserting = m_records.isNew();
     if (!inserting && m_records.count() == 0)
         return true;
@@ -379,84 +317,12 @@ bool FrmCustomer::save()
             e = rt::mapSqlError(rt::Database::db().lastError());
         if (!inserting)
             m_records.reload();
-        handleStoreError(e, inserting);
+        handleStoreError(e, inserting, QStringLiteral("用戶編號已經存在。請重新輸入。"), QStringLiteral("用户姓名"),
+            QStringLiteral("用戶姓名不能為空白。"), m_name);
         return false;
     }
     showRecord();
     return true;
-}
-
-void FrmCustomer::handleStoreError(const rt::EngineError& e, bool inserting)
-{
-    if (e.number == rt::ERR_DUPLICATE_KEY && e.field == u"用户编号") {
-        rt::alert(QStringLiteral("用戶編號已經存在。請重新輸入。"), rt::MB_ICONEXCLAMATION, kInfo);
-    } else if (e.number == rt::ERR_FIELD_RULE) {
-        if (e.field == u"用户姓名") {
-            rt::alert(QStringLiteral("用戶姓名不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
-            m_name->setFocus();
-        } else {
-            rt::prompter().beep();
-        }
-    } else {
-        Error(e, inserting ? QStringLiteral("insert") : QStringLiteral("update"));
-    }
-}
-
-void FrmCustomer::restore()
-{
-    m_records.cancelNew();
-    showRecord();
-}
-
-bool FrmCustomer::deleteRecord()
-{
-    if (!lAllowDelete || m_records.isNew() || m_records.count() == 0)
-        return false;
-    rt::EngineError e;
-    if (!m_records.removeCurrent(&e)) {
-        if (e)
-            Error(e, QStringLiteral("delete"));
-        return false;
-    }
-    showRecord();
-    return true;
-}
-
-bool FrmCustomer::move(int index)
-{
-    if (isDirty() && !save())
-        return false;
-    if (!m_records.go(index))
-        return false;
-    showRecord();
-    return true;
-}
-
-void FrmCustomer::first()
-{
-    move(0);
-}
-void FrmCustomer::prior()
-{
-    move(m_records.index() - 1);
-}
-void FrmCustomer::next()
-{
-    move(m_records.index() + 1);
-}
-void FrmCustomer::last()
-{
-    move(m_records.count() - 1);
-}
-
-void FrmCustomer::choosePhoto()
-{
-    const QString path = rt::prompter().getFile(
-        QStringLiteral("照片"), QStringLiteral("圖片文件 (*.jpg *.jpeg *.bmp *.png *.gif)"), QString());
-    if (path.isEmpty())
-        return;
-    m_photo = path;
-    showPhoto(path);
 }
 
 } // namespace shell::forms

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/tormic/mjbaseform.h"
-#include "shell/forms/recordset.h"
+#include "shell/forms/personform.h"
 
 #include <list>
 
@@ -16,7 +15,7 @@ namespace shell::forms {
 
 // `customer`: the persons with their department, lookup words and shift; a
 // save brings the copies in the person's card orders up to date.
-class FrmCustomer : public tormic::MjBaseForm {
+class FrmCustomer : public PersonForm {
     Q_OBJECT
 public:
     explicit FrmCustomer(QWidget* parent = nullptr);
@@ -26,14 +25,6 @@ public:
     void Destroy() override;
     bool addnew() override;
     bool save() override;
-    void restore() override;
-    bool deleteRecord() override;
-    void first() override;
-    void prior() override;
-    void next() override;
-    void last() override;
-
-    const RecordSet& records() const { return m_records; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,20 +32,12 @@ protected:
 private:
     void build();
     void fillLists();
-    void showRecord();
-    QVariantMap gather() const;
-    bool isDirty() const;
-    bool move(int index);
+    void showRecord() override;
+    QVariantMap gather() const override;
     bool checkJobNumber();
     void updateBirthMonth();
-    void handleStoreError(const rt::EngineError& e, bool inserting);
-    void choosePhoto();
-    void showPhoto(const QString& path);
-    void setSexCaption();
 
-    RecordSet m_records;
     std::list<rt::TableUse> m_uses;
-    QString m_photo;
     QString m_deptName;
 
     QLineEdit* m_id = nullptr;
@@ -73,7 +56,6 @@ private:
     QLineEdit* m_school = nullptr;
     QLineEdit* m_joined = nullptr;
     QLineEdit* m_left = nullptr;
-    QPushButton* m_sex = nullptr;
     QCheckBox* m_leftFlag = nullptr;
     QCheckBox* m_noPay = nullptr;
     QCheckBox* m_foreign = nullptr;
@@ -83,7 +65,6 @@ private:
     QComboBox* m_title = nullptr;
     QComboBox* m_category = nullptr;
     QComboBox* m_education = nullptr;
-    QLabel* m_picture = nullptr;
 };
 
 } // namespace shell::forms

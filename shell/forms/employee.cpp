@@ -1,20 +1,15 @@
 #include "shell/forms/employee.h"
 
-#include "platform/runtime/clock.h"
-#include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/operators.h"
 #include "shell/schema_people.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -28,14 +23,11 @@ const QString kTable = QStringLiteral("employee");
 } // namespace
 
 FrmEmployee::FrmEmployee(const QString& employeeId, QWidget* parent)
-    : tormic::MjBaseForm(parent)
+    : PersonForm(kTable, QStringLiteral("职员编号"), parent)
     , m_actor(employeeId)
-    , m_records(kTable, QStringLiteral("职员编号"))
 {
     setObjectName(QStringLiteral("frmEmployee"));
     setWindowTitle(QStringLiteral("系統管理員基本資料建立"));
-    setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
-    useTraditionalFont(this);
     aErrorMsg[1] = QStringLiteral("每一位操作員都必須擁有一個操作權限。");
     aErrorMsg[3] = QStringLiteral("此操作員進行了IC卡發放操作﹐不能刪除。");
     build();
@@ -68,19 +60,11 @@ void FrmEmployee::build()
     m_created->setReadOnly(true);
     m_remarks = new QPlainTextEdit(this);
     m_remarks->setObjectName(QStringLiteral("edtRemarks"));
-    m_sex = new QPushButton(this);
-    m_sex->setObjectName(QStringLiteral("cmdSex"));
-    m_sex->setCheckable(true);
+    makeSexButton();
     m_level = new QComboBox(this);
     m_level->setObjectName(QStringLiteral("cboLevel"));
     m_level->setEditable(false);
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("imgPhoto"));
-    m_picture->setFixedSize(120, 150);
-    m_picture->setFrameShape(QFrame::Box);
-    m_picture->setAlignment(Qt::AlignCenter);
-    auto* photo = new QPushButton(QStringLiteral("更新照片"), this);
-    photo->setObjectName(QStringLiteral("cmdPhoto"));
+    QPushButton* photo = makePhoto();
 
     auto* grid = new QGridLayout;
     const QList<QPair<QString, QWidget*>> left { { QStringLiteral("管理者編號"), m_id },
@@ -105,9 +89,6 @@ void FrmEmployee::build()
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(side);
-
-    connect(m_sex, &QPushButton::clicked, this, &FrmEmployee::setSexCaption);
-    connect(photo, &QPushButton::clicked, this, &FrmEmployee::choosePhoto);
 }
 
 bool FrmEmployee::Init()
@@ -124,32 +105,13 @@ bool FrmEmployee::Init()
         m_level->addItem(query.value(0).toString(), query.value(1).toString());
     // Only a first-level operator gives levels.
     m_level->setEnabled(isFirstLevelOperator(m_actor));
-    m_records.reload();
-    m_records.go(0);
-    showRecord();
-    return tormic::MjBaseForm::Init();
+    return openRecords();
 }
 
 void FrmEmployee::Destroy()
 {
     m_use.reset();
     tormic::MjBaseForm::Destroy();
-}
-
-void FrmEmployee::setSexCaption()
-{
-    m_sex->setText(m_sex->isChecked() ? QStringLiteral("男性") : QStringLiteral("女性"));
-}
-
-void FrmEmployee::showPhoto(const QString& path)
-{
-    QPixmap pix;
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        pix.load(path);
-    if (pix.isNull())
-        m_picture->clear();
-    else
-        m_picture->setPixmap(pix.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void FrmEmployee::showRecord()
@@ -199,24 +161,9 @@ QVariantMap FrmEmployee::gather() const
     return v;
 }
 
-bool FrmEmployee::isDirty() const
-{
-    if (m_records.isNew())
-        return true;
-    if (m_records.count() == 0)
-        return false;
-    const QVariantMap now = gather();
-    const QVariantMap was = m_records.values();
-    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-        if (it.value().toString() != was.value(it.key()).toString())
-            return true;
-    }
-    return false;
-}
-
 bool FrmEmployee::addnew()
 {
-    if (m_records.isNew() || (isDirty() && !save()))
+    if (!readyForNew())
         return false;
     // A new operator needs a password to log in with: asked now, twice, masked.
     bool ok = false;
@@ -239,9 +186,7 @@ bool FrmEmployee::addnew()
     m_newPassword = hashPassword(first);
     if (m_newPassword.isEmpty())
         return false;
-    m_records.beginNew(
-        { { QStringLiteral("性别"), 1 }, { QStringLiteral("建档日期"), rt::clock().today().toString(Qt::ISODate) } });
-    showRecord();
+    beginNewPerson();
     m_id->clear();
     // The lowest level code is the first entry; a new operator starts there.
     m_level->setCurrentIndex(m_level->count() > 0 ? 0 : -1);
@@ -253,15 +198,8 @@ bool FrmEmployee::save()
 {
     // The focus leaves the name box first, so that a name being typed is taken.
     m_nativePlace->setFocus();
-    bool datesOk = true, ok = true;
-    dateOfBox(m_birth, &ok);
-    datesOk = datesOk && ok;
-    dateOfBox(m_hired, &ok);
-    datesOk = datesOk && ok;
-    if (!datesOk) {
-        rt::alert(QStringLiteral("日期無效﹐請按年/月/日輸入。"), rt::MB_ICONEXCLAMATION, kInfo);
+    if (!datesValid({ m_birth, m_hired }))
         return false;
-    }
     const bool inserting = m_records.isNew();
     if (!inserting && m_records.count() == 0)
         return true;
@@ -287,86 +225,19 @@ bool FrmEmployee::save()
         tx.rollback();
         if (!e)
             e = rt::mapSqlError(rt::Database::db().lastError());
-        handleStoreError(e, inserting);
+        handleStoreError(e, inserting, QStringLiteral("操作員編號已經存在。請重新輸入。"), QStringLiteral("职员姓名"),
+            QStringLiteral("操作員姓名不能為空白。"), m_name);
         return false;
     }
     m_newPassword.clear();
     showRecord();
     return true;
-}
-
-void FrmEmployee::handleStoreError(const rt::EngineError& e, bool inserting)
-{
-    if (e.number == rt::ERR_DUPLICATE_KEY && e.field == u"职员编号") {
-        rt::alert(QStringLiteral("操作員編號已經存在。請重新輸入。"), rt::MB_ICONEXCLAMATION, kInfo);
-    } else if (e.number == rt::ERR_FIELD_RULE) {
-        if (e.field == u"职员姓名") {
-            rt::alert(QStringLiteral("操作員姓名不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
-            m_name->setFocus();
-        } else {
-            rt::prompter().beep();
-        }
-    } else {
-        Error(e, inserting ? QStringLiteral("insert") : QStringLiteral("update"));
-    }
 }
 
 void FrmEmployee::restore()
 {
-    m_records.cancelNew();
     m_newPassword.clear();
-    showRecord();
-}
-
-bool FrmEmployee::deleteRecord()
-{
-    if (!lAllowDelete)
-        return false;
-    rt::EngineError e;
-    if (!m_records.removeCurrent(&e)) {
-        if (e)
-            Error(e, QStringLiteral("delete"));
-        return false;
-    }
-    showRecord();
-    return true;
-}
-
-bool FrmEmployee::move(int index)
-{
-    if (isDirty() && !save())
-        return false;
-    if (!m_records.go(index))
-        return false;
-    showRecord();
-    return true;
-}
-
-void FrmEmployee::first()
-{
-    move(0);
-}
-void FrmEmployee::prior()
-{
-    move(m_records.index() - 1);
-}
-void FrmEmployee::next()
-{
-    move(m_records.index() + 1);
-}
-void FrmEmployee::last()
-{
-    move(m_records.count() - 1);
-}
-
-void FrmEmployee::choosePhoto()
-{
-    const QString path = rt::prompter().getFile(
-        QStringLiteral("照片"), QStringLiteral("圖片文件 (*.jpg *.jpeg *.bmp *.png *.gif)"), QString());
-    if (path.isEmpty())
-        return;
-    m_photo = path;
-    showPhoto(path);
+    PersonForm::restore();
 }
 
 } // namespace shell::forms

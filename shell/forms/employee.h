@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/tormic/mjbaseform.h"
-#include "shell/forms/recordset.h"
+#include "shell/forms/personform.h"
 
 #include <memory>
 
@@ -14,7 +13,7 @@ class QPushButton;
 namespace shell::forms {
 
 // `employee`: the operators, their access levels and photographs.
-class FrmEmployee : public tormic::MjBaseForm {
+class FrmEmployee : public PersonForm {
     Q_OBJECT
 public:
     // `employeeId`: the operator logged in (oApp.GetEmployeeID()).
@@ -26,29 +25,14 @@ public:
     bool addnew() override;
     bool save() override;
     void restore() override;
-    bool deleteRecord() override;
-    void first() override;
-    void prior() override;
-    void next() override;
-    void last() override;
-
-    const RecordSet& records() const { return m_records; }
 
 private:
     void build();
-    void showRecord();
-    QVariantMap gather() const;
-    bool isDirty() const;
-    bool move(int index);
-    void handleStoreError(const rt::EngineError& e, bool inserting);
-    void choosePhoto();
-    void showPhoto(const QString& path);
-    void setSexCaption();
+    void showRecord() override;
+    QVariantMap gather() const override;
 
     QString m_actor;
-    RecordSet m_records;
     QString m_newPassword; // hash of the initial password of the row being added
-    QString m_photo;
     std::unique_ptr<rt::TableUse> m_use;
 
     QLineEdit* m_id = nullptr;
@@ -63,9 +47,7 @@ private:
     QLineEdit* m_address = nullptr;
     QLineEdit* m_created = nullptr;
     QPlainTextEdit* m_remarks = nullptr;
-    QPushButton* m_sex = nullptr;
     QComboBox* m_level = nullptr;
-    QLabel* m_picture = nullptr;
 };
 
 } // namespace shell::forms

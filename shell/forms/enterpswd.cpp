@@ -2,18 +2,16 @@
 
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
+#include "shell/forms/passwordentry.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/operators.h"
 #include "shell/startup.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace shell::forms {
 
@@ -39,36 +37,20 @@ OperatorPasswordDialog::OperatorPasswordDialog(QWidget* parent)
     m_level = new QLineEdit(this);
     m_level->setObjectName(QStringLiteral("txtLevel"));
     m_level->setReadOnly(true);
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("txtPassword"));
-    makePasswordBox(m_password);
+    m_password = newPasswordBox(this, "txtPassword");
 
-    auto* ok = new QPushButton(QStringLiteral("確定"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("操作員姓名"), m_operators);
-    form->addRow(QStringLiteral("現居職位"), m_position);
-    form->addRow(QStringLiteral("操作權限"), m_level);
-    form->addRow(QStringLiteral("操作密碼"), m_password);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const OkCancel buttons = newOkCancel(this);
+    layOutPasswordDialog(this,
+        { { QStringLiteral("操作員姓名"), m_operators }, { QStringLiteral("現居職位"), m_position },
+            { QStringLiteral("操作權限"), m_level }, { QStringLiteral("操作密碼"), m_password } },
+        buttons);
 
     connect(m_operators, &QComboBox::activated, this, [this] {
         showOperator();
         m_password->setFocus();
     });
-    connect(ok, &QPushButton::clicked, this, &OperatorPasswordDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(buttons.ok, &QPushButton::clicked, this, &OperatorPasswordDialog::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
         m_matched.clear();
         reject();
     });

@@ -1,16 +1,14 @@
 #include "shell/forms/login.h"
 
 #include "platform/runtime/prompter.h"
+#include "shell/forms/passwordentry.h"
 #include "shell/forms/peoplewidgets.h"
 #include "shell/operators.h"
 #include "shell/schema_people.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace shell::forms {
 
@@ -36,34 +34,16 @@ FrmFirstOperator::FrmFirstOperator(QWidget* parent)
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("txtName"));
     limitBytes(m_name, 8);
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("txtPassword"));
-    makePasswordBox(m_password);
-    m_confirm = new QLineEdit(this);
-    m_confirm->setObjectName(QStringLiteral("txtConfirmPassword"));
-    makePasswordBox(m_confirm);
-    auto* ok = new QPushButton(QStringLiteral("確定"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_password = newPasswordBox(this, "txtPassword");
+    m_confirm = newPasswordBox(this, "txtConfirmPassword");
+    const OkCancel buttons = newOkCancel(this);
+    layOutPasswordDialog(this,
+        { { QStringLiteral("管理者姓名"), m_name }, { QStringLiteral("操作密碼"), m_password },
+            { QStringLiteral("確認密碼"), m_confirm } },
+        buttons, note);
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("管理者姓名"), m_name);
-    form->addRow(QStringLiteral("操作密碼"), m_password);
-    form->addRow(QStringLiteral("確認密碼"), m_confirm);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(note);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(ok, &QPushButton::clicked, this, &FrmFirstOperator::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &FrmFirstOperator::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void FrmFirstOperator::confirm()
@@ -73,17 +53,8 @@ void FrmFirstOperator::confirm()
         m_name->setFocus();
         return;
     }
-    if (m_password->text().trimmed().isEmpty()) {
-        rt::alert(QStringLiteral("新密碼不能為空白。"), rt::MB_ICONEXCLAMATION, kInfo);
-        m_password->setFocus();
+    if (!newPasswordConfirmed(m_password, m_confirm))
         return;
-    }
-    if (m_confirm->text() != m_password->text()) {
-        rt::alert(QStringLiteral("不能確認新密碼﹐請再試。"), rt::MB_ICONEXCLAMATION, kInfo);
-        m_confirm->clear();
-        m_confirm->setFocus();
-        return;
-    }
     rt::EngineError e;
     m_added = addFirstOperator(m_name->text(), m_password->text(), &e);
     if (m_added.isEmpty()) {
