@@ -1,4 +1,7 @@
 #include "cards/schema_cards.h"
+#include "cards/forms/initmima.h"
+#include "cards/forms/timezone.h"
+#include "cards/schema_intake.h"
 #include "platform/tormic/mjapplication.h"
 
 namespace cards {
@@ -7,6 +10,9 @@ namespace cards {
 void registerSubsystem()
 {
     declareCardTables();
+    declareIntakeTables();
+    tormic::registerForm(QStringLiteral("initmima"), [](QWidget* parent) { return new FrmInitmima(parent); });
+    tormic::registerForm(QStringLiteral("timezone"), [](QWidget* parent) { return new FrmTimezone(parent); });
 }
 
 } // namespace cards
