@@ -1,0 +1,21 @@
+#include "attendance/rules/forms/yplanwork.h"
+#include "attendance/rules/schema_roster.h"
+#include "platform/tormic/mjapplication.h"
+
+namespace attendance::rules {
+
+// The tables, views and screens of shifts, rosters, holidays, rules and registrations.
+void registerSubsystem()
+{
+    declareRosterTables();
+    tormic::registerForm(QStringLiteral("yplanwork"), [](QWidget* parent) -> QWidget* {
+        auto* form = new forms::FrmYplanwork(parent);
+        if (!form->Init()) {
+            delete form;
+            return nullptr;
+        }
+        return form;
+    });
+}
+
+} // namespace attendance::rules
