@@ -1,11 +1,16 @@
 #include "devices/forms/option.h"
+#include "devices/paramedit.h"
 #include "devices/paramtables.h"
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
 #include "tests/support/testsupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -61,6 +66,14 @@ private Q_SLOTS:
     void frontPageTabIsBlue();
     void copyOpensTheDialogForTheCurrentDoor();
     void closingStoresHeldEdits();
+
+    // page 1, door options
+    void doorOptionChoiceIsStoredAtOnce();
+    void codeOutsideItsListShowsAnEmptyBox();
+    void groupBoxFollowsItsCheckBox();
+    void slotTwoAndThreeLockThreeOptions();
+    void passwordBoxesTakeSixDigits();
+    void doorOpeningFailureHasItsOwnMessage();
 
 private:
     void registerSite(bool withDoors);
@@ -244,6 +257,100 @@ void TestOption::closingStoresHeldEdits()
     const int before = page->saves;
     f->reject();
     QCOMPARE(page->saves, before + 1);
+}
+
+void TestOption::doorOptionChoiceIsStoredAtOnce()
+{
+    registerSite(true);
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
+    auto* type = child<QComboBox>(*f, "cboDoorType");
+    type->setCurrentIndex(3);
+    emit type->activated(3);
+    QCOMPARE(type->currentText(), QStringLiteral("防潛回管制"));
+    QCOMPARE(doorField(5, QStringLiteral("门类型")).toString(), QStringLiteral("03"));
+    auto* open = child<QSpinBox>(*f, "spnOpenTime");
+    QCOMPARE(open->maximum(), 254);
+    open->setValue(12);
+    emit open->editingFinished();
+    f->reject();
+    f.reset();
+    QCOMPARE(doorField(5, QStringLiteral("门类型")).toString(), QStringLiteral("03"));
+    QCOMPARE(doorField(5, QStringLiteral("开门时间")).toInt(), 12);
+    QCOMPARE(doorField(4, QStringLiteral("门类型")).toString(), QStringLiteral("00"));
+}
+
+void TestOption::codeOutsideItsListShowsAnEmptyBox()
+{
+    registerSite(true);
+    QVERIFY(storeDoorField(13, QStringLiteral("门磁"), QStringLiteral("07")));
+    auto f = open();
+    auto* sensor = child<QComboBox>(*f, "cboDoorSensor");
+    QCOMPARE(sensor->currentIndex(), 0);
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false));
+    QCOMPARE(sensor->currentIndex(), -1);
+    QCOMPARE(sensor->currentText(), QString());
+    sensor->setCurrentIndex(4);
+    emit sensor->activated(4);
+    QCOMPARE(doorField(13, QStringLiteral("门磁")).toString(), QStringLiteral("04"));
+}
+
+void TestOption::groupBoxFollowsItsCheckBox()
+{
+    registerSite(true);
+    QVERIFY(storeDoorField(4, QStringLiteral("应用群组"), QStringLiteral("07")));
+    auto f = open();
+    auto* check = child<QCheckBox>(*f, "chkFirstCard");
+    auto* box = child<QComboBox>(*f, "cboFirstCardGroup");
+    QVERIFY(!check->isChecked() && !box->isEnabled());
+    QCOMPARE(box->currentText(), QStringLiteral("07"));
+    check->click();
+    QVERIFY(box->isEnabled());
+    QCOMPARE(doorField(4, QStringLiteral("首卡常开")).toInt(), 1);
+    box->setEditText(QStringLiteral("12"));
+    emit box->lineEdit()->editingFinished();
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("12"));
+    check->click();
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(doorField(4, QStringLiteral("首卡常开")).toInt(), 0);
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("12")); // kept
+}
+
+void TestOption::slotTwoAndThreeLockThreeOptions()
+{
+    registerSite(true);
+    auto f = open();
+    const char* locked[] = { "cboDoorType", "cboDoorSensor", "spnCloseTime" };
+    const char* free[] = { "spnOpenTime", "txtDuressPwd", "txtOpenPwd", "cboEntryMode", "chkFirstCard" };
+    f->chooseNode(f->nodeOf(QStringLiteral("0014"), false)); // slot 2
+    for (const char* name : locked)
+        QVERIFY2(!f->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+    for (const char* name : free)
+        QVERIFY2(f->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false)); // slot 1
+    for (const char* name : locked)
+        QVERIFY2(f->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+}
+
+void TestOption::passwordBoxesTakeSixDigits()
+{
+    registerSite(true);
+    auto f = open();
+    auto* duress = child<QLineEdit>(*f, "txtDuressPwd");
+    QCOMPARE(duress->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(duress, QStringLiteral("12a45678"));
+    QCOMPARE(duress->text(), QStringLiteral("124567"));
+    emit duress->editingFinished();
+    QCOMPARE(doorField(4, QStringLiteral("胁迫密码")).toString(), QStringLiteral("124567"));
+}
+
+void TestOption::doorOpeningFailureHasItsOwnMessage()
+{
+    registerSite(true);
+    auto f = open();
+    child<QPushButton>(*f, "cmdHoldDoor")->click(); // no controller library bound: nothing opens
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("開門失敗﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
 }
 
 QTEST_MAIN(TestOption)
