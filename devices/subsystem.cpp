@@ -1,9 +1,13 @@
+#include "devices/bells.h"
+#include "devices/forms/baonao.h"
+#include "devices/forms/copycs.h"
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/door.h"
 #include "devices/forms/reader.h"
 #include "devices/forms/reader2.h"
 #include "devices/forms/timer.h"
 #include "devices/paramtables.h"
+#include "devices/usergroups.h"
 #include "platform/tormic/mjapplication.h"
 
 namespace devices {
@@ -17,6 +21,14 @@ void registerSubsystem()
     tormic::registerForm(QStringLiteral("reader"), [](QWidget* parent) { return new FrmReader(parent); });
     tormic::registerForm(QStringLiteral("reader2"), [](QWidget* parent) { return new FrmReader2(parent); });
     tormic::registerForm(QStringLiteral("timer"), [](QWidget* parent) { return new FrmTimer(parent); });
+    declareAuthorisedView();
+    // The editor calls FrmCopycs::run and FrmBaonao::edit with its own values;
+    // opened by name, the copy dialog copies from its opener's `nodedoorid`
+    // property and the bell dialog edits the default bell.
+    tormic::registerForm(QStringLiteral("copycs"), [](QWidget* parent) {
+        return new FrmCopycs(parent ? parent->property("nodedoorid").toString() : QString(), parent);
+    });
+    tormic::registerForm(QStringLiteral("baonao"), [](QWidget* parent) { return new FrmBaonao(kDefaultBell, parent); });
 }
 
 } // namespace devices
