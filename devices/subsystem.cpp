@@ -3,6 +3,7 @@
 #include "devices/forms/copycs.h"
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/door.h"
+#include "devices/forms/option.h"
 #include "devices/forms/reader.h"
 #include "devices/forms/reader2.h"
 #include "devices/forms/timer.h"
@@ -20,6 +21,7 @@ void registerSubsystem()
     tormic::registerForm(QStringLiteral("door"), [](QWidget* parent) { return FrmDoor::create(parent); });
     tormic::registerForm(QStringLiteral("reader"), [](QWidget* parent) { return new FrmReader(parent); });
     tormic::registerForm(QStringLiteral("reader2"), [](QWidget* parent) { return new FrmReader2(parent); });
+    registerOptionForm();
     tormic::registerForm(QStringLiteral("timer"), [](QWidget* parent) { return new FrmTimer(parent); });
     declareAuthorisedView();
     // The editor calls FrmCopycs::run and FrmBaonao::edit with its own values;

@@ -4,6 +4,7 @@
 #include "shell/forms/qianyan.h"
 #include "shell/forms/setpicture.h"
 #include "shell/maintenance.h"
+#include "shell/reportbars.h"
 #include "shell/forms/peoplescreens.h"
 #include "shell/forms/recordscreens.h"
 #include "shell/rewards.h"
@@ -20,6 +21,7 @@ void registerSubsystem()
 
     tormic::MjApplication::setSplash(runSplash);
     tormic::MjApplication::setMenuBuilder(buildMenus);
+    installReportBars();
     tormic::registerForm(QStringLiteral("aboutbox"), [](QWidget* parent) { return new FrmAboutbox(parent); });
     tormic::registerForm(QStringLiteral("setpicture"), [](QWidget* parent) { return new FrmSetpicture(parent); });
     registerPeopleScreens();

@@ -201,6 +201,7 @@ bool parseLayout(const QByteArray& text, Layout* layout, QString* error)
     Layout l;
     l.name = r.text(o, QStringLiteral("name"), QString());
     l.title = r.text(o, QStringLiteral("title"), QString());
+    l.query = r.text(o, QStringLiteral("query"), QString());
     l.titleSize = r.number(o, QStringLiteral("titleSize"), QString(), l.titleSize, 4, 72);
     l.subtitles = r.lines(o, QStringLiteral("subtitles"));
 

@@ -31,6 +31,9 @@ namespace report {
 //   "summary": {"label": "合計 {count} 條", "totals": [...]}
 // }
 //
+// A layout opened on its own (an installation's extra report) names its rows
+// with "query": one SELECT over the database, run read-only.
+//
 // Widths are millimetres; columns wider together than the page are narrowed in
 // proportion. A column shows its "field" of the data, or its "expr" template.
 
@@ -80,6 +83,7 @@ struct Summary {
 struct Layout {
     QString name;
     QString title;
+    QString query; // the rows of a layout opened on its own; empty when the caller gives them
     double titleSize = 16;
     QList<TextLine> subtitles;
     QPageSize::PageSizeId pageSize = QPageSize::A4;

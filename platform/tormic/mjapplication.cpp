@@ -160,7 +160,7 @@ QWidget* MjApplication::DoForm(const QString& name)
     if (!w)
         return nullptr;
     if (auto* base = qobject_cast<MjBaseForm*>(w)) {
-        if (!base->Init()) {
+        if (!base->initialised() && !base->Init()) {
             delete w;
             return nullptr;
         }

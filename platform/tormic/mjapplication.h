@@ -48,7 +48,7 @@ public:
     ~MjApplication() override;
 
     // The whole run: splash, login, menus, toolbars, background picture, then
-    // the event loop until the program ends. (`do` in the original naming.)
+    // the event loop until the program ends. (`do` is a C++ keyword.)
     int Do();
 
     // Lets an operator log in through the installed handler. Without a handler

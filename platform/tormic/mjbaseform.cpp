@@ -15,6 +15,7 @@ MjBaseForm::~MjBaseForm() = default;
 
 bool MjBaseForm::Init()
 {
+    m_initialised = true;
     return true;
 }
 

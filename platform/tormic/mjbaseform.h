@@ -12,8 +12,10 @@
 //       bool addnew() override; bool save() override; void restore() override; bool deleteRecord() override;
 //       void first() override; ...                                            // record moves
 //   };
-// DoForm() calls Init() before showing the screen (a test that builds the screen
-// directly calls Init() itself); Destroy() runs when the screen closes.
+// DoForm() calls Init() before showing the screen unless the factory already did
+// (an override ends with `return MjBaseForm::Init();`, which marks the screen as
+// initialised); a test that builds the screen directly calls Init() itself.
+// Destroy() runs when the screen closes.
 // While the screen is active the application object shows the toolbar named by
 // ctoolbar ("mjtoolbar" by default, empty for none) as oApp().oToolbar(); its
 // buttons and the 檔案/游標 menu bars call the virtual functions below.
@@ -36,6 +38,8 @@ public:
 
     // Runs once before the screen is shown; false keeps it from opening.
     virtual bool Init();
+    // True once the base Init() has run.
+    bool initialised() const { return m_initialised; }
     // Runs once when the screen closes.
     virtual void Destroy();
 
@@ -71,6 +75,7 @@ protected:
 private:
     void runDestroy();
     bool m_destroyed = false;
+    bool m_initialised = false;
 };
 
 // Base of the registration screen: a record screen with the order's own calls.

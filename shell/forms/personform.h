@@ -20,6 +20,7 @@ class PersonForm : public tormic::MjBaseForm {
 public:
     PersonForm(const QString& table, const QString& keyField, QWidget* parent = nullptr);
 
+    // Drops a new row that waits and shows the current row as stored.
     void restore() override;
     // Deletes the current row while lAllowDelete; a refusal goes to Error().
     bool deleteRecord() override;
@@ -29,6 +30,7 @@ public:
     void next() override;
     void last() override;
 
+    // The rows the screen walks through.
     const RecordSet& records() const { return m_records; }
 
 protected:

@@ -15,7 +15,11 @@ public:
     {
         setObjectName(QStringLiteral("frmRecord"));
     }
-    bool Init() override { return m_accept; }
+    bool Init() override
+    {
+        ++inits;
+        return m_accept && MjBaseForm::Init();
+    }
     void Destroy() override { ++destroyed; }
     bool addnew() override
     {
@@ -28,7 +32,7 @@ public:
         return true;
     }
     void next() override { ++moved; }
-    static inline int added = 0, saved = 0, moved = 0, destroyed = 0;
+    static inline int added = 0, saved = 0, moved = 0, destroyed = 0, inits = 0;
 
 private:
     bool m_accept;
@@ -56,7 +60,7 @@ private Q_SLOTS:
 
 void TestMjApplication::init()
 {
-    RecordForm::added = RecordForm::saved = RecordForm::moved = RecordForm::destroyed = 0;
+    RecordForm::added = RecordForm::saved = RecordForm::moved = RecordForm::destroyed = RecordForm::inits = 0;
     tormic::oApp();
 }
 
@@ -102,6 +106,7 @@ void TestMjApplication::recordScreenBringsItsToolbar()
     tormic::registerForm(QStringLiteral("record"), [](QWidget* parent) { return new RecordForm(parent); });
     QPointer<QWidget> w = tormic::oApp().DoForm(QStringLiteral("record"));
     QVERIFY(w);
+    QCOMPARE(RecordForm::inits, 1);
     QVERIFY(tormic::formisobject());
     QVERIFY(tormic::oApp().oToolbar());
     QVERIFY(tormic::toolbarenabled(QStringLiteral("cmdNew")));
@@ -136,6 +141,18 @@ void TestMjApplication::recordScreenBringsItsToolbar()
 
 void TestMjApplication::refusedInitOpensNothing()
 {
+    // A factory that ran Init() itself: DoForm does not run it again.
+    tormic::registerForm(QStringLiteral("prepared"), [](QWidget* parent) {
+        auto* f = new RecordForm(parent);
+        f->Init();
+        return f;
+    });
+    QWidget* prepared = tormic::oApp().DoForm(QStringLiteral("prepared"));
+    QVERIFY(prepared);
+    QCOMPARE(RecordForm::inits, 1);
+    prepared->close();
+    QTRY_VERIFY(!tormic::oApp().oToolbar());
+
     tormic::registerForm(QStringLiteral("refused"), [](QWidget* parent) { return new RecordForm(parent, false); });
     QVERIFY(!tormic::oApp().DoForm(QStringLiteral("refused")));
     QVERIFY(!tormic::oApp().anyFormOpen());

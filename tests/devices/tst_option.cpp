@@ -1,0 +1,357 @@
+#include "devices/forms/option.h"
+#include "devices/paramedit.h"
+#include "devices/paramtables.h"
+#include "devices/registry.h"
+#include "platform/runtime/database.h"
+#include "platform/tormic/mjapplication.h"
+#include "tests/support/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace devices;
+
+namespace {
+
+// A page that counts what the editor calls on it.
+class RecordingPage : public OptionPage {
+public:
+    using OptionPage::OptionPage;
+    void redraw() override { ++redraws; }
+    void activate() override
+    {
+        ++activations;
+        activatedOn << state().nodedoorid;
+    }
+    void doorChosen() override
+    {
+        ++doorChoices;
+        chosenDoors << state().nodedoorid;
+    }
+    bool save() override
+    {
+        ++saves;
+        return true;
+    }
+    int redraws = 0, activations = 0, doorChoices = 0, saves = 0;
+    QStringList activatedOn, chosenDoors;
+};
+
+} // namespace
+
+// The parameter editor's frame: opening, the tree, what a node makes current and
+// enabled, and the pages' interface. Doors in use: 0004, 0005, 0006 of
+// controller 0001 and 0013, 0014 of controller 0003 (slots 1 and 2).
+class TestOption : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanupTestCase() { tormic::releaseApp(); }
+    void init();
+    void cleanup();
+
+    void noDoorInUseLeavesNoWindow();
+    void opensOnTheFirstDoorWithEveryNodeExpanded();
+    void controllerNodeBringsItsPageAndDisablesTheDoorPages();
+    void doorAfterControllerLeavesTheDisabledPageInFront();
+    void doorChoiceReachesThePageInFront();
+    void frontPageTabIsBlue();
+    void copyOpensTheDialogForTheCurrentDoor();
+    void closingStoresHeldEdits();
+
+    // page 1, door options
+    void doorOptionChoiceIsStoredAtOnce();
+    void codeOutsideItsListShowsAnEmptyBox();
+    void groupBoxFollowsItsCheckBox();
+    void slotTwoAndThreeLockThreeOptions();
+    void passwordBoxesTakeSixDigits();
+    void doorOpeningFailureHasItsOwnMessage();
+
+private:
+    void registerSite(bool withDoors);
+    std::unique_ptr<FrmOption> open();
+    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
+
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
+};
+
+void TestOption::init()
+{
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
+    rt::Schema::clear();
+    declareParameterTables();
+    QVERIFY(rt::Database::open());
+    registerOptionPage(5, [](const OptionState& s, QWidget* p) { return new RecordingPage(s, p); });
+}
+
+void TestOption::cleanup()
+{
+    registerOptionPage(5, {});
+    rt::Database::close();
+    rt::Schema::clear();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestOption::registerSite(bool withDoors)
+{
+    Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerMode(3, QStringLiteral("1")));
+    QVERIFY(r.setControllerIp(3, QStringLiteral("127.0.0.9")));
+    r.setControllerPort(1, 4);
+    if (withDoors) {
+        for (int d : { 4, 5, 6, 13, 14 })
+            QVERIFY(r.setDoorInUse(d, true));
+    }
+    QVERIFY(r.store());
+}
+
+std::unique_ptr<FrmOption> TestOption::open()
+{
+    std::unique_ptr<FrmOption> f(FrmOption::create());
+    if (f)
+        f->show();
+    return f;
+}
+
+void TestOption::noDoorInUseLeavesNoWindow()
+{
+    registerSite(false);
+    QVERIFY(!FrmOption::create());
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("文件中沒有控制器可進行設置﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
+    QCOMPARE(m_prompter->lastMessage()->type, int(rt::MB_ICONEXCLAMATION));
+    QVERIFY(m_prompter->beeps >= 1);
+}
+
+void TestOption::opensOnTheFirstDoorWithEveryNodeExpanded()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(f);
+    QCOMPARE(f->objectName(), QStringLiteral("frmOption"));
+    QCOMPARE(f->windowTitle(), QStringLiteral("設置門/控制器參數"));
+    auto* tree = child<QTreeWidget>(*f, "oleTree");
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QVERIFY(tree->topLevelItem(0)->isExpanded() && tree->topLevelItem(1)->isExpanded());
+    QCOMPARE(tree->topLevelItem(1)->child(1)->text(0).left(4), QStringLiteral("0014"));
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    QCOMPARE(f->nodedoorid(), QStringLiteral("0004"));
+    QCOMPARE(f->nodesetid(), QStringLiteral("0001"));
+    QCOMPARE(f->ncommport(), 4);
+    QCOMPARE(f->cnettype(), QStringLiteral("0"));
+    for (int n = 1; n <= 6; ++n)
+        QVERIFY2(f->pageEnabled(n), qPrintable(QString::number(n)));
+    QVERIFY(!f->pageEnabled(7));
+    QVERIFY(child<QPushButton>(*f, "cmdCopy")->isEnabled());
+    QVERIFY(child<QPushButton>(*f, "cmdOpenAll")->isEnabled());
+    QVERIFY(m_prompter->messages().isEmpty());
+}
+
+void TestOption::controllerNodeBringsItsPageAndDisablesTheDoorPages()
+{
+    registerSite(true);
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0003"), true));
+    auto* pages = child<QTabWidget>(*f, "pgfOption");
+    QCOMPARE(pages->currentIndex(), 6);
+    QVERIFY(f->pageEnabled(7));
+    for (int n = 1; n <= 6; ++n)
+        QVERIFY(!f->pageEnabled(n) && !pages->isTabEnabled(n - 1));
+    QVERIFY(!child<QPushButton>(*f, "cmdCopy")->isEnabled());
+    QVERIFY(child<QPushButton>(*f, "cmdOpenAll")->isEnabled());
+    QCOMPARE(f->nodesetid(), QStringLiteral("0003"));
+    QCOMPARE(f->nodedoorid(), QStringLiteral("0004")); // kept while a controller is current
+    QCOMPARE(f->cnettype(), QStringLiteral("1"));
+    QCOMPARE(f->cip(), QStringLiteral("127.0.0.9"));
+    QCOMPARE(f->state().shouquanDoor(), QStringLiteral("9999"));
+    QVERIFY(child<QPushButton>(*f, "cmdAbout")->isEnabled());
+}
+
+void TestOption::doorAfterControllerLeavesTheDisabledPageInFront()
+{
+    registerSite(true);
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0001"), true));
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false));
+    QCOMPARE(f->nodedoorid(), QStringLiteral("0013"));
+    QCOMPARE(f->nodesetid(), QStringLiteral("0003"));
+    QCOMPARE(f->state().shouquanDoor(), QStringLiteral("0013"));
+    QCOMPARE(f->cnettype(), QStringLiteral("1"));
+    auto* pages = child<QTabWidget>(*f, "pgfOption");
+    QCOMPARE(pages->currentIndex(), 6); // stays in front, disabled
+    QVERIFY(!f->pageEnabled(7));
+    QVERIFY(!pages->widget(6)->isEnabled());
+    QVERIFY(child<QPushButton>(*f, "cmdCopy")->isEnabled());
+    for (int n = 1; n <= 6; ++n)
+        QVERIFY(f->pageEnabled(n) && pages->isTabEnabled(n - 1));
+    f->showPage(2);
+    QCOMPARE(pages->currentIndex(), 1);
+    QVERIFY(!pages->isTabEnabled(6)); // once left, its tab cannot be brought back
+    f->showPage(7);
+    QCOMPARE(pages->currentIndex(), 1);
+}
+
+void TestOption::doorChoiceReachesThePageInFront()
+{
+    registerSite(true);
+    auto f = open();
+    auto* page = static_cast<RecordingPage*>(f->page(5));
+    QVERIFY(page->redraws >= 1); // the controls show the first door once opened
+    f->showPage(5);
+    QCOMPARE(page->activatedOn, QStringList { QStringLiteral("0004") });
+    f->chooseNode(f->nodeOf(QStringLiteral("0014"), false));
+    QCOMPARE(page->chosenDoors, QStringList { QStringLiteral("0014") });
+    QVERIFY(page->saves >= 1); // held edits are stored before another door is current
+    f->showPage(1);
+    f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
+    QCOMPARE(page->chosenDoors.size(), 1); // not in front: no refresh of its own
+    f->showPage(5);
+    QCOMPARE(page->activatedOn.last(), QStringLiteral("0005"));
+}
+
+void TestOption::frontPageTabIsBlue()
+{
+    registerSite(true);
+    auto f = open();
+    auto* bar = child<QTabWidget>(*f, "pgfOption")->tabBar();
+    f->showPage(3);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(bar->tabTextColor(i), i == 2 ? QColor(Qt::blue) : QColor(Qt::black));
+}
+
+void TestOption::copyOpensTheDialogForTheCurrentDoor()
+{
+    registerSite(true);
+    QStringList opened;
+    tormic::registerForm(QStringLiteral("copycs"), [&opened](QWidget* parent) {
+        opened << parent->property("nodedoorid").toString();
+        auto* d = new QDialog(parent);
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0014"), false));
+    child<QPushButton>(*f, "cmdCopy")->click();
+    QCOMPARE(opened, QStringList { QStringLiteral("0014") });
+    QCOMPARE(f->nodedoorid(), QStringLiteral("0014"));
+    tormic::registerForm(QStringLiteral("copycs"), {});
+}
+
+void TestOption::closingStoresHeldEdits()
+{
+    registerSite(true);
+    auto f = open();
+    auto* page = static_cast<RecordingPage*>(f->page(5));
+    const int before = page->saves;
+    f->reject();
+    QCOMPARE(page->saves, before + 1);
+}
+
+void TestOption::doorOptionChoiceIsStoredAtOnce()
+{
+    registerSite(true);
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
+    auto* type = child<QComboBox>(*f, "cboDoorType");
+    type->setCurrentIndex(3);
+    emit type->activated(3);
+    QCOMPARE(type->currentText(), QStringLiteral("防潛回管制"));
+    QCOMPARE(doorField(5, QStringLiteral("门类型")).toString(), QStringLiteral("03"));
+    auto* open = child<QSpinBox>(*f, "spnOpenTime");
+    QCOMPARE(open->maximum(), 254);
+    open->setValue(12);
+    emit open->editingFinished();
+    f->reject();
+    f.reset();
+    QCOMPARE(doorField(5, QStringLiteral("门类型")).toString(), QStringLiteral("03"));
+    QCOMPARE(doorField(5, QStringLiteral("开门时间")).toInt(), 12);
+    QCOMPARE(doorField(4, QStringLiteral("门类型")).toString(), QStringLiteral("00"));
+}
+
+void TestOption::codeOutsideItsListShowsAnEmptyBox()
+{
+    registerSite(true);
+    QVERIFY(storeDoorField(13, QStringLiteral("门磁"), QStringLiteral("07")));
+    auto f = open();
+    auto* sensor = child<QComboBox>(*f, "cboDoorSensor");
+    QCOMPARE(sensor->currentIndex(), 0);
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false));
+    QCOMPARE(sensor->currentIndex(), -1);
+    QCOMPARE(sensor->currentText(), QString());
+    sensor->setCurrentIndex(4);
+    emit sensor->activated(4);
+    QCOMPARE(doorField(13, QStringLiteral("门磁")).toString(), QStringLiteral("04"));
+}
+
+void TestOption::groupBoxFollowsItsCheckBox()
+{
+    registerSite(true);
+    QVERIFY(storeDoorField(4, QStringLiteral("应用群组"), QStringLiteral("07")));
+    auto f = open();
+    auto* check = child<QCheckBox>(*f, "chkFirstCard");
+    auto* box = child<QComboBox>(*f, "cboFirstCardGroup");
+    QVERIFY(!check->isChecked() && !box->isEnabled());
+    QCOMPARE(box->currentText(), QStringLiteral("07"));
+    check->click();
+    QVERIFY(box->isEnabled());
+    QCOMPARE(doorField(4, QStringLiteral("首卡常开")).toInt(), 1);
+    box->setEditText(QStringLiteral("12"));
+    emit box->lineEdit()->editingFinished();
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("12"));
+    check->click();
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(doorField(4, QStringLiteral("首卡常开")).toInt(), 0);
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("12")); // kept
+}
+
+void TestOption::slotTwoAndThreeLockThreeOptions()
+{
+    registerSite(true);
+    auto f = open();
+    const char* locked[] = { "cboDoorType", "cboDoorSensor", "spnCloseTime" };
+    const char* free[] = { "spnOpenTime", "txtDuressPwd", "txtOpenPwd", "cboEntryMode", "chkFirstCard" };
+    f->chooseNode(f->nodeOf(QStringLiteral("0014"), false)); // slot 2
+    for (const char* name : locked)
+        QVERIFY2(!f->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+    for (const char* name : free)
+        QVERIFY2(f->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false)); // slot 1
+    for (const char* name : locked)
+        QVERIFY2(f->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+}
+
+void TestOption::passwordBoxesTakeSixDigits()
+{
+    registerSite(true);
+    auto f = open();
+    auto* duress = child<QLineEdit>(*f, "txtDuressPwd");
+    QCOMPARE(duress->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(duress, QStringLiteral("12a45678"));
+    QCOMPARE(duress->text(), QStringLiteral("124567"));
+    emit duress->editingFinished();
+    QCOMPARE(doorField(4, QStringLiteral("胁迫密码")).toString(), QStringLiteral("124567"));
+}
+
+void TestOption::doorOpeningFailureHasItsOwnMessage()
+{
+    registerSite(true);
+    auto f = open();
+    child<QPushButton>(*f, "cmdHoldDoor")->click(); // no controller library bound: nothing opens
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("開門失敗﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
+}
+
+QTEST_MAIN(TestOption)
+#include "tst_option.moc"
