@@ -1,5 +1,8 @@
 #include "devices/forms/option.h"
 
+#include "devices/forms/optiondoor.h"
+#include "devices/forms/optiontime.h"
+
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
@@ -59,6 +62,21 @@ QIcon treePicture(int picture)
     return QIcon(pixmap);
 }
 
+// The door pages this screen brings itself, for a page without a registered factory.
+OptionPage* builtInPage(int n, const OptionState& state)
+{
+    switch (n) {
+    case 1:
+        return new DoorOptionsPage(state);
+    case 2:
+        return new SegmentsPage(state);
+    case 3:
+        return new ZonesPage(state);
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void registerOptionPage(int page, const OptionPageFactory& factory)
@@ -114,7 +132,7 @@ void FrmOption::build()
     m_pages->setObjectName(QStringLiteral("pgfOption"));
     for (int n = 1; n <= kPages; ++n) {
         OptionPageFactory factory = optionPageFactory(n);
-        OptionPage* page = factory ? factory(m_state, nullptr) : nullptr;
+        OptionPage* page = factory ? factory(m_state, nullptr) : builtInPage(n, m_state);
         if (!page)
             page = new OptionPage(m_state);
         page->setObjectName(QStringLiteral("Page%1").arg(n));
@@ -279,6 +297,9 @@ void FrmOption::chooseNode(QTreeWidgetItem* item)
 
 void FrmOption::doorChosen(QTreeWidgetItem* item)
 {
+    // Control type, door sensor and closing time only for slots 0 and 1.
+    if (auto* doorPage = qobject_cast<DoorOptionsPage*>(page(1)))
+        doorPage->setSlotLimited(item->data(0, kPictureRole).toInt() <= 4);
     setDoorMode(true);
     const int current = m_pages->currentIndex() + 1;
     if (current < kControllerPage)

@@ -405,6 +405,8 @@ QByteArray Site::control(const QByteArray& line)
         const int count = arg(2).toInt();
         for (int i = 0; i < count; ++i)
             c->swipe(uint32_t(1000000 + i), i % 8, 0);
+    } else if (cmd == QLatin1String("reset")) {
+        c->factoryReset();
     } else if (cmd == QLatin1String("present")) {
         c->presentedCard = uint32_t(arg(2).toLongLong());
     } else if (cmd == QLatin1String("mode")) {

@@ -127,6 +127,13 @@ void TestCtlsim::controlChannelAndPortMap()
     QCOMPARE(ReadRecord(record), 1);
     QCOMPARE(QByteArray(record), QByteArray("8000000000002612210900")); // handed over as stored
     CloseCommPort();
+    // A reset forgets the records and keeps the password.
+    QVERIFY(site.ok(QStringLiteral("reset 1")));
+    QVERIFY(site.state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().isEmpty());
+    QCOMPARE(OpenCommPort("COM4", 9600), 1);
+    QCOMPARE(ReadAllRecord("0001", 0, &count), 1);
+    QCOMPARE(count, 0);
+    CloseCommPort();
     SetNetPWD("");
 }
 

@@ -1,0 +1,18 @@
+#include "cards/schema_cards.h"
+#include "cards/forms/initmima.h"
+#include "cards/forms/timezone.h"
+#include "cards/schema_intake.h"
+#include "platform/tormic/mjapplication.h"
+
+namespace cards {
+
+// The tables, views and screens of card issue and registration.
+void registerSubsystem()
+{
+    declareCardTables();
+    declareIntakeTables();
+    tormic::registerForm(QStringLiteral("initmima"), [](QWidget* parent) { return new FrmInitmima(parent); });
+    tormic::registerForm(QStringLiteral("timezone"), [](QWidget* parent) { return new FrmTimezone(parent); });
+}
+
+} // namespace cards

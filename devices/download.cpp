@@ -1,0 +1,286 @@
+#include "devices/download.h"
+
+#include "devices/exchange.h"
+#include "devices/paramtables.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/prompter.h"
+#include "shell/conversions.h"
+#include "shell/zq.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using rt::q;
+
+namespace devices {
+
+namespace {
+
+QString hex2(qint64 value)
+{
+    return shell::hexByte(quint64(value) & 0xFFu);
+}
+
+int decimalValue(const QVariant& v)
+{
+    return v.toString().trimmed().toInt();
+}
+
+// A two-character code of the tables ("00".."07") exactly as stored, kept at
+// two characters so that the record keeps its length.
+QString code2(const QVariant& v)
+{
+    return v.toString().trimmed().rightJustified(2, QLatin1Char('0')).left(2);
+}
+
+bool flag(const QVariant& v)
+{
+    return v.toInt() != 0;
+}
+
+QString table(const char* name)
+{
+    return rt::Database::qualified(QString::fromUtf8(name));
+}
+
+// The rows of one door in a per-door table, in ascending `编号`.
+QList<QSqlRecord> doorRows(const char* tableName, const QString& door, const QStringList& fields)
+{
+    QList<QSqlRecord> rows;
+    QStringList cols;
+    for (const QString& f : fields)
+        cols << q(f);
+    QSqlQuery query(rt::Database::db());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
+                      .arg(cols.join(QStringLiteral(", ")), table(tableName), q(QStringLiteral("门编号")),
+                           q(QStringLiteral("编号"))));
+    query.addBindValue(door);
+    if (!query.exec())
+        return rows;
+    while (query.next())
+        rows << query.record();
+    return rows;
+}
+
+QString dayEntries(const QString& door, int year)
+{
+    // The row stored first gives a date its type.
+    QHash<QString, QString> types;
+    QSqlQuery query(rt::Database::db());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
+                      .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"),
+                           q(QStringLiteral("门编号"))));
+    query.addBindValue(door);
+    query.addBindValue(QDate(year, 1, 1).toString(Qt::ISODate));
+    query.addBindValue(QDate(year, 12, 31).toString(Qt::ISODate));
+    if (query.exec()) {
+        while (query.next()) {
+            const QString date = query.value(0).toString().left(10);
+            if (!types.contains(date))
+                types.insert(date, code2(query.value(1)));
+        }
+    }
+    QString out;
+    out.reserve(732);
+    const QDate first(year, 1, 1);
+    for (int k = 0; k < 366; ++k) {
+        const QDate d = first.addDays(k);
+        out += d.year() == year ? types.value(d.toString(Qt::ISODate), QStringLiteral("FF")) : QStringLiteral("FF");
+    }
+    return out;
+}
+
+const QStringList& groupFields()
+{
+    static const QStringList fields{
+        QStringLiteral("星期日"), QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+        QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("类型一"),
+        QStringLiteral("类型二"), QStringLiteral("类型三"), QStringLiteral("类型四"), QStringLiteral("类型五"),
+        QStringLiteral("类型六"), QStringLiteral("类型七"), QStringLiteral("类型八"),
+    };
+    return fields;
+}
+
+QSqlRecord rowAt(const char* tableName, qint64 recno)
+{
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table(tableName)));
+    query.addBindValue(recno);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.record();
+}
+
+// A group that only counts while its flag is set, else "FF".
+QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* groupField)
+{
+    return flag(door.value(QString::fromUtf8(flagField))) ? hex2(decimalValue(door.value(QString::fromUtf8(groupField))))
+                                                           : QStringLiteral("FF");
+}
+
+} // namespace
+
+QString settingPassword(const QString& text)
+{
+    return text.trimmed().left(6).leftJustified(6, QLatin1Char('F'));
+}
+
+QString timeHex(const QString& hhmm)
+{
+    const QString t = hhmm.trimmed();
+    const int colon = t.indexOf(QLatin1Char(':'));
+    const int hour = (colon < 0 ? t : t.left(colon)).toInt();
+    const int minute = colon < 0 ? 0 : t.mid(colon + 1).toInt();
+    return hex2(hour) + hex2(minute);
+}
+
+QString decimalHex(const QString& decimal)
+{
+    return hex2(decimal.trimmed().toInt());
+}
+
+QString buildDoorRecord(int door, int year)
+{
+    const QSqlRecord d = rowAt("door", doorRecord(door));
+    if (d.isEmpty())
+        return {};
+    const QString key = numberKey(door);
+    QString r;
+    r.reserve(kDoorRecordLength);
+    // One byte: entry mode in the high digit, control type in the low.
+    r += QString::number(decimalValue(d.value(QStringLiteral("进入方式"))) % 10);
+    r += QString::number(decimalValue(d.value(QStringLiteral("门类型"))) % 10);
+    r += code2(d.value(QStringLiteral("门磁")));
+    r += code2(d.value(QStringLiteral("出门按钮")));
+    r += hex2(d.value(QStringLiteral("开门时间")).toInt());
+    r += hex2(d.value(QStringLiteral("超时报警")).toInt());
+    r += settingPassword(d.value(QStringLiteral("超级密码")).toString());
+    r += settingPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    r += flaggedGroup(d, "首卡常开", "应用群组");
+
+    const QList<QSqlRecord> segments =
+        doorRows("timeduan", key, {QStringLiteral("开始时间"), QStringLiteral("结束时间")});
+    for (int i = 0; i < kSegmentsPerDoor; ++i)
+        r += i < segments.size() ? timeHex(segments[i].value(0).toString()) + timeHex(segments[i].value(1).toString())
+                                 : QStringLiteral("00000000");
+
+    const QList<QSqlRecord> zones = doorRows("timequ", key, {QStringLiteral("第一组"), QStringLiteral("第二组"),
+                                                             QStringLiteral("第三组"), QStringLiteral("第四组")});
+    for (int i = 0; i < kZonesPerDoor; ++i)
+        for (int s = 0; s < 4; ++s)
+            r += i < zones.size() ? decimalHex(zones[i].value(s).toString()) : QStringLiteral("00");
+
+    r += dayEntries(key, year);
+
+    const QList<QSqlRecord> groups = doorRows("usegroup", key, groupFields());
+    for (int i = 0; i < kGroupsPerDoor; ++i)
+        for (int z = 0; z < groupFields().size(); ++z)
+            r += i < groups.size() ? decimalHex(groups[i].value(z).toString()) : QStringLiteral("3F");
+
+    r += flaggedGroup(d, "密码标记", "密码群组");
+    r += flaggedGroup(d, "卡加标记", "卡加群组");
+    r += QStringLiteral("FFFFFFFFFFFFFFFF");
+    return r;
+}
+
+QList<SettingItem> buildControllerItems(int controller)
+{
+    QList<SettingItem> items;
+    const QSqlRecord s = rowAt("set", setRecord(controller));
+    if (s.isEmpty())
+        return items;
+    auto v = [&s](const char* field) { return s.value(QString::fromUtf8(field)); };
+    auto bits = [&v](std::initializer_list<const char*> fieldsHighToLow) {
+        int value = 0;
+        for (const char* f : fieldsHighToLow)
+            value = (value << 1) | (flag(v(f)) ? 1 : 0);
+        return hex2(value);
+    };
+
+    items << SettingItem{8, QString(v("防撬开关").toInt() == 1 ? QLatin1Char('A') : QLatin1Char('F'))
+                                + v("设备类型").toString().trimmed()};
+    items << SettingItem{1, settingPassword(v("菜单密码").toString())};
+    items << SettingItem{2, code2(v("背光模式"))};
+    const QStringList period = v("背光时区").toString().split(QLatin1Char('-'));
+    items << SettingItem{3, timeHex(period.value(0)) + timeHex(period.value(1))};
+    items << SettingItem{4, bits({"提示音", "闹铃音", "键盘音"})};
+    items << SettingItem{6, hex2(v("报警容限").toInt())};
+    items << SettingItem{7, bits({"五位卡号", "容量预警", "禁止相同", "记满循环", "事件记录", "出门记录", "进门记录"})};
+    items << SettingItem{10, code2(v("继电器一"))};
+    items << SettingItem{11, code2(v("继电器二"))};
+    items << SettingItem{12, code2(v("wg接口一"))};
+    items << SettingItem{13, code2(v("wg接口二"))};
+    items << SettingItem{14, code2(v("本机接口"))};
+    // Two's complement in one byte: -1 is FF, -99 is 9D.
+    items << SettingItem{15, hex2(v("时钟误差").toInt())};
+    for (int bell = 1; bell <= 16; ++bell)
+        items << SettingItem{16 + bell,
+                             s.value(QStringLiteral("闹铃%1").arg(bell, 2, 10, QLatin1Char('0'))).toString().trimmed()};
+    return items;
+}
+
+DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year, const DownloadHooks& hooks)
+{
+    DownloadOutcome outcome;
+    const FailureMessage refused = Variant::download().commandFailure;
+    auto status = [&hooks](const QString& text) {
+        if (hooks.status)
+            hooks.status(text);
+    };
+    QString lastDone; // the run's last controller whose items were accepted
+    for (int i = 0; i < doorItems.size(); ++i) {
+        if (hooks.select)
+            hooks.select(i, true);
+        const CommFields fields = fieldsFromDoorItem(doorItems.at(i));
+        const QString doorKey = doorOfDoorItem(doorItems.at(i)).trimmed();
+        const int door = doorKey.toInt();
+        const QString number = fields.number;
+        const QString failed = QStringLiteral("對[%1]號控制器下載參數失敗﹗").arg(number);
+        const QString done = QStringLiteral("對[%1]號控制器下載參數完成﹗").arg(number);
+        ControllerExchange exchange(fields, baudRate);
+        if (!exchange.open()) {
+            openFailureMessage().show(number);
+            ++outcome.openFailures;
+        } else {
+            status(QStringLiteral("正在對[%1]號控制器下載[%2]號門的參數...").arg(number, doorKey));
+            const QByteArray record = buildDoorRecord(door, year).toLatin1();
+            const bool written = !record.isEmpty()
+                && ZqWriteSetting(exchange.devNo(), 65 + door % kDoorsPerController, record.constData()) == 1;
+            if (!written) {
+                status(failed);
+                refused.show(number);
+                ++outcome.doorsRefused;
+            } else {
+                ++outcome.doorsWritten;
+                if (number != lastDone) {
+                    const QList<SettingItem> items = buildControllerItems(number.toInt());
+                    // Only the last item's answer decides; all of them are sent regardless.
+                    int last = 0;
+                    for (const SettingItem& item : items)
+                        last = ZqWriteSetting(exchange.devNo(), item.setType, item.value.toLatin1().constData());
+                    if (items.size() == kControllerItemCount && last == 1) {
+                        lastDone = number;
+                        outcome.controllersDone << number;
+                        status(done);
+                    } else {
+                        status(failed);
+                    }
+                } else {
+                    status(done);
+                }
+            }
+        }
+        exchange.close();
+        if (hooks.select)
+            hooks.select(i, false);
+        if (hooks.progress)
+            hooks.progress(i + 1, doorItems.size());
+    }
+    return outcome;
+}
+
+} // namespace devices

@@ -1,0 +1,89 @@
+#include "devices/forms/xiafa.h"
+
+#include "devices/download.h"
+#include "platform/runtime/clock.h"
+#include "platform/tormic/mjpicker.h"
+#include "platform/tormic/mjprogress.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace devices {
+
+namespace {
+const QString kCaption = QStringLiteral("下載門/控制器參數");
+}
+
+FrmXiaFa::FrmXiaFa(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmXiaFa"));
+    setWindowTitle(kCaption);
+    setModal(false);
+    setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
+
+    auto* layout = new QVBoxLayout(this);
+    m_picker = new tormic::MjPickerWidget(QStringLiteral("可用控制器﹕"), QStringLiteral("選定控制器﹕"), this);
+    layout->addWidget(m_picker);
+
+    auto* bottom = new QHBoxLayout;
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("Label1"));
+    bottom->addWidget(m_status, 1);
+    m_ok = new QPushButton(QStringLiteral("確定"), this);
+    m_ok->setObjectName(QStringLiteral("cmdOK"));
+    auto* exit = new QPushButton(QStringLiteral("取消"), this);
+    exit->setObjectName(QStringLiteral("cmdExit"));
+    m_ok->setAutoDefault(false);
+    exit->setAutoDefault(false);
+    bottom->addWidget(m_ok);
+    bottom->addWidget(exit);
+    layout->addLayout(bottom);
+
+    tormic::TwoListPicker* picker =
+        m_picker->bind(m_ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
+    for (const QString& item : doorItemsInUse())
+        picker->addSource(item);
+    m_values.open();
+    m_ok->setEnabled(false);
+    year = rt::clock().now().date().year();
+
+    connect(m_ok, &QPushButton::clicked, this, &FrmXiaFa::runDownload);
+    connect(exit, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void FrmXiaFa::runDownload()
+{
+    QListWidget* chosen = m_picker->lstSelected;
+    QStringList items;
+    for (int i = 0; i < chosen->count(); ++i)
+        items << chosen->item(i)->text();
+    if (items.isEmpty())
+        return;
+    // The run holds the screen; the progress window shows how far it is.
+    tormic::MjProgressForm progress(this);
+    progress.setWindowTitle(kCaption);
+    progress.mjprogressbar1->lblTitle->setText(kCaption);
+    progress.show();
+    progress.mjprogressbar1->ReSet(int(items.size()));
+
+    DownloadHooks hooks;
+    hooks.select = [chosen](int index, bool selected) {
+        if (QListWidgetItem* item = chosen->item(index))
+            item->setSelected(selected);
+        chosen->repaint();
+    };
+    hooks.status = [this, &progress](const QString& text) {
+        m_status->setText(text);
+        m_status->repaint();
+        progress.mjprogressbar1->lblTitle->setText(text);
+    };
+    hooks.progress = [&progress](int done, int) { progress.mjprogressbar1->Update(done); };
+    devices::runDownload(items, m_values.gnBaudRate, year, hooks);
+    progress.mjprogressbar1->Complete();
+}
+
+} // namespace devices
