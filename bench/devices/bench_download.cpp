@@ -37,7 +37,8 @@ void buildWholeSite(benchmark::State& state)
             benchmark::DoNotOptimize(devices::buildControllerItems(c));
     }
     rt::Database::close();
-    state.counters["doors/s"] = benchmark::Counter(double(state.iterations()) * devices::kDoors, benchmark::Counter::kIsRate);
+    state.counters["doors/s"]
+        = benchmark::Counter(double(state.iterations()) * devices::kDoors, benchmark::Counter::kIsRate);
 }
 BENCHMARK(buildWholeSite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the controller library could not be bound\n");
         return 1;
     }
-    SimulatedSite site({SimulatedSite::net(QStringLiteral("0001"))}, {1000, 200, 2});
+    SimulatedSite site({ SimulatedSite::net(QStringLiteral("0001")) }, { 1000, 200, 2 });
     if (!site.start()) {
         std::fprintf(stderr, "the simulator did not start: %s\n", qPrintable(site.error()));
         return 1;
