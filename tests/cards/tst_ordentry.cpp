@@ -1,5 +1,6 @@
 #include "cards/forms/ordentry.h"
 #include "cardsfixture.h"
+#include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjifcombo.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@ using namespace cards;
 class TestOrdentry : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanupTestCase() { tormic::releaseApp(); }
     void init()
     {
         QVERIFY(m_db.open());
