@@ -257,7 +257,7 @@ bool appendShift(const ShiftRow& row, qint64* recno, rt::EngineError* error)
     }
     QVariantList binds;
     for (const QString& v : valuesOf(row))
-        binds << v;
+        binds << (v.isNull() ? QStringLiteral("") : v); // a blank field, never NULL
     QSqlQuery query(rt::Database::db());
     query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(rt::Database::qualified(kTable), quoted.join(QStringLiteral(", ")),
@@ -269,8 +269,11 @@ bool appendShift(const ShiftRow& row, qint64* recno, rt::EngineError* error)
             *error = rt::mapSqlError(query.lastError());
         return false;
     }
+    // The insert trigger moves a new row behind the marked ones, so its number
+    // is the highest one now, not the id the insert reported.
     if (recno)
-        *recno = query.lastInsertId().toLongLong();
+        *recno = rt::Database::scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(rt::Database::qualified(kTable)))
+                     .toLongLong();
     return true;
 }
 
