@@ -1,9 +1,9 @@
 #include "cards/registration.h"
 
+#include "cards/initmima.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/prompter.h"
-#include "platform/runtime/protect.h"
 #include "shell/zq.h"
 
 #include <algorithm>
@@ -59,7 +59,7 @@ QString cardPin(const QString& initialPin)
 
 QString configuredCardPin()
 {
-    return cardPin(rt::iniProtected(QStringLiteral("Defaults"), QStringLiteral("InitMiMa"), 6));
+    return cardPin(initialPin());
 }
 
 QString withGroup(const QString& groups, int slot, const QString& group)

@@ -1,3 +1,6 @@
+#include "devices/bells.h"
+#include "devices/forms/baonao.h"
+#include "devices/forms/copycs.h"
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/door.h"
 #include "devices/forms/news.h"
@@ -8,6 +11,7 @@
 #include "devices/forms/title.h"
 #include "devices/forms/xiafa.h"
 #include "devices/paramtables.h"
+#include "devices/usergroups.h"
 #include "devices/shortmessage.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -24,6 +28,14 @@ void registerSubsystem()
     tormic::registerForm(QStringLiteral("reader2"), [](QWidget* parent) { return new FrmReader2(parent); });
     registerOptionForm();
     tormic::registerForm(QStringLiteral("timer"), [](QWidget* parent) { return new FrmTimer(parent); });
+    declareAuthorisedView();
+    // The editor calls FrmCopycs::run and FrmBaonao::edit with its own values;
+    // opened by name, the copy dialog copies from its opener's `nodedoorid`
+    // property and the bell dialog edits the default bell.
+    tormic::registerForm(QStringLiteral("copycs"), [](QWidget* parent) {
+        return new FrmCopycs(parent ? parent->property("nodedoorid").toString() : QString(), parent);
+    });
+    tormic::registerForm(QStringLiteral("baonao"), [](QWidget* parent) { return new FrmBaonao(kDefaultBell, parent); });
     tormic::registerForm(QStringLiteral("xiafa"), [](QWidget* parent) { return new FrmXiaFa(parent); });
     tormic::registerForm(QStringLiteral("title"), [](QWidget* parent) { return FrmTitle::create(parent); });
     tormic::registerForm(QStringLiteral("news"), [](QWidget* parent) { return FrmNews::create(parent); });

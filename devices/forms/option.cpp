@@ -1,6 +1,7 @@
 #include "devices/forms/option.h"
 
 #include "devices/forms/optiondoor.h"
+#include "devices/forms/optiontime.h"
 
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
@@ -67,6 +68,10 @@ OptionPage* builtInPage(int n, const OptionState& state)
     switch (n) {
     case 1:
         return new DoorOptionsPage(state);
+    case 2:
+        return new SegmentsPage(state);
+    case 3:
+        return new ZonesPage(state);
     default:
         return nullptr;
     }

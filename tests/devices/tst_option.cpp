@@ -1,18 +1,23 @@
 #include "devices/forms/option.h"
+#include "devices/forms/optiontime.h"
+#include "devices/forms/timeentrybox.h"
 #include "devices/paramedit.h"
 #include "devices/paramtables.h"
 #include "devices/registry.h"
+#include "devices/timesegments.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -74,6 +79,13 @@ private Q_SLOTS:
     void slotTwoAndThreeLockThreeOptions();
     void passwordBoxesTakeSixDigits();
     void doorOpeningFailureHasItsOwnMessage();
+
+    // pages 2 and 3, time segments and zones
+    void fixedSegmentsCannotBeEdited();
+    void segmentRowIsStoredWhenLeft();
+    void refusedTimeKeepsTheFocusAtMidnight();
+    void zoneChoiceIsStoredAtOnceAndShownWhenTheCellMoves();
+    void anotherDoorStartsOnZoneZero();
 
 private:
     void registerSite(bool withDoors);
@@ -351,6 +363,122 @@ void TestOption::doorOpeningFailureHasItsOwnMessage()
     child<QPushButton>(*f, "cmdHoldDoor")->click(); // no controller library bound: nothing opens
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("開門失敗﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
+}
+
+void TestOption::fixedSegmentsCannotBeEdited()
+{
+    registerSite(true);
+    auto f = open();
+    auto* grid = child<QTableWidget>(*f, "grdTimeduan");
+    for (int row : { 0, 31 }) {
+        for (int col = 1; col <= 3; ++col)
+            QVERIFY(static_cast<QLineEdit*>(grid->cellWidget(row, col))->isReadOnly());
+    }
+    for (int col = 1; col <= 3; ++col)
+        QVERIFY(!static_cast<QLineEdit*>(grid->cellWidget(1, col))->isReadOnly());
+    QCOMPARE(grid->item(31, 0)->text(), QStringLiteral("31"));
+    QCOMPARE(static_cast<QLineEdit*>(grid->cellWidget(31, 3))->text(), QStringLiteral("23:59"));
+    QVERIFY(!(grid->item(1, 0)->flags() & Qt::ItemIsEditable));
+}
+
+void TestOption::segmentRowIsStoredWhenLeft()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->showPage(2);
+    auto* grid = child<QTableWidget>(*f, "grdTimeduan");
+    auto* start = static_cast<TimeEntryBox*>(grid->cellWidget(1, 2));
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("8"));
+    start->setCursorPosition(3);
+    QTest::keyClicks(start, QStringLiteral("30"));
+    auto* end = static_cast<TimeEntryBox*>(grid->cellWidget(1, 3));
+    end->setFocus(); // the same row: held, not yet stored
+    QCOMPARE(start->text(), QStringLiteral("08:30"));
+    QCOMPARE(doorSegments(4).at(1).start, QStringLiteral("00:00"));
+    end->selectAll();
+    QTest::keyClicks(end, QStringLiteral("0600"));
+    grid->cellWidget(2, 1)->setFocus(); // leaving the row stores it
+    QCOMPARE(doorSegments(4).at(1).start, QStringLiteral("08:30"));
+    QCOMPARE(doorSegments(4).at(1).end, QStringLiteral("06:00")); // an end before its start, as entered
+    // An edit still held when another door is chosen is stored for its own door.
+    auto* note = static_cast<QLineEdit*>(grid->cellWidget(2, 1));
+    note->setText(QStringLiteral("午休"));
+    emit note->textEdited(note->text());
+    f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
+    QCOMPARE(doorSegments(4).at(2).note, QStringLiteral("午休"));
+    QCOMPARE(doorSegments(5).at(2).note, QString());
+    QCOMPARE(note->text(), QString());
+}
+
+void TestOption::refusedTimeKeepsTheFocusAtMidnight()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->showPage(2);
+    auto* grid = child<QTableWidget>(*f, "grdTimeduan");
+    auto* start = static_cast<TimeEntryBox*>(grid->cellWidget(3, 2));
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("2400"));
+    grid->cellWidget(3, 3)->setFocus();
+    QCOMPARE(start->text(), QStringLiteral("00:00"));
+    QTRY_VERIFY(start->hasFocus());
+    // Nothing typed: leaving it again keeps 00:00, stored once the row is left.
+    grid->cellWidget(4, 1)->setFocus();
+    QCOMPARE(start->text(), QStringLiteral("00:00"));
+    QCOMPARE(doorSegments(4).at(3).start, QStringLiteral("00:00"));
+    QVERIFY(m_prompter->messages().isEmpty());
+}
+
+void TestOption::zoneChoiceIsStoredAtOnceAndShownWhenTheCellMoves()
+{
+    registerSite(true);
+    Segment seven = doorSegments(4).at(7);
+    seven.start = QStringLiteral("09:00");
+    seven.end = QStringLiteral("17:30");
+    QVERIFY(storeSegment(seven));
+    auto f = open();
+    f->showPage(3);
+    auto* zones = static_cast<ZonesPage*>(f->page(3));
+    auto* grid = child<QTableWidget>(*f, "grdTimequ");
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(child<QLabel>(*f, "lblSegment1")->text(), QStringLiteral("00:00-23:59"));
+    QCOMPARE(child<QLabel>(*f, "lblSegment2")->text(), QStringLiteral("00:00-00:00"));
+    zones->moveTo(5, 3);
+    auto* second = static_cast<QComboBox*>(grid->cellWidget(5, 3));
+    QCOMPARE(second->count(), 32);
+    second->setCurrentIndex(7);
+    emit second->activated(7);
+    QCOMPARE(doorZones(4).at(5).segments[1], QStringLiteral("07"));
+    zones->moveTo(5, 4);
+    QCOMPARE(child<QLabel>(*f, "lblSegment2")->text(), QStringLiteral("09:00-17:30"));
+    // A typed number that names no segment leaves its label empty; the others still show.
+    auto* first = static_cast<QComboBox*>(grid->cellWidget(5, 2));
+    first->setEditText(QStringLiteral("7"));
+    emit first->lineEdit()->editingFinished();
+    QCOMPARE(doorZones(4).at(5).segments[0], QStringLiteral("7"));
+    zones->moveTo(5, 1);
+    QCOMPARE(child<QLabel>(*f, "lblSegment1")->text(), QString());
+    QCOMPARE(child<QLabel>(*f, "lblSegment2")->text(), QStringLiteral("09:00-17:30"));
+}
+
+void TestOption::anotherDoorStartsOnZoneZero()
+{
+    registerSite(true);
+    QVERIFY(storeZoneField(timequFirstRecord(13), QStringLiteral("第一组"), QStringLiteral("00")));
+    auto f = open();
+    f->showPage(3);
+    auto* zones = static_cast<ZonesPage*>(f->page(3));
+    zones->moveTo(9, 2);
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false));
+    auto* grid = child<QTableWidget>(*f, "grdTimequ");
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(static_cast<QComboBox*>(grid->cellWidget(0, 2))->currentText(), QStringLiteral("00"));
+    QCOMPARE(child<QLabel>(*f, "lblSegment1")->text(), QStringLiteral("00:00-00:00"));
 }
 
 QTEST_MAIN(TestOption)
