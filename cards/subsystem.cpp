@@ -1,5 +1,6 @@
 #include "cards/schema_cards.h"
 #include "cards/forms/initmima.h"
+#include "cards/forms/newcard2.h"
 #include "cards/forms/timezone.h"
 #include "cards/schema_intake.h"
 #include "platform/tormic/mjapplication.h"
@@ -12,6 +13,7 @@ void registerSubsystem()
     declareCardTables();
     declareIntakeTables();
     tormic::registerForm(QStringLiteral("initmima"), [](QWidget* parent) { return new FrmInitmima(parent); });
+    tormic::registerForm(QStringLiteral("newcard2"), [](QWidget* parent) { return new FrmNewcard2(parent); });
     tormic::registerForm(QStringLiteral("timezone"), [](QWidget* parent) { return new FrmTimezone(parent); });
 }
 
