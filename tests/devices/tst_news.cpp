@@ -50,7 +50,8 @@ private:
 void TestNews::initTestCase()
 {
     QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{SimulatedSite::net(QStringLiteral("0005"))});
+    m_site = std::make_unique<SimulatedSite>(
+        QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0005")) });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
@@ -90,14 +91,15 @@ void TestNews::registerSite()
     QVERIFY(r.setDoorInUse(21, true));
     QVERIFY(r.store());
     QSqlQuery q(rt::Database::db());
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO orders(\"用户姓名\", \"卡编号\", \"状态\") VALUES ('王小明', '0000001234', '註冊')")));
+    QVERIFY(q.exec(QStringLiteral(
+        "INSERT INTO orders(\"用户姓名\", \"卡编号\", \"状态\") VALUES ('王小明', '0000001234', '註冊')")));
 }
 
 void TestNews::refusesToOpenWithoutControllers()
 {
     tormic::registerForm(QStringLiteral("news"), [](QWidget* parent) { return FrmNews::create(parent); });
     QVERIFY(!tormic::createForm(QStringLiteral("news"), nullptr));
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("文件中沒有控制器號可進行通訊﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("文件中沒有控制器號可進行通訊﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
 }
 
@@ -114,7 +116,7 @@ void TestNews::gridShowsAndStoresTheSlots()
     QStringList headers;
     for (int c = 0; c < m->columnCount(); ++c)
         headers << m->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{"編號", "使用標記", "用戶姓名", "卡號", "開始時間", "結束時間", "發佈內容"}));
+    QCOMPARE(headers, (QStringList { "編號", "使用標記", "用戶姓名", "卡號", "開始時間", "結束時間", "發佈內容" }));
     QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QVERIFY(!(m->flags(m->index(0, NewsModel::Slot)) & Qt::ItemIsEditable));
@@ -165,11 +167,12 @@ void TestNews::addresseeSetsNameAndCard()
 void TestNews::sendsTheTickedRowsAndWithdrawsTheCurrentOne()
 {
     registerSite();
-    for (int slot : {2, 4}) {
+    for (int slot : { 2, 4 }) {
         QSqlQuery q(rt::Database::db());
-        QVERIFY(q.prepare(QStringLiteral("UPDATE news SET \"使用标记\" = 1, \"卡编号\" = '4294967295', \"开始时间\" = "
-                                         "'2024-03-15 08:30:00', \"结束时间\" = '2024-03-20 18:00:00', \"发布内容\" = ? "
-                                         "WHERE \"编号\" = ?")));
+        QVERIFY(
+            q.prepare(QStringLiteral("UPDATE news SET \"使用标记\" = 1, \"卡编号\" = '4294967295', \"开始时间\" = "
+                                     "'2024-03-15 08:30:00', \"结束时间\" = '2024-03-20 18:00:00', \"发布内容\" = ? "
+                                     "WHERE \"编号\" = ?")));
         q.addBindValue(QStringLiteral("message %1").arg(slot));
         q.addBindValue(QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0')));
         QVERIFY(q.exec());
@@ -178,7 +181,7 @@ void TestNews::sendsTheTickedRowsAndWithdrawsTheCurrentOne()
     f->show();
     QVERIFY(child<QComboBox>(*f, "cboController")->currentText().startsWith(QStringLiteral("0005 ")));
     child<QPushButton>(*f, "cmdSend")->click();
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("下發短消息成功﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("下發短消息成功﹗") });
     QCOMPARE(held().size(), 2);
 
     // Withdrawing acts on the grid's current row.

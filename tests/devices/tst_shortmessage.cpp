@@ -38,7 +38,7 @@ private Q_SLOTS:
 
 private:
     NewsRow row(const QString& slot, bool used, const QString& card, const QString& start, const QString& end,
-                const QString& text);
+        const QString& text);
     QJsonArray messages(const QString& number);
     CommFields controller5();
 
@@ -51,7 +51,8 @@ private:
 void TestShortMessage::initTestCase()
 {
     QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{SimulatedSite::net(QStringLiteral("0005"))});
+    m_site = std::make_unique<SimulatedSite>(
+        QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0005")) });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
@@ -79,8 +80,8 @@ void TestShortMessage::cleanup()
     m_folder.reset();
 }
 
-NewsRow TestShortMessage::row(const QString& slot, bool used, const QString& card, const QString& start,
-                              const QString& end, const QString& text)
+NewsRow TestShortMessage::row(
+    const QString& slot, bool used, const QString& card, const QString& start, const QString& end, const QString& text)
 {
     NewsRow r;
     r.slot = slot;
@@ -99,7 +100,7 @@ QJsonArray TestShortMessage::messages(const QString& number)
 
 CommFields TestShortMessage::controller5()
 {
-    return {QStringLiteral("0005"), QStringLiteral("1"), 0, m_site->ip(QStringLiteral("0005"))};
+    return { QStringLiteral("0005"), QStringLiteral("1"), 0, m_site->ip(QStringLiteral("0005")) };
 }
 
 void TestShortMessage::timeText_data()
@@ -108,11 +109,14 @@ void TestShortMessage::timeText_data()
     QTest::addColumn<QDateTime>("end");
     QTest::addColumn<QString>("text");
     QTest::newRow("hex values, not decimal digits")
-        << QDateTime(QDate(2006, 3, 15), QTime(8, 30)) << QDateTime(QDate(2006, 3, 20), QTime(18, 0)) << "06030F081E0603141200";
+        << QDateTime(QDate(2006, 3, 15), QTime(8, 30)) << QDateTime(QDate(2006, 3, 20), QTime(18, 0))
+        << "06030F081E0603141200";
     QTest::newRow("year ending in 10") << QDateTime(QDate(2010, 12, 31), QTime(23, 59))
                                        << QDateTime(QDate(2011, 1, 1), QTime(0, 0)) << "0A0C1F173B0B01010000";
-    QTest::newRow("end before start, as entered") << QDateTime(QDate(2024, 5, 2), QTime(9, 0))
-                                                  << QDateTime(QDate(2024, 5, 1), QTime(9, 0)) << "1805020900180501" "0900";
+    QTest::newRow("end before start, as entered")
+        << QDateTime(QDate(2024, 5, 2), QTime(9, 0)) << QDateTime(QDate(2024, 5, 1), QTime(9, 0))
+        << "1805020900180501"
+           "0900";
 }
 
 void TestShortMessage::timeText()
@@ -147,8 +151,8 @@ void TestShortMessage::newsSlotsAndAddressees()
     QCOMPARE(newsRows().at(1).text, QStringLiteral("開會"));
 
     QSqlQuery q(rt::Database::db());
-    for (const auto& [name, card, state] : {std::tuple{"王小明", "0000001234", "註冊"}, std::tuple{"李四", "0000005678", "註銷"},
-                                            std::tuple{"張三", "0000009999", "註冊"}}) {
+    for (const auto& [name, card, state] : { std::tuple { "王小明", "0000001234", "註冊" },
+             std::tuple { "李四", "0000005678", "註銷" }, std::tuple { "張三", "0000009999", "註冊" } }) {
         QVERIFY(q.prepare(QStringLiteral("INSERT INTO orders(\"用户姓名\", \"卡编号\", \"状态\") VALUES (?, ?, ?)")));
         q.addBindValue(QString::fromUtf8(name));
         q.addBindValue(QString::fromUtf8(card));
@@ -167,17 +171,17 @@ void TestShortMessage::sendsTickedCompleteRowsWithHalfASecondBetween()
 {
     const QString s = QStringLiteral("2006-03-15 08:30:00");
     const QString e = QStringLiteral("2006-03-20 18:00:00");
-    const QList<NewsRow> rows{
+    const QList<NewsRow> rows {
         row("01", true, "4294967295", s, e, "  全體注意  "),
-        row("02", true, "0000001234", s, QString(), "no end"),  // skipped
-        row("03", false, "0000001234", s, e, "not ticked"),     // skipped
-        row("04", true, "0000001234", s, e, "   "),             // skipped
+        row("02", true, "0000001234", s, QString(), "no end"), // skipped
+        row("03", false, "0000001234", s, e, "not ticked"), // skipped
+        row("04", true, "0000001234", s, e, "   "), // skipped
         row("05", true, QString(), s, e, "nobody chosen"),
     };
     const qint64 before = m_clock->monotonicMs();
     QCOMPARE(sendMessages(controller5(), 0, rows), 2);
     QCOMPARE(m_clock->monotonicMs() - before, 1000); // half a second after each one sent
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("下發短消息成功﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("下發短消息成功﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
     const QJsonArray held = messages(QStringLiteral("0005"));
     QCOMPARE(held.size(), 2);
@@ -185,7 +189,7 @@ void TestShortMessage::sendsTickedCompleteRowsWithHalfASecondBetween()
     QCOMPARE(held[0].toObject().value(QStringLiteral("index")).toInt(), 1);
     QCOMPARE(held[0].toObject().value(QStringLiteral("period")).toString(), QStringLiteral("06030F081E0603141200"));
     QCOMPARE(rt::decode(QByteArray::fromHex(held[0].toObject().value(QStringLiteral("text")).toString().toLatin1())),
-             QStringLiteral("全體注意"));
+        QStringLiteral("全體注意"));
     QCOMPARE(held[1].toObject().value(QStringLiteral("card")).toInteger(), 0);
     QCOMPARE(held[1].toObject().value(QStringLiteral("index")).toInt(), 5);
 }
@@ -194,12 +198,12 @@ void TestShortMessage::refusalEndsTheSending()
 {
     const QString s = QStringLiteral("2006-03-15 08:30:00");
     const QString e = QStringLiteral("2006-03-20 18:00:00");
-    QList<NewsRow> rows{row("01", true, "4294967295", s, e, "one"), row("02", true, "4294967295", s, e, "two"),
-                        row("03", true, "4294967295", s, e, "three")};
+    QList<NewsRow> rows { row("01", true, "4294967295", s, e, "one"), row("02", true, "4294967295", s, e, "two"),
+        row("03", true, "4294967295", s, e, "three") };
     // The simulator takes a text of at most 200 bytes: the second row is refused.
     rows[1].text = QString(201, QLatin1Char('x'));
     QCOMPARE(sendMessages(controller5(), 0, rows), 1);
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("與[0005]號控制器通訊失敗﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0005]號控制器通訊失敗﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("通訊錯誤"));
     const QJsonArray held = messages(QStringLiteral("0005"));
     QCOMPARE(held.size(), 1);
@@ -208,7 +212,7 @@ void TestShortMessage::refusalEndsTheSending()
 
 void TestShortMessage::nothingTickedShowsNothing()
 {
-    const QList<NewsRow> rows{row("01", false, "", "2006-03-15 08:30:00", "2006-03-20 18:00:00", "x")};
+    const QList<NewsRow> rows { row("01", false, "", "2006-03-15 08:30:00", "2006-03-20 18:00:00", "x") };
     QCOMPARE(sendMessages(controller5(), 0, rows), 0);
     QVERIFY(m_prompter->shown.isEmpty());
     QVERIFY(ZqOpenCommPort("NET", 1868) > 0); // it was closed again
@@ -220,28 +224,29 @@ void TestShortMessage::withdrawsARowTickedOrNot()
     const QString s = QStringLiteral("2006-03-15 08:30:00");
     const QString e = QStringLiteral("2006-03-20 18:00:00");
     NewsRow r = row("03", true, "0000001234", s, e, "hello");
-    QCOMPARE(sendMessages(controller5(), 0, {r}), 1);
+    QCOMPARE(sendMessages(controller5(), 0, { r }), 1);
     QCOMPARE(messages(QStringLiteral("0005")).size(), 1);
     m_prompter->clear();
     r.used = false;
     QVERIFY(withdrawMessage(controller5(), 0, r));
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("終止成功﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("終止成功﹗") });
     QVERIFY(messages(QStringLiteral("0005")).isEmpty());
 
     QVERIFY(m_site->ok(QStringLiteral("fail 5 SetShowMessage")));
     m_prompter->clear();
     r.slot = QStringLiteral("04");
     QVERIFY(!withdrawMessage(controller5(), 0, r));
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("與[0005]號控制器通訊失敗﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0005]號控制器通訊失敗﹗") });
 }
 
 void TestShortMessage::openFailure()
 {
-    const CommFields nowhere{QStringLiteral("0007"), QStringLiteral("0"), 200, QString()};
+    const CommFields nowhere { QStringLiteral("0007"), QStringLiteral("0"), 200, QString() };
     const NewsRow r = row("01", true, "", "2006-03-15 08:30:00", "2006-03-20 18:00:00", "x");
-    QCOMPARE(sendMessages(nowhere, 9600, {r}), 0);
+    QCOMPARE(sendMessages(nowhere, 9600, { r }), 0);
     QVERIFY(!withdrawMessage(nowhere, 9600, r));
-    QCOMPARE(m_prompter->messages(), (QStringList{QStringLiteral("打開端口錯誤﹗"), QStringLiteral("打開端口錯誤﹗")}));
+    QCOMPARE(
+        m_prompter->messages(), (QStringList { QStringLiteral("打開端口錯誤﹗"), QStringLiteral("打開端口錯誤﹗") }));
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
 }
 

@@ -49,7 +49,7 @@ private:
 void TestTitle::initTestCase()
 {
     QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
         SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
     });
@@ -71,7 +71,7 @@ void TestTitle::init()
     QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
-    for (const char* n : {"5", "12"}) {
+    for (const char* n : { "5", "12" }) {
         QVERIFY(m_site->ok(QStringLiteral("fail %1 off").arg(QLatin1String(n))));
         QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));
     }
@@ -93,7 +93,7 @@ void TestTitle::registerSite()
     QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
     r.setControllerPort(12, 3);
     r.setControllerPort(7, 200); // no such serial line
-    for (int door : {20, 21, 28, 48})
+    for (int door : { 20, 21, 28, 48 })
         QVERIFY(r.setDoorInUse(door, true));
     QVERIFY(r.store());
 }
@@ -107,7 +107,7 @@ void TestTitle::refusesToOpenWithoutControllers()
 {
     tormic::registerForm(QStringLiteral("title"), [](QWidget* parent) { return FrmTitle::create(parent); });
     QVERIFY(!tormic::createForm(QStringLiteral("title"), nullptr));
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("文件中沒有控制器號可進行通訊﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("文件中沒有控制器號可進行通訊﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(m_prompter->lastMessage()->type, rt::MB_OK | rt::MB_ICONEXCLAMATION);
     QCOMPARE(m_prompter->beeps, 1);
@@ -122,7 +122,8 @@ void TestTitle::opensWithTheStoredTitleCutTo40Bytes()
     QVERIFY(f);
     QCOMPARE(f->windowTitle(), QStringLiteral("設置標題/公司"));
     // 12 characters of 2 bytes and 16 of 1.
-    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(), QStringLiteral("歡迎光臨").repeated(3) + QStringLiteral("ABCDEFGHIJKLMNOP"));
+    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(),
+        QStringLiteral("歡迎光臨").repeated(3) + QStringLiteral("ABCDEFGHIJKLMNOP"));
     QCOMPARE(child<QLineEdit>(*f, "txtTitle")->maxLength(), 150);
     auto* box = child<QComboBox>(*f, "cboController");
     QCOMPARE(box->count(), 3);
@@ -140,10 +141,11 @@ void TestTitle::sendsTheTrimmedTitleAndStoresIt()
     child<QLineEdit>(*f, "txtTitle")->setText(title);
     QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(), title); // 150 characters fit
     child<QPushButton>(*f, "cmdSetTitle")->click();
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("設置標題成功﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("設置標題成功﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
     QCOMPARE(simulatedTitle(QStringLiteral("0005")), QString(146, QLatin1Char('T')));
-    QCOMPARE(rt::iniText(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), 200), QString(146, QLatin1Char('T')));
+    QCOMPARE(
+        rt::iniText(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), 200), QString(146, QLatin1Char('T')));
 
     // The serial controller, chosen second.
     child<QComboBox>(*f, "cboController")->setCurrentIndex(2);
@@ -165,7 +167,7 @@ void TestTitle::blankTitleIsRefusedBeforeAnyExchange()
     child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("    "));
     child<QPushButton>(*f, "cmdSetTitle")->click();
     // Only the refusal: no open was tried, or its failure would show too.
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("標題不能為空白﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("標題不能為空白﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
     QVERIFY(!rt::iniHas(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle")));
 }
@@ -179,7 +181,7 @@ void TestTitle::refusedTitleKeepsTheStoredOne()
         std::unique_ptr<FrmTitle> f(FrmTitle::create());
         child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("New title"));
         child<QPushButton>(*f, "cmdSetTitle")->click();
-        QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("與[0005]號控制器通訊失敗﹗")});
+        QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0005]號控制器通訊失敗﹗") });
         QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("通訊錯誤"));
     }
     std::unique_ptr<FrmTitle> again(FrmTitle::create());
@@ -193,7 +195,7 @@ void TestTitle::openFailure()
     child<QComboBox>(*f, "cboController")->setCurrentIndex(1);
     child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("Title"));
     child<QPushButton>(*f, "cmdSetTitle")->click();
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("打開端口錯誤﹗")});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("打開端口錯誤﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
     QVERIFY(!rt::iniHas(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle")));
 }

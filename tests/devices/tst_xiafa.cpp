@@ -44,7 +44,7 @@ private:
 void TestXiaFa::initTestCase()
 {
     QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
         SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
     });
@@ -67,7 +67,7 @@ void TestXiaFa::init()
     QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
-    for (const char* n : {"5", "12"})
+    for (const char* n : { "5", "12" })
         QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));
 }
 
@@ -88,7 +88,7 @@ void TestXiaFa::registerSite(bool withDoors)
     QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
     r.setControllerPort(12, 3);
     if (withDoors)
-        for (int door : {48, 21, 20})
+        for (int door : { 48, 21, 20 })
             QVERIFY(r.setDoorInUse(door, true));
     QVERIFY(r.store());
 }
@@ -123,7 +123,11 @@ void TestXiaFa::downloadsTheChosenDoors()
     child<QPushButton>(f, "cmdOK")->click();
     QVERIFY2(m_prompter->messages().isEmpty(), qPrintable(m_prompter->messages().join(u'|')));
     auto setting = [this](const char* number, int type) {
-        return m_site->state(QString::fromLatin1(number)).value(QStringLiteral("settings")).toObject().value(QString::number(type)).toString();
+        return m_site->state(QString::fromLatin1(number))
+            .value(QStringLiteral("settings"))
+            .toObject()
+            .value(QString::number(type))
+            .toString();
     };
     QCOMPARE(setting("0005", 65), buildDoorRecord(20, 2023));
     QCOMPARE(setting("0005", 66), buildDoorRecord(21, 2023));
