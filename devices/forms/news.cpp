@@ -149,7 +149,7 @@ QVariant NewsModel::data(const QModelIndex& index, int role) const
     case Card:
         return r.card;
     case Start:
-        return role == Qt::DisplayRole ? shownTime(r.start) : QVariant(shownTime(r.start));
+        return shownTime(r.start);
     case End:
         return shownTime(r.end);
     case Text:
