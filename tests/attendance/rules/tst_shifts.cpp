@@ -118,29 +118,44 @@ void TstShifts::ordinaryChecks_data()
     QTest::addColumn<QStringList>("periods");
     QTest::addColumn<QString>("failures");
     QTest::addColumn<QString>("type");
-    QTest::newRow("one period day") << QStringList { "08:00-17:00" } << "" << "10";
-    QTest::newRow("one period night") << QStringList { "22:00-06:00" } << "" << "11";
-    QTest::newRow("one period 24h") << QStringList { "08:00-08:00" } << "" << "11";
-    QTest::newRow("30 minutes apart") << QStringList { "08:00-12:00", "12:30-17:00" } << "" << "20";
-    QTest::newRow("29 minutes apart") << QStringList { "08:00-12:00", "12:29-17:00" } << "B" << "20";
-    QTest::newRow("first ends after 23:29") << QStringList { "08:00-23:30", "23:59-23:59" } << "B" << "21";
-    QTest::newRow("second ends at first start") << QStringList { "08:00-12:00", "20:00-08:00" } << "C" << "21";
-    QTest::newRow("second ends before first start") << QStringList { "08:00-12:00", "20:00-07:59" } << "" << "21";
-    QTest::newRow("second starts after midnight") << QStringList { "18:00-20:00", "00:30-04:00" } << "B" << "20";
-    QTest::newRow("first start equals end") << QStringList { "08:00-08:00", "09:00-10:00" } << "" << "20";
-    QTest::newRow("first start equals end, early") << QStringList { "00:00-00:00", "00:30-10:00" } << "" << "20";
-    QTest::newRow("last start equals end") << QStringList { "08:00-12:00", "13:00-13:00" } << "" << "21";
-    QTest::newRow("first runs backwards") << QStringList { "12:00-08:00", "13:00-17:00" } << "B" << "20";
-    QTest::newRow("three sound") << QStringList { "08:00-12:00", "13:00-17:00", "18:00-22:00" } << "" << "30";
-    QTest::newRow("three, 20 minutes gap")
-        << QStringList { "08:00-12:00", "13:00-17:00", "17:20-22:00" } << "D" << "30";
-    QTest::newRow("three, second backwards")
-        << QStringList { "08:00-12:00", "17:00-13:00", "18:00-22:00" } << "D" << "30";
-    QTest::newRow("three, last past first start")
-        << QStringList { "08:00-12:00", "13:00-17:00", "18:00-09:00" } << "E" << "31";
-    QTest::newRow("three, last before first start")
-        << QStringList { "08:00-12:00", "13:00-17:00", "18:00-07:00" } << "" << "31";
-    QTest::newRow("three, last 24h") << QStringList { "08:00-12:00", "13:00-17:00", "18:00-18:00" } << "" << "31";
+    QTest::newRow("one period day") << QStringList { "08:00-17:00" } << ""
+                                    << "10";
+    QTest::newRow("one period night") << QStringList { "22:00-06:00" } << ""
+                                      << "11";
+    QTest::newRow("one period 24h") << QStringList { "08:00-08:00" } << ""
+                                    << "11";
+    QTest::newRow("30 minutes apart") << QStringList { "08:00-12:00", "12:30-17:00" } << ""
+                                      << "20";
+    QTest::newRow("29 minutes apart") << QStringList { "08:00-12:00", "12:29-17:00" } << "B"
+                                      << "20";
+    QTest::newRow("first ends after 23:29") << QStringList { "08:00-23:30", "23:59-23:59" } << "B"
+                                            << "21";
+    QTest::newRow("second ends at first start") << QStringList { "08:00-12:00", "20:00-08:00" } << "C"
+                                                << "21";
+    QTest::newRow("second ends before first start") << QStringList { "08:00-12:00", "20:00-07:59" } << ""
+                                                    << "21";
+    QTest::newRow("second starts after midnight") << QStringList { "18:00-20:00", "00:30-04:00" } << "B"
+                                                  << "20";
+    QTest::newRow("first start equals end") << QStringList { "08:00-08:00", "09:00-10:00" } << ""
+                                            << "20";
+    QTest::newRow("first start equals end, early") << QStringList { "00:00-00:00", "00:30-10:00" } << ""
+                                                   << "20";
+    QTest::newRow("last start equals end") << QStringList { "08:00-12:00", "13:00-13:00" } << ""
+                                           << "21";
+    QTest::newRow("first runs backwards") << QStringList { "12:00-08:00", "13:00-17:00" } << "B"
+                                          << "20";
+    QTest::newRow("three sound") << QStringList { "08:00-12:00", "13:00-17:00", "18:00-22:00" } << ""
+                                 << "30";
+    QTest::newRow("three, 20 minutes gap") << QStringList { "08:00-12:00", "13:00-17:00", "17:20-22:00" } << "D"
+                                           << "30";
+    QTest::newRow("three, second backwards") << QStringList { "08:00-12:00", "17:00-13:00", "18:00-22:00" } << "D"
+                                             << "30";
+    QTest::newRow("three, last past first start") << QStringList { "08:00-12:00", "13:00-17:00", "18:00-09:00" } << "E"
+                                                  << "31";
+    QTest::newRow("three, last before first start") << QStringList { "08:00-12:00", "13:00-17:00", "18:00-07:00" } << ""
+                                                    << "31";
+    QTest::newRow("three, last 24h") << QStringList { "08:00-12:00", "13:00-17:00", "18:00-18:00" } << ""
+                                     << "31";
 }
 
 void TstShifts::ordinaryChecks()
@@ -169,8 +184,8 @@ void TstShifts::minutesCheck_data()
     QTest::newRow("24h period") << QStringList { "08:00-08:00" } << 0 << 1440 << 0 << false << "";
     QTest::newRow("second period") << QStringList { "08:00-12:00", "13:00-14:00" } << 1 << 30 << 31 << false << "A";
     QTest::newRow("A then B") << QStringList { "12:00-20:00", "08:00-10:00" } << 0 << 30 << 900 << false << "AB";
-    QTest::newRow("A then D")
-        << QStringList { "12:00-20:00", "08:00-10:00", "11:00-12:00" } << 0 << 30 << 900 << false << "AD";
+    QTest::newRow("A then D") << QStringList { "12:00-20:00", "08:00-10:00", "11:00-12:00" } << 0 << 30 << 900 << false
+                              << "AD";
 }
 
 void TstShifts::minutesCheck()
@@ -212,8 +227,8 @@ void TstShifts::encoding()
     s.period[1].straight = true;
     s.period[0].overtime = true;
     s.period[0].overtimeKind = 1;
-    s.period[0].midOvertime = 60;  // hidden while overtime: stored as 0
-    s.period[0].straight = true;   // hidden while overtime: stored as N
+    s.period[0].midOvertime = 60; // hidden while overtime: stored as 0
+    s.period[0].straight = true; // hidden while overtime: stored as N
     s.period[1].noOffPunch = true;
     const ShiftRow r = encodeShift(s);
     QCOMPARE(r.code, QStringLiteral("ab  "));
@@ -293,8 +308,7 @@ void TstShifts::periodsOnADay_data()
     QTest::addColumn<QStringList>("expected");
     const QString d = QStringLiteral("2026-12-01 ");
     const QString n = QStringLiteral("2026-12-02 ");
-    QTest::newRow("day") << "10" << QStringList { "08:00-17:00", "", "" }
-                         << QStringList { d + "08:00-" + d + "17:00" };
+    QTest::newRow("day") << "10" << QStringList { "08:00-17:00", "", "" } << QStringList { d + "08:00-" + d + "17:00" };
     QTest::newRow("night") << "11" << QStringList { "22:00-06:00", "", "" }
                            << QStringList { d + "22:00-" + n + "06:00" };
     QTest::newRow("rotation, only the last runs over")
@@ -318,7 +332,8 @@ void TstShifts::periodsOnADay()
     r.period3 = texts.at(2);
     QStringList got;
     for (const auto& p : shiftPeriodsOn(r, QDate(2026, 12, 1)))
-        got << p.first.toString(QStringLiteral("yyyy-MM-dd HH:mm-")) + p.second.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        got << p.first.toString(QStringLiteral("yyyy-MM-dd HH:mm-"))
+                + p.second.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QCOMPARE(got, expected);
 }
 
