@@ -387,3 +387,29 @@ int OrderEditor::pasteLines()
 }
 
 } // namespace cards
+
+namespace cards {
+
+QList<DoorChoice> doorsInUse()
+{
+    QList<DoorChoice> doors;
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"门编号\", \"门名\", \"控制器编号\", \"控制器名称\" FROM \"door\" "
+                              "WHERE \"使用标记\" ORDER BY rowid"));
+    while (query.next())
+        doors << DoorChoice { query.value(0).toString(), query.value(1).toString().trimmed(),
+                              query.value(2).toString(), query.value(3).toString().trimmed() };
+    return doors;
+}
+
+QString registrationStringOfDoor(const QString& door, const QString& group)
+{
+    rt::Cursor row(QStringLiteral("door"));
+    if (!row.gotoRecord(door.trimmed().toLongLong() + 1))
+        return QString();
+    return pickerString(door, row.value(QStringLiteral("控制器编号")).toString(), group,
+                        row.value(QStringLiteral("通讯端口")).toInt(), row.value(QStringLiteral("设备类型")).toString(),
+                        row.value(QStringLiteral("通讯方式")).toString(), row.value(QStringLiteral("ip地址")).toString());
+}
+
+} // namespace cards

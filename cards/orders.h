@@ -124,3 +124,21 @@ private:
 };
 
 } // namespace cards
+
+namespace cards {
+
+// A door in use as the door picker offers it.
+struct DoorChoice {
+    QString door; // `门编号`
+    QString doorName;
+    QString controller; // `控制器编号`
+    QString controllerName;
+};
+
+// The doors whose `使用标记` is set, in door-number order.
+QList<DoorChoice> doorsInUse();
+// The registration string of a door and a group, from the door's row (door n is
+// record n + 1); empty when the door has no row.
+QString registrationStringOfDoor(const QString& door, const QString& group);
+
+} // namespace cards

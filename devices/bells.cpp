@@ -95,22 +95,4 @@ void typedTime(const QString& box, int* hour, int* minute)
     *minute = partValue(box.mid(3, 2));
 }
 
-bool checkTimeEntry(const QString& box, QString* shown)
-{
-    const QString t = box.trimmed();
-    if (t == QLatin1String(":")) {
-        *shown = QStringLiteral("00:00");
-        return true;
-    }
-    const qsizetype colon = t.indexOf(QLatin1Char(':'));
-    const int hour = partValue(colon < 0 ? t : t.left(colon));
-    const int minute = colon < 0 ? 0 : partValue(t.mid(colon + 1));
-    if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59) {
-        *shown = QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
-        return true;
-    }
-    *shown = QStringLiteral("00:00");
-    return false;
-}
-
 } // namespace devices

@@ -49,9 +49,4 @@ QString bellTimeText(const QString& text);
 // and 4-5, blanks ignored, an empty pair 0.
 void typedTime(const QString& box, int* hour, int* minute);
 
-// The time-entry check of a "99:99" box being left. Accepted: nothing typed
-// (":" alone) gives "00:00", a valid hour and minute give them zero-padded.
-// Refused: `*shown` is "00:00". `*shown` is always what the box shows next.
-bool checkTimeEntry(const QString& box, QString* shown);
-
 } // namespace devices

@@ -56,7 +56,7 @@ QList<QSqlRecord> doorRows(const char* tableName, const QString& door, const QSt
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
                       .arg(cols.join(QStringLiteral(", ")), table(tableName), q(QStringLiteral("门编号")),
-                           q(QStringLiteral("编号"))));
+                          q(QStringLiteral("编号"))));
     query.addBindValue(door);
     if (!query.exec())
         return rows;
@@ -71,9 +71,9 @@ QString dayEntries(const QString& door, int year)
     QHash<QString, QString> types;
     QSqlQuery query(rt::Database::db());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
-                      .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"),
-                           q(QStringLiteral("门编号"))));
+    query.prepare(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
+            .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"), q(QStringLiteral("门编号"))));
     query.addBindValue(door);
     query.addBindValue(QDate(year, 1, 1).toString(Qt::ISODate));
     query.addBindValue(QDate(year, 12, 31).toString(Qt::ISODate));
@@ -96,11 +96,22 @@ QString dayEntries(const QString& door, int year)
 
 const QStringList& groupFields()
 {
-    static const QStringList fields{
-        QStringLiteral("星期日"), QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-        QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("类型一"),
-        QStringLiteral("类型二"), QStringLiteral("类型三"), QStringLiteral("类型四"), QStringLiteral("类型五"),
-        QStringLiteral("类型六"), QStringLiteral("类型七"), QStringLiteral("类型八"),
+    static const QStringList fields {
+        QStringLiteral("星期日"),
+        QStringLiteral("星期一"),
+        QStringLiteral("星期二"),
+        QStringLiteral("星期三"),
+        QStringLiteral("星期四"),
+        QStringLiteral("星期五"),
+        QStringLiteral("星期六"),
+        QStringLiteral("类型一"),
+        QStringLiteral("类型二"),
+        QStringLiteral("类型三"),
+        QStringLiteral("类型四"),
+        QStringLiteral("类型五"),
+        QStringLiteral("类型六"),
+        QStringLiteral("类型七"),
+        QStringLiteral("类型八"),
     };
     return fields;
 }
@@ -118,8 +129,9 @@ QSqlRecord rowAt(const char* tableName, qint64 recno)
 // A group that only counts while its flag is set, else "FF".
 QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* groupField)
 {
-    return flag(door.value(QString::fromUtf8(flagField))) ? hex2(decimalValue(door.value(QString::fromUtf8(groupField))))
-                                                           : QStringLiteral("FF");
+    return flag(door.value(QString::fromUtf8(flagField)))
+        ? hex2(decimalValue(door.value(QString::fromUtf8(groupField))))
+        : QStringLiteral("FF");
 }
 
 } // namespace
@@ -162,14 +174,14 @@ QString buildDoorRecord(int door, int year)
     r += settingPassword(d.value(QStringLiteral("胁迫密码")).toString());
     r += flaggedGroup(d, "首卡常开", "应用群组");
 
-    const QList<QSqlRecord> segments =
-        doorRows("timeduan", key, {QStringLiteral("开始时间"), QStringLiteral("结束时间")});
+    const QList<QSqlRecord> segments
+        = doorRows("timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") });
     for (int i = 0; i < kSegmentsPerDoor; ++i)
         r += i < segments.size() ? timeHex(segments[i].value(0).toString()) + timeHex(segments[i].value(1).toString())
                                  : QStringLiteral("00000000");
 
-    const QList<QSqlRecord> zones = doorRows("timequ", key, {QStringLiteral("第一组"), QStringLiteral("第二组"),
-                                                             QStringLiteral("第三组"), QStringLiteral("第四组")});
+    const QList<QSqlRecord> zones = doorRows("timequ", key,
+        { QStringLiteral("第一组"), QStringLiteral("第二组"), QStringLiteral("第三组"), QStringLiteral("第四组") });
     for (int i = 0; i < kZonesPerDoor; ++i)
         for (int s = 0; s < 4; ++s)
             r += i < zones.size() ? decimalHex(zones[i].value(s).toString()) : QStringLiteral("00");
@@ -201,25 +213,27 @@ QList<SettingItem> buildControllerItems(int controller)
         return hex2(value);
     };
 
-    items << SettingItem{8, QString(v("防撬开关").toInt() == 1 ? QLatin1Char('A') : QLatin1Char('F'))
-                                + v("设备类型").toString().trimmed()};
-    items << SettingItem{1, settingPassword(v("菜单密码").toString())};
-    items << SettingItem{2, code2(v("背光模式"))};
+    items << SettingItem { 8,
+        QString(v("防撬开关").toInt() == 1 ? QLatin1Char('A') : QLatin1Char('F'))
+            + v("设备类型").toString().trimmed() };
+    items << SettingItem { 1, settingPassword(v("菜单密码").toString()) };
+    items << SettingItem { 2, code2(v("背光模式")) };
     const QStringList period = v("背光时区").toString().split(QLatin1Char('-'));
-    items << SettingItem{3, timeHex(period.value(0)) + timeHex(period.value(1))};
-    items << SettingItem{4, bits({"提示音", "闹铃音", "键盘音"})};
-    items << SettingItem{6, hex2(v("报警容限").toInt())};
-    items << SettingItem{7, bits({"五位卡号", "容量预警", "禁止相同", "记满循环", "事件记录", "出门记录", "进门记录"})};
-    items << SettingItem{10, code2(v("继电器一"))};
-    items << SettingItem{11, code2(v("继电器二"))};
-    items << SettingItem{12, code2(v("wg接口一"))};
-    items << SettingItem{13, code2(v("wg接口二"))};
-    items << SettingItem{14, code2(v("本机接口"))};
+    items << SettingItem { 3, timeHex(period.value(0)) + timeHex(period.value(1)) };
+    items << SettingItem { 4, bits({ "提示音", "闹铃音", "键盘音" }) };
+    items << SettingItem { 6, hex2(v("报警容限").toInt()) };
+    items << SettingItem { 7,
+        bits({ "五位卡号", "容量预警", "禁止相同", "记满循环", "事件记录", "出门记录", "进门记录" }) };
+    items << SettingItem { 10, code2(v("继电器一")) };
+    items << SettingItem { 11, code2(v("继电器二")) };
+    items << SettingItem { 12, code2(v("wg接口一")) };
+    items << SettingItem { 13, code2(v("wg接口二")) };
+    items << SettingItem { 14, code2(v("本机接口")) };
     // Two's complement in one byte: -1 is FF, -99 is 9D.
-    items << SettingItem{15, hex2(v("时钟误差").toInt())};
+    items << SettingItem { 15, hex2(v("时钟误差").toInt()) };
     for (int bell = 1; bell <= 16; ++bell)
-        items << SettingItem{16 + bell,
-                             s.value(QStringLiteral("闹铃%1").arg(bell, 2, 10, QLatin1Char('0'))).toString().trimmed()};
+        items << SettingItem { 16 + bell,
+            s.value(QStringLiteral("闹铃%1").arg(bell, 2, 10, QLatin1Char('0'))).toString().trimmed() };
     return items;
 }
 

@@ -37,15 +37,15 @@ QList<SettingItem> buildControllerItems(int controller);
 // What the download run reports while it goes.
 struct DownloadHooks {
     std::function<void(int index, bool selected)> select; // the item being served
-    std::function<void(const QString& text)> status;      // the screen's status line
-    std::function<void(int done, int total)> progress;    // doors finished of all chosen
+    std::function<void(const QString& text)> status; // the screen's status line
+    std::function<void(int done, int total)> progress; // doors finished of all chosen
 };
 
 struct DownloadOutcome {
-    int doorsWritten = 0;         // door records the controllers accepted
-    int openFailures = 0;         // doors skipped because the connection did not open
-    int doorsRefused = 0;         // door records refused
-    QStringList controllersDone;  // controllers whose items were accepted, in run order
+    int doorsWritten = 0; // door records the controllers accepted
+    int openFailures = 0; // doors skipped because the connection did not open
+    int doorsRefused = 0; // door records refused
+    QStringList controllersDone; // controllers whose items were accepted, in run order
 };
 
 // The download over door items (as doorItemsInUse() builds them), top to

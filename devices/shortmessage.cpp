@@ -44,7 +44,8 @@ void declareNewsTables()
     news.name = QStringLiteral("news");
     news.col(QStringLiteral("编号"), kText)
         .col(QStringLiteral("使用标记"),
-             QStringLiteral("INTEGER NOT NULL DEFAULT 0 CONSTRAINT %1 CHECK (%1 IN (0, 1))").arg(q(QStringLiteral("使用标记"))))
+            QStringLiteral("INTEGER NOT NULL DEFAULT 0 CONSTRAINT %1 CHECK (%1 IN (0, 1))")
+                .arg(q(QStringLiteral("使用标记"))))
         .col(QStringLiteral("用户姓名"), kText)
         .col(QStringLiteral("卡编号"), kText)
         .col(QStringLiteral("开始时间"), kText)
@@ -52,7 +53,8 @@ void declareNewsTables()
         .col(QStringLiteral("发布内容"), kText);
     news.fill = [](QSqlDatabase& db) {
         QSqlQuery query(db);
-        if (!query.prepare(QStringLiteral("INSERT INTO %1(%2) VALUES (?)").arg(q(QStringLiteral("news")), q(QStringLiteral("编号")))))
+        if (!query.prepare(QStringLiteral("INSERT INTO %1(%2) VALUES (?)")
+                               .arg(q(QStringLiteral("news")), q(QStringLiteral("编号")))))
             return false;
         for (int slot = 1; slot <= kNewsSlots; ++slot) {
             query.addBindValue(QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0')));
@@ -65,7 +67,9 @@ void declareNewsTables()
 
     rt::TableDecl orders;
     orders.name = QStringLiteral("orders");
-    orders.col(QStringLiteral("用户姓名"), kText).col(QStringLiteral("卡编号"), kText).col(QStringLiteral("状态"), kText);
+    orders.col(QStringLiteral("用户姓名"), kText)
+        .col(QStringLiteral("卡编号"), kText)
+        .col(QStringLiteral("状态"), kText);
     rt::Schema::declare(orders);
 }
 
@@ -94,17 +98,17 @@ QString storableDateTime(const QDateTime& time)
 
 QList<Addressee> addressees()
 {
-    QList<Addressee> list{{QString::fromUtf8(kPublicName), QString::fromLatin1(kPublicCard)}};
+    QList<Addressee> list { { QString::fromUtf8(kPublicName), QString::fromLatin1(kPublicCard) } };
     if (!rt::Database::isOpen())
         return list;
     QSqlQuery query(rt::Database::db());
     query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY rowid")
                       .arg(q(QStringLiteral("用户姓名")), q(QStringLiteral("卡编号")),
-                           rt::Database::qualified(QStringLiteral("orders")), q(QStringLiteral("状态"))));
+                          rt::Database::qualified(QStringLiteral("orders")), q(QStringLiteral("状态"))));
     query.addBindValue(QStringLiteral("註冊"));
     if (query.exec())
         while (query.next())
-            list << Addressee{query.value(0).toString().trimmed(), query.value(1).toString().trimmed()};
+            list << Addressee { query.value(0).toString().trimmed(), query.value(1).toString().trimmed() };
     return list;
 }
 
@@ -116,20 +120,20 @@ QList<NewsRow> newsRows()
     QSqlQuery query(rt::Database::db());
     query.prepare(QStringLiteral("SELECT rowid, %1, %2, %8, %3, %4, %5, %6 FROM %7 ORDER BY rowid")
                       .arg(q(QStringLiteral("编号")), q(QStringLiteral("使用标记")), q(QStringLiteral("卡编号")),
-                           q(QStringLiteral("开始时间")), q(QStringLiteral("结束时间")), q(QStringLiteral("发布内容")),
-                           rt::Database::qualified(QStringLiteral("news")), q(QStringLiteral("用户姓名"))));
+                          q(QStringLiteral("开始时间")), q(QStringLiteral("结束时间")), q(QStringLiteral("发布内容")),
+                          rt::Database::qualified(QStringLiteral("news")), q(QStringLiteral("用户姓名"))));
     if (query.exec())
         while (query.next())
-            rows << NewsRow{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toInt() != 0,
-                            query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                            query.value(6).toString(), query.value(7).toString()};
+            rows << NewsRow { query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toInt() != 0,
+                query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                query.value(6).toString(), query.value(7).toString() };
     return rows;
 }
 
 bool storeNewsField(qint64 recno, const QString& field, const QVariant& value)
 {
-    static const QStringList editable{QStringLiteral("使用标记"), QStringLiteral("用户姓名"), QStringLiteral("卡编号"),
-                                      QStringLiteral("开始时间"), QStringLiteral("结束时间"), QStringLiteral("发布内容")};
+    static const QStringList editable { QStringLiteral("使用标记"), QStringLiteral("用户姓名"),
+        QStringLiteral("卡编号"), QStringLiteral("开始时间"), QStringLiteral("结束时间"), QStringLiteral("发布内容") };
     if (!editable.contains(field) || !rt::Database::isOpen())
         return false;
     QSqlQuery query(rt::Database::db());
@@ -168,7 +172,7 @@ int sendMessages(const CommFields& controller, int baudRate, const QList<NewsRow
         const QByteArray message = rt::encode(text);
         const QByteArray period = messageTimeText(start, end).toLatin1();
         if (ZqSetShowMessage(exchange.devNo(), message.constData(), period.constData(), cardArgument(row.card),
-                             slotArgument(row.slot))
+                slotArgument(row.slot))
             != 1) {
             commandFailureMessage().show(controller.number);
             refused = true;
@@ -190,8 +194,9 @@ bool withdrawMessage(const CommFields& controller, int baudRate, const NewsRow& 
         openFailureMessage().show(controller.number);
         return false;
     }
-    const bool taken =
-        ZqSetShowMessage(exchange.devNo(), "", kWithdrawTimeText, cardArgument(row.card), slotArgument(row.slot)) == 1;
+    const bool taken
+        = ZqSetShowMessage(exchange.devNo(), "", kWithdrawTimeText, cardArgument(row.card), slotArgument(row.slot))
+        == 1;
     if (taken)
         box(QStringLiteral("終止成功﹗"), QStringLiteral("信息"));
     else

@@ -39,13 +39,13 @@ QList<Addressee> addressees();
 
 struct NewsRow {
     qint64 recno = 0;
-    QString slot;  // `编号`
+    QString slot; // `编号`
     bool used = false;
-    QString name;  // `用户姓名`
-    QString card;  // `卡编号`
+    QString name; // `用户姓名`
+    QString card; // `卡编号`
     QString start; // stored texts
     QString end;
-    QString text;  // `发布内容`
+    QString text; // `发布内容`
 };
 // The rows of `news` in table order.
 QList<NewsRow> newsRows();

@@ -9,7 +9,7 @@
 namespace devices {
 
 inline constexpr int kTitleMaxLength = 150; // characters of the title box
-inline constexpr int kTitleShownBytes = 40;  // of the stored title, when the screen opens
+inline constexpr int kTitleShownBytes = 40; // of the stored title, when the screen opens
 
 // The stored title as the title box starts with: its first 40 bytes; empty when none.
 QString storedTitle();

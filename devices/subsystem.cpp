@@ -3,6 +3,9 @@
 #include "devices/forms/copycs.h"
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/door.h"
+#include "devices/forms/optioncontroller.h"
+#include "devices/forms/optiongroups.h"
+#include "devices/forms/optionusers.h"
 #include "devices/forms/news.h"
 #include "devices/forms/option.h"
 #include "devices/forms/reader.h"
@@ -36,6 +39,9 @@ void registerSubsystem()
         return new FrmCopycs(parent ? parent->property("nodedoorid").toString() : QString(), parent);
     });
     tormic::registerForm(QStringLiteral("baonao"), [](QWidget* parent) { return new FrmBaonao(kDefaultBell, parent); });
+    registerOptionPage(5, [](const OptionState& s, QWidget* p) { return new UsegroupPage(s, p); });
+    registerOptionPage(6, [](const OptionState& s, QWidget* p) { return new AuthorisedPage(s, p); });
+    registerOptionPage(7, [](const OptionState& s, QWidget* p) { return new ControllerPage(s, p); });
     tormic::registerForm(QStringLiteral("xiafa"), [](QWidget* parent) { return new FrmXiaFa(parent); });
     tormic::registerForm(QStringLiteral("title"), [](QWidget* parent) { return FrmTitle::create(parent); });
     tormic::registerForm(QStringLiteral("news"), [](QWidget* parent) { return FrmNews::create(parent); });

@@ -30,7 +30,9 @@ QString shownTime(const QString& stored)
 class AddresseeDelegate : public QStyledItemDelegate {
 public:
     AddresseeDelegate(NewsModel* model, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model), m_list(addressees())
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+        , m_list(addressees())
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -97,7 +99,8 @@ public:
     }
 };
 
-const char* const kFields[NewsModel::ColumnCount] = {"编号", "使用标记", "用户姓名", "卡编号", "开始时间", "结束时间", "发布内容"};
+const char* const kFields[NewsModel::ColumnCount]
+    = { "编号", "使用标记", "用户姓名", "卡编号", "开始时间", "结束时间", "发布内容" };
 
 } // namespace
 
@@ -139,19 +142,27 @@ QVariant NewsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {
-    case Slot: return r.slot;
-    case Name: return r.name;
-    case Card: return r.card;
-    case Start: return role == Qt::DisplayRole ? shownTime(r.start) : QVariant(shownTime(r.start));
-    case End: return shownTime(r.end);
-    case Text: return r.text;
-    default: return {};
+    case Slot:
+        return r.slot;
+    case Name:
+        return r.name;
+    case Card:
+        return r.card;
+    case Start:
+        return shownTime(r.start);
+    case End:
+        return shownTime(r.end);
+    case Text:
+        return r.text;
+    default:
+        return {};
     }
 }
 
 QVariant NewsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const captions[ColumnCount] = {"編號", "使用標記", "用戶姓名", "卡號", "開始時間", "結束時間", "發佈內容"};
+    static const char* const captions[ColumnCount]
+        = { "編號", "使用標記", "用戶姓名", "卡號", "開始時間", "結束時間", "發佈內容" };
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return QString::fromUtf8(captions[section]);
     return {};
@@ -295,7 +306,8 @@ FrmNews::FrmNews(const QStringList& controllers, QWidget* parent)
 void FrmNews::send()
 {
     if (m_model->rowCount() > 0)
-        m_grid->setCurrentIndex(m_model->index(0, m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0));
+        m_grid->setCurrentIndex(
+            m_model->index(0, m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0));
     sendMessages(fieldsFromControllerItem(m_controller->currentText()), m_values.gnBaudRate, m_model->rows());
 }
 
@@ -304,7 +316,8 @@ void FrmNews::withdraw()
     const int row = m_grid->currentIndex().row();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    withdrawMessage(fieldsFromControllerItem(m_controller->currentText()), m_values.gnBaudRate, m_model->rows().at(row));
+    withdrawMessage(
+        fieldsFromControllerItem(m_controller->currentText()), m_values.gnBaudRate, m_model->rows().at(row));
 }
 
 } // namespace devices

@@ -1,6 +1,7 @@
 #include "devices/forms/option.h"
 
 #include "devices/forms/optiondoor.h"
+#include "devices/forms/optionholiday.h"
 #include "devices/forms/optiontime.h"
 
 #include "platform/runtime/progfolder.h"
@@ -72,6 +73,8 @@ OptionPage* builtInPage(int n, const OptionState& state)
         return new SegmentsPage(state);
     case 3:
         return new ZonesPage(state);
+    case 4:
+        return new DoorHolidayPage(state);
     default:
         return nullptr;
     }

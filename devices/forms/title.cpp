@@ -15,8 +15,8 @@ namespace devices {
 void showNoControllerMessage()
 {
     rt::prompter().beep();
-    rt::prompter().messageBox(QStringLiteral("文件中沒有控制器號可進行通訊﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION,
-                              QStringLiteral("信息"));
+    rt::prompter().messageBox(
+        QStringLiteral("文件中沒有控制器號可進行通訊﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
 }
 
 FrmTitle* FrmTitle::create(QWidget* parent)

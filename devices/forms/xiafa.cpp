@@ -43,8 +43,8 @@ FrmXiaFa::FrmXiaFa(QWidget* parent)
     bottom->addWidget(exit);
     layout->addLayout(bottom);
 
-    tormic::TwoListPicker* picker =
-        m_picker->bind(m_ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
+    tormic::TwoListPicker* picker
+        = m_picker->bind(m_ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
     for (const QString& item : doorItemsInUse())
         picker->addSource(item);
     m_values.open();

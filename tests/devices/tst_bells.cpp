@@ -1,4 +1,5 @@
 #include "devices/bells.h"
+#include "devices/timesegments.h"
 
 #include <QtTest>
 
@@ -119,9 +120,10 @@ void TestBells::timeEntryCheck_data()
 void TestBells::timeEntryCheck()
 {
     QFETCH(QString, box);
-    QString shown = QStringLiteral("unset");
-    QTEST(checkTimeEntry(box, &shown), "accepted");
-    QTEST(shown, "shown");
+    // The bell time boxes use the one time-entry check of every time box.
+    const TimeEntry entry = checkTimeEntry(box);
+    QTEST(entry.accepted, "accepted");
+    QTEST(entry.text, "shown");
 }
 
 void TestBells::typedTimeReadsBothPairs_data()

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void segmentsZonesAndGroups();
     void holidayDays_data();
     void holidayDays();
+    void removedHolidayIsNotSent();
     void defaultControllerItems();
     void controllerItemBits_data();
     void controllerItemBits();
@@ -81,7 +82,7 @@ QString digits(const QString& record, int from, int to)
 void TestDownload::initTestCase()
 {
     QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
         SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
     });
@@ -103,7 +104,7 @@ void TestDownload::init()
     QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
-    for (const char* n : {"5", "12"}) {
+    for (const char* n : { "5", "12" }) {
         QVERIFY(m_site->ok(QStringLiteral("fail %1 off").arg(QLatin1String(n))));
         QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));
     }
@@ -149,7 +150,7 @@ void TestDownload::registerSite()
     QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
     r.setControllerPort(12, 3);
     r.setControllerPort(7, 200); // no such serial line
-    for (int door : {20, 21, 22, 28, 48})
+    for (int door : { 20, 21, 22, 28, 48 })
         QVERIFY(r.setDoorInUse(door, true));
     QVERIFY(r.store());
 }
@@ -163,10 +164,14 @@ void TestDownload::settingPasswords_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("empty") << "" << "FFFFFF";
-    QTest::newRow("four digits") << "1234" << "1234FF";
-    QTest::newRow("blanks around") << "  12 " << "12FFFF";
-    QTest::newRow("longer than six") << "12345678" << "123456";
+    QTest::newRow("empty") << ""
+                           << "FFFFFF";
+    QTest::newRow("four digits") << "1234"
+                                 << "1234FF";
+    QTest::newRow("blanks around") << "  12 "
+                                   << "12FFFF";
+    QTest::newRow("longer than six") << "12345678"
+                                     << "123456";
 }
 
 void TestDownload::settingPasswords()
@@ -186,20 +191,23 @@ void TestDownload::defaultDoorRecord()
 
 void TestDownload::doorFieldsAndFlaggedGroups()
 {
-    setDoor(21, {{QStringLiteral("进入方式"), QStringLiteral("02")}, {QStringLiteral("门类型"), QStringLiteral("03")},
-                 {QStringLiteral("门磁"), QStringLiteral("01")}, {QStringLiteral("出门按钮"), QStringLiteral("02")},
-                 {QStringLiteral("开门时间"), 254}, {QStringLiteral("超时报警"), 0},
-                 {QStringLiteral("超级密码"), QStringLiteral("1234")}, {QStringLiteral("胁迫密码"), QStringLiteral(" 987654321 ")},
-                 {QStringLiteral("首卡常开"), 1}, {QStringLiteral("应用群组"), QStringLiteral("15")},
-                 {QStringLiteral("密码标记"), 1}, {QStringLiteral("密码群组"), QStringLiteral("05")},
-                 {QStringLiteral("卡加标记"), 0}, {QStringLiteral("卡加群组"), QStringLiteral("07")}});
+    setDoor(21,
+        { { QStringLiteral("进入方式"), QStringLiteral("02") }, { QStringLiteral("门类型"), QStringLiteral("03") },
+            { QStringLiteral("门磁"), QStringLiteral("01") }, { QStringLiteral("出门按钮"), QStringLiteral("02") },
+            { QStringLiteral("开门时间"), 254 }, { QStringLiteral("超时报警"), 0 },
+            { QStringLiteral("超级密码"), QStringLiteral("1234") },
+            { QStringLiteral("胁迫密码"), QStringLiteral(" 987654321 ") }, { QStringLiteral("首卡常开"), 1 },
+            { QStringLiteral("应用群组"), QStringLiteral("15") }, { QStringLiteral("密码标记"), 1 },
+            { QStringLiteral("密码群组"), QStringLiteral("05") }, { QStringLiteral("卡加标记"), 0 },
+            { QStringLiteral("卡加群组"), QStringLiteral("07") } });
     const QString r = buildDoorRecord(21, 2023);
     QCOMPARE(r.size(), kDoorRecordLength);
     QCOMPARE(digits(r, 1, 24), QStringLiteral("230102FE001234FF9876540F"));
     // The card-plus-password group is off: "FF" whatever it holds.
     QCOMPARE(digits(r, 2005, 2024), QStringLiteral("05FF") + QString(16, QLatin1Char('F')));
 
-    setDoor(21, {{QStringLiteral("首卡常开"), 0}, {QStringLiteral("密码标记"), 0}, {QStringLiteral("卡加标记"), 1}});
+    setDoor(21,
+        { { QStringLiteral("首卡常开"), 0 }, { QStringLiteral("密码标记"), 0 }, { QStringLiteral("卡加标记"), 1 } });
     const QString off = buildDoorRecord(21, 2023);
     QCOMPARE(digits(off, 23, 24), QStringLiteral("FF"));
     QCOMPARE(digits(off, 2005, 2008), QStringLiteral("FF07"));
@@ -210,23 +218,28 @@ void TestDownload::segmentsZonesAndGroups()
     const qint64 seg = timeduanFirstRecord(21);
     rt::Cursor t(QStringLiteral("timeduan"));
     QVERIFY(t.gotoRecord(seg + 3));
-    QVERIFY(t.replace({{QStringLiteral("开始时间"), QStringLiteral("08:30")}, {QStringLiteral("结束时间"), QStringLiteral("17:45")}}));
+    QVERIFY(t.replace({ { QStringLiteral("开始时间"), QStringLiteral("08:30") },
+        { QStringLiteral("结束时间"), QStringLiteral("17:45") } }));
     QVERIFY(t.gotoRecord(seg + 4));
-    QVERIFY(t.replace({{QStringLiteral("开始时间"), QStringLiteral("23:59")}, {QStringLiteral("结束时间"), QStringLiteral("00:01")}}));
+    QVERIFY(t.replace({ { QStringLiteral("开始时间"), QStringLiteral("23:59") },
+        { QStringLiteral("结束时间"), QStringLiteral("00:01") } }));
     rt::Cursor z(QStringLiteral("timequ"));
     QVERIFY(z.gotoRecord(timequFirstRecord(21) + 10));
-    QVERIFY(z.replace({{QStringLiteral("第一组"), QStringLiteral("03")}, {QStringLiteral("第二组"), QStringLiteral("04")},
-                       {QStringLiteral("第三组"), QStringLiteral("31")}, {QStringLiteral("第四组"), QStringLiteral("10")}}));
+    QVERIFY(z.replace(
+        { { QStringLiteral("第一组"), QStringLiteral("03") }, { QStringLiteral("第二组"), QStringLiteral("04") },
+            { QStringLiteral("第三组"), QStringLiteral("31") }, { QStringLiteral("第四组"), QStringLiteral("10") } }));
     rt::Cursor g(QStringLiteral("usegroup"));
     QVERIFY(g.gotoRecord(usegroupFirstRecord(21) + 5));
-    QVERIFY(g.replace({{QStringLiteral("星期日"), QStringLiteral("10")}, {QStringLiteral("类型八"), QStringLiteral("62")}}));
+    QVERIFY(g.replace(
+        { { QStringLiteral("星期日"), QStringLiteral("10") }, { QStringLiteral("类型八"), QStringLiteral("62") } }));
 
     const QString r = buildDoorRecord(21, 2023);
     QCOMPARE(r.size(), kDoorRecordLength);
     QCOMPARE(digits(r, 25 + 3 * 8, 32 + 3 * 8), QStringLiteral("081E112D"));
     QCOMPARE(digits(r, 25 + 4 * 8, 32 + 4 * 8), QStringLiteral("173B0001"));
     QCOMPARE(digits(r, 281 + 10 * 8, 288 + 10 * 8), QStringLiteral("03041F0A"));
-    QCOMPARE(digits(r, 1525 + 5 * 30, 1554 + 5 * 30), QStringLiteral("0A") + QStringLiteral("3F").repeated(13) + QStringLiteral("3E"));
+    QCOMPARE(digits(r, 1525 + 5 * 30, 1554 + 5 * 30),
+        QStringLiteral("0A") + QStringLiteral("3F").repeated(13) + QStringLiteral("3E"));
     // Another door's rows are not its own.
     QCOMPARE(buildDoorRecord(20, 2023), defaultRecord(false));
 }
@@ -259,6 +272,17 @@ void TestDownload::holidayDays()
     QCOMPARE(days, expected);
 }
 
+void TestDownload::removedHolidayIsNotSent()
+{
+    addHoliday(21, QStringLiteral("2023-05-01"), QStringLiteral("01"));
+    addHoliday(21, QStringLiteral("2023-05-02"), QStringLiteral("02"));
+    rt::Cursor c(QStringLiteral("holiday1"), QStringLiteral("\"日期\" = ?"), { QStringLiteral("2023-05-01") });
+    QVERIFY(c.first());
+    QVERIFY(c.remove());
+    const QString days = digits(buildDoorRecord(21, 2023), 793, 1524);
+    QCOMPARE(days.mid(2 * 120, 4), QStringLiteral("FF02")); // 1 May is entry 120
+}
+
 void TestDownload::defaultControllerItems()
 {
     const QList<SettingItem> items = buildControllerItems(5);
@@ -266,8 +290,8 @@ void TestDownload::defaultControllerItems()
     QStringList got;
     for (const SettingItem& i : items)
         got << QStringLiteral("%1=%2").arg(i.setType).arg(i.value);
-    QStringList expected{"8=FA", "1=FFFFFF", "2=01", "3=11000700", "4=07", "6=5F", "7=2F", "10=00", "11=01",
-                         "12=00", "13=02", "14=00", "15=00"};
+    QStringList expected { "8=FA", "1=FFFFFF", "2=01", "3=11000700", "4=07", "6=5F", "7=2F", "10=00", "11=01", "12=00",
+        "13=02", "14=00", "15=00" };
     for (int b = 17; b <= 32; ++b)
         expected << QStringLiteral("%1=7F000010").arg(b);
     QCOMPARE(got, expected);
@@ -286,20 +310,20 @@ void TestDownload::controllerItemBits_data()
             m.insert(QString::fromUtf8(f), 1);
         return m;
     };
-    const auto sounds = {"提示音", "闹铃音", "键盘音"};
-    const auto records = {"五位卡号", "容量预警", "禁止相同", "记满循环", "事件记录", "出门记录", "进门记录"};
+    const auto sounds = { "提示音", "闹铃音", "键盘音" };
+    const auto records = { "五位卡号", "容量预警", "禁止相同", "记满循环", "事件记录", "出门记录", "进门记录" };
     QTest::newRow("sounds all on") << flags(sounds, sounds) << 4 << "07";
-    QTest::newRow("prompt sound only") << flags({"提示音"}, sounds) << 4 << "04";
-    QTest::newRow("entry and exit records") << flags({"进门记录", "出门记录"}, records) << 7 << "03";
+    QTest::newRow("prompt sound only") << flags({ "提示音" }, sounds) << 4 << "04";
+    QTest::newRow("entry and exit records") << flags({ "进门记录", "出门记录" }, records) << 7 << "03";
     QTest::newRow("all record options") << flags(records, records) << 7 << "7F";
-    QTest::newRow("clock error -1") << QVariantMap{{"时钟误差", -1}} << 15 << "FF";
-    QTest::newRow("clock error -99") << QVariantMap{{"时钟误差", -99}} << 15 << "9D";
-    QTest::newRow("clock error 99") << QVariantMap{{"时钟误差", 99}} << 15 << "63";
-    QTest::newRow("clock error 5") << QVariantMap{{"时钟误差", 5}} << 15 << "05";
-    QTest::newRow("tamper switch, type F") << QVariantMap{{"防撬开关", 1}, {"设备类型", "F"}} << 8 << "AF";
-    QTest::newRow("menu password") << QVariantMap{{"菜单密码", "8888"}} << 1 << "8888FF";
-    QTest::newRow("backlight period") << QVariantMap{{"背光时区", "08:30-23:59"}} << 3 << "081E173B";
-    QTest::newRow("bell 16 trimmed") << QVariantMap{{"闹铃16", " BE081E05 "}} << 32 << "BE081E05";
+    QTest::newRow("clock error -1") << QVariantMap { { "时钟误差", -1 } } << 15 << "FF";
+    QTest::newRow("clock error -99") << QVariantMap { { "时钟误差", -99 } } << 15 << "9D";
+    QTest::newRow("clock error 99") << QVariantMap { { "时钟误差", 99 } } << 15 << "63";
+    QTest::newRow("clock error 5") << QVariantMap { { "时钟误差", 5 } } << 15 << "05";
+    QTest::newRow("tamper switch, type F") << QVariantMap { { "防撬开关", 1 }, { "设备类型", "F" } } << 8 << "AF";
+    QTest::newRow("menu password") << QVariantMap { { "菜单密码", "8888" } } << 1 << "8888FF";
+    QTest::newRow("backlight period") << QVariantMap { { "背光时区", "08:30-23:59" } } << 3 << "081E173B";
+    QTest::newRow("bell 16 trimmed") << QVariantMap { { "闹铃16", " BE081E05 " } } << 32 << "BE081E05";
 }
 
 void TestDownload::controllerItemBits()
@@ -318,8 +342,8 @@ void TestDownload::controllerItemBits()
 void TestDownload::downloadsDoorsAndItemsOncePerController()
 {
     registerSite();
-    setDoor(21, {{QStringLiteral("超级密码"), QStringLiteral("4321")}});
-    setController(12, {{QStringLiteral("时钟误差"), -1}, {QStringLiteral("闹铃03"), QStringLiteral("BE081E05")}});
+    setDoor(21, { { QStringLiteral("超级密码"), QStringLiteral("4321") } });
+    setController(12, { { QStringLiteral("时钟误差"), -1 }, { QStringLiteral("闹铃03"), QStringLiteral("BE081E05") } });
     DeviceScreenValues screen;
     screen.open();
     QStringList items = doorItemsInUse();
@@ -332,7 +356,7 @@ void TestDownload::downloadsDoorsAndItemsOncePerController()
     const DownloadOutcome out = runDownload(items, screen.gnBaudRate, 2023, hooks);
     QVERIFY2(m_prompter->messages().isEmpty(), qPrintable(m_prompter->messages().join(u'|')));
     QCOMPARE(out.doorsWritten, 4);
-    QCOMPARE(out.controllersDone, (QStringList{QStringLiteral("0005"), QStringLiteral("0012")}));
+    QCOMPARE(out.controllersDone, (QStringList { QStringLiteral("0005"), QStringLiteral("0012") }));
     QCOMPARE(setting(QStringLiteral("0005"), 65), buildDoorRecord(20, 2023));
     QCOMPARE(setting(QStringLiteral("0005"), 66), buildDoorRecord(21, 2023));
     QCOMPARE(digits(setting(QStringLiteral("0005"), 66), 11, 16), QStringLiteral("4321FF"));
@@ -341,15 +365,20 @@ void TestDownload::downloadsDoorsAndItemsOncePerController()
     QCOMPARE(setting(QStringLiteral("0012"), 15), QStringLiteral("FF"));
     QCOMPARE(setting(QStringLiteral("0012"), 19), QStringLiteral("BE081E05"));
     QCOMPARE(setting(QStringLiteral("0005"), 8), QStringLiteral("FA"));
-    for (int skipped : {5, 9, 16})
+    for (int skipped : { 5, 9, 16 })
         QVERIFY(setting(QStringLiteral("0005"), skipped).isEmpty());
-    QCOMPARE(status, (QStringList{
-                         "正在對[0005]號控制器下載[0020]號門的參數...", "對[0005]號控制器下載參數完成﹗",
-                         "正在對[0005]號控制器下載[0021]號門的參數...", "對[0005]號控制器下載參數完成﹗",
-                         "正在對[0005]號控制器下載[0022]號門的參數...", "對[0005]號控制器下載參數完成﹗",
-                         "正在對[0012]號控制器下載[0048]號門的參數...", "對[0012]號控制器下載參數完成﹗",
-                     }));
-    QCOMPARE(progress, (QList<int>{14, 24, 34, 44}));
+    QCOMPARE(status,
+        (QStringList {
+            "正在對[0005]號控制器下載[0020]號門的參數...",
+            "對[0005]號控制器下載參數完成﹗",
+            "正在對[0005]號控制器下載[0021]號門的參數...",
+            "對[0005]號控制器下載參數完成﹗",
+            "正在對[0005]號控制器下載[0022]號門的參數...",
+            "對[0005]號控制器下載參數完成﹗",
+            "正在對[0012]號控制器下載[0048]號門的參數...",
+            "對[0012]號控制器下載參數完成﹗",
+        }));
+    QCOMPARE(progress, (QList<int> { 14, 24, 34, 44 }));
     QVERIFY(ZqOpenCommPort("NET", 1868) > 0); // nothing left open
     ZqCloseCommPort();
 }
@@ -362,14 +391,16 @@ void TestDownload::refusedDoorRecordLetsTheNextDoorCarryTheItems()
     screen.open();
     QStringList items = doorItemsInUse().mid(0, 3); // doors 20, 21, 22 of controller 5
     QStringList status;
-    const DownloadOutcome out = runDownload(items, screen.gnBaudRate, 2023, {{}, [&](const QString& s) { status << s; }, {}});
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("對[0005]號控制器下載參數失敗﹗")});
+    const DownloadOutcome out
+        = runDownload(items, screen.gnBaudRate, 2023, { {}, [&](const QString& s) { status << s; }, {} });
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("對[0005]號控制器下載參數失敗﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("通訊錯誤"));
     QCOMPARE(m_prompter->beeps, 1);
     QCOMPARE(out.doorsRefused, 1);
-    QCOMPARE(out.controllersDone, QStringList{QStringLiteral("0005")});
-    QCOMPARE(status.mid(0, 4), (QStringList{"正在對[0005]號控制器下載[0020]號門的參數...", "對[0005]號控制器下載參數失敗﹗",
-                                            "正在對[0005]號控制器下載[0021]號門的參數...", "對[0005]號控制器下載參數完成﹗"}));
+    QCOMPARE(out.controllersDone, QStringList { QStringLiteral("0005") });
+    QCOMPARE(status.mid(0, 4),
+        (QStringList { "正在對[0005]號控制器下載[0020]號門的參數...", "對[0005]號控制器下載參數失敗﹗",
+            "正在對[0005]號控制器下載[0021]號門的參數...", "對[0005]號控制器下載參數完成﹗" }));
     QCOMPARE(setting(QStringLiteral("0005"), 32), QStringLiteral("7F000010"));
     QVERIFY(setting(QStringLiteral("0005"), 65).isEmpty());
 }
@@ -382,13 +413,15 @@ void TestDownload::refusedLastItemIsSentAgainWithTheNextDoor()
     screen.open();
     const QStringList items = doorItemsInUse().mid(0, 2);
     QStringList status;
-    const DownloadOutcome out = runDownload(items, screen.gnBaudRate, 2023, {{}, [&](const QString& s) { status << s; }, {}});
+    const DownloadOutcome out
+        = runDownload(items, screen.gnBaudRate, 2023, { {}, [&](const QString& s) { status << s; }, {} });
     QVERIFY(m_prompter->messages().isEmpty());
     QCOMPARE(m_prompter->beeps, 0);
     QCOMPARE(out.doorsWritten, 2);
     QVERIFY(out.controllersDone.isEmpty());
-    QCOMPARE(status, (QStringList{"正在對[0005]號控制器下載[0020]號門的參數...", "對[0005]號控制器下載參數失敗﹗",
-                                  "正在對[0005]號控制器下載[0021]號門的參數...", "對[0005]號控制器下載參數失敗﹗"}));
+    QCOMPARE(status,
+        (QStringList { "正在對[0005]號控制器下載[0020]號門的參數...", "對[0005]號控制器下載參數失敗﹗",
+            "正在對[0005]號控制器下載[0021]號門的參數...", "對[0005]號控制器下載參數失敗﹗" }));
     // The items before the last one were taken; the door records stay written.
     QCOMPARE(setting(QStringLiteral("0005"), 31), QStringLiteral("7F000010"));
     QCOMPARE(setting(QStringLiteral("0005"), 66), buildDoorRecord(21, 2023));
@@ -404,11 +437,12 @@ void TestDownload::openFailureSkipsTheDoor()
         if (doorOfDoorItem(i) == QLatin1String("0028") || doorOfDoorItem(i) == QLatin1String("0048"))
             items << i;
     QStringList status;
-    const DownloadOutcome out = runDownload(items, screen.gnBaudRate, 2023, {{}, [&](const QString& s) { status << s; }, {}});
-    QCOMPARE(m_prompter->messages(), QStringList{QStringLiteral("打開端口錯誤﹗")});
+    const DownloadOutcome out
+        = runDownload(items, screen.gnBaudRate, 2023, { {}, [&](const QString& s) { status << s; }, {} });
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("打開端口錯誤﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
     QCOMPARE(out.openFailures, 1);
-    QCOMPARE(out.controllersDone, QStringList{QStringLiteral("0012")});
+    QCOMPARE(out.controllersDone, QStringList { QStringLiteral("0012") });
     QCOMPARE(status.first(), QStringLiteral("正在對[0012]號控制器下載[0048]號門的參數..."));
 }
 

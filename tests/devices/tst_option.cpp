@@ -1,4 +1,6 @@
+#include "devices/doorholiday.h"
 #include "devices/forms/option.h"
+#include "devices/forms/optionholiday.h"
 #include "devices/forms/optiontime.h"
 #include "devices/forms/timeentrybox.h"
 #include "devices/paramedit.h"
@@ -7,12 +9,15 @@
 #include "devices/timesegments.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjdatetime.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -86,6 +91,14 @@ private Q_SLOTS:
     void refusedTimeKeepsTheFocusAtMidnight();
     void zoneChoiceIsStoredAtOnceAndShownWhenTheCellMoves();
     void anotherDoorStartsOnZoneZero();
+
+    // page 4, door holidays
+    void holidayPageStartsOnTodaysHalfYear();
+    void dayMenuMarksTheCurrentDoor();
+    void holidaysFollowTheChosenDoor();
+    void yearButtonsStopAtTheCalendarsEnds_data();
+    void yearButtonsStopAtTheCalendarsEnds();
+    void leapDayOnlyInLeapYears();
 
 private:
     void registerSite(bool withDoors);
@@ -479,6 +492,148 @@ void TestOption::anotherDoorStartsOnZoneZero()
     QCOMPARE(grid->currentRow(), 0);
     QCOMPARE(static_cast<QComboBox*>(grid->cellWidget(0, 2))->currentText(), QStringLiteral("00"));
     QCOMPARE(child<QLabel>(*f, "lblSegment1")->text(), QStringLiteral("00:00-00:00"));
+}
+
+namespace {
+
+// The cell of month control n that shows day d.
+QString cellPathOf(DoorHolidayPage* page, int n, int day)
+{
+    tormic::MjDateTime* m = page->month(n);
+    for (tormic::MjDayCell* cell : m->findChildren<tormic::MjDayCell*>()) {
+        if (cell->isVisibleTo(m) && cell->text() == QString::number(day))
+            return m->objectName() + QLatin1Char('.') + cell->objectName();
+    }
+    return QString();
+}
+
+tormic::MjDayCell* cellAt(DoorHolidayPage* page, const QString& path)
+{
+    return page->month(path.mid(10, 1).toInt())->cell(path.section(QLatin1Char('.'), 1));
+}
+
+} // namespace
+
+void TestOption::holidayPageStartsOnTodaysHalfYear()
+{
+    testsupport::TestClock clock(QDateTime(QDate(2026, 8, 10), QTime(9, 0)));
+    registerSite(true);
+    auto f = open();
+    auto* page = static_cast<DoorHolidayPage*>(f->page(4));
+    QCOMPARE(page->year(), 2026);
+    QVERIFY(!page->firstHalf());
+    QCOMPARE(page->month(1)->caption(), QStringLiteral("七月 2026"));
+    QCOMPARE(page->month(6)->caption(), QStringLiteral("十二月 2026"));
+    QCOMPARE(child<QLineEdit>(*f, "Text1")->text(), QStringLiteral("2026"));
+    QVERIFY(child<QPushButton>(*f, "cmdSecondHalf")->isHidden());
+    child<QPushButton>(*f, "cmdFirstHalf")->click();
+    QVERIFY(page->firstHalf());
+    QCOMPARE(page->month(1)->caption(), QStringLiteral("一月 2026"));
+    QVERIFY(child<QPushButton>(*f, "cmdSecondHalf")->isHidden() == false);
+    QVERIFY(child<QPushButton>(*f, "cmdFirstHalf")->isHidden());
+}
+
+void TestOption::dayMenuMarksTheCurrentDoor()
+{
+    testsupport::TestClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    registerSite(true);
+    auto f = open();
+    f->showPage(4);
+    auto* page = static_cast<DoorHolidayPage*>(f->page(4));
+    const QString path = cellPathOf(page, 5, 1); // 1 May 2026
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(page->dateOfCellPath(path), QDate(2026, 5, 1));
+    // The menu: the fourth entry, "類型三".
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), QStringLiteral("LabelPopup"));
+        QCOMPARE(menu->actions().size(), 9);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    page->selectitem(path, QPoint(10, 10));
+    QCOMPARE(holidayType(QStringLiteral("0004"), QDate(2026, 5, 1)), QStringLiteral("02"));
+    QCOMPARE(cellAt(page, path)->colour(), QColor(255, 255, 0));
+    // Closing the menu without a choice changes nothing.
+    QTimer::singleShot(0, [] {
+        if (auto* menu = QApplication::activePopupWidget())
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    page->selectitem(path, QPoint(10, 10));
+    QCOMPARE(holidayType(QStringLiteral("0004"), QDate(2026, 5, 1)), QStringLiteral("02"));
+    page->labelpop(2, path, QDate(2026, 5, 1));
+    QCOMPARE(holidayType(QStringLiteral("0004"), QDate(2026, 5, 1)), QStringLiteral("00"));
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("holiday1")), 1);
+    page->labelpop(1, path, QDate(2026, 5, 1));
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("holiday1")), 0);
+    QCOMPARE(cellAt(page, path)->colour(), QColor(Qt::white));
+}
+
+void TestOption::holidaysFollowTheChosenDoor()
+{
+    testsupport::TestClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    registerSite(true);
+    QVERIFY(applyHolidayEntry(QStringLiteral("0004"), QDate(2026, 1, 1), 2));
+    QVERIFY(applyHolidayEntry(QStringLiteral("0013"), QDate(2026, 1, 2), 7));
+    auto f = open();
+    auto* page = static_cast<DoorHolidayPage*>(f->page(4));
+    const QString first = cellPathOf(page, 1, 1);
+    const QString second = cellPathOf(page, 1, 2);
+    // Not yet in front: no door's marks shown.
+    QCOMPARE(cellAt(page, first)->colour(), QColor(Qt::white));
+    f->showPage(4);
+    QCOMPARE(cellAt(page, first)->colour(), QColor(255, 0, 0));
+    // A door chosen while the page is in front.
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false));
+    QCOMPARE(cellAt(page, first)->colour(), QColor(Qt::white));
+    QCOMPARE(cellAt(page, second)->colour(), QColor(0, 0, 255));
+    // A door chosen on page 1, then the page brought forward.
+    f->showPage(1);
+    f->chooseNode(f->nodeOf(QStringLiteral("0004"), false));
+    f->showPage(4);
+    QCOMPARE(cellAt(page, first)->colour(), QColor(255, 0, 0));
+    QCOMPARE(cellAt(page, second)->colour(), QColor(Qt::white));
+}
+
+void TestOption::yearButtonsStopAtTheCalendarsEnds_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("after");
+    QTest::newRow("2000 back") << 2000 << "cmdPrevYear" << 2000;
+    QTest::newRow("2000 on") << 2000 << "cmdNextYear" << 2001;
+    QTest::newRow("2099 on") << 2099 << "cmdNextYear" << 2099;
+    QTest::newRow("2099 back") << 2099 << "cmdPrevYear" << 2098;
+}
+
+void TestOption::yearButtonsStopAtTheCalendarsEnds()
+{
+    QFETCH(int, year);
+    QFETCH(QString, button);
+    QFETCH(int, after);
+    testsupport::TestClock clock(QDateTime(QDate(year, 4, 1), QTime(9, 0)));
+    registerSite(true);
+    auto f = open();
+    auto* page = static_cast<DoorHolidayPage*>(f->page(4));
+    f->findChild<QPushButton*>(button)->click();
+    QCOMPARE(page->year(), after);
+    QCOMPARE(page->month(1)->caption(), QStringLiteral("一月 %1").arg(after));
+}
+
+void TestOption::leapDayOnlyInLeapYears()
+{
+    testsupport::TestClock clock(QDateTime(QDate(2024, 2, 1), QTime(9, 0)));
+    registerSite(true);
+    auto f = open();
+    auto* page = static_cast<DoorHolidayPage*>(f->page(4));
+    const QString leap = cellPathOf(page, 2, 29);
+    QVERIFY(!leap.isEmpty());
+    QCOMPARE(page->dateOfCellPath(leap), QDate(2024, 2, 29));
+    child<QPushButton>(*f, "cmdNextYear")->click();
+    QVERIFY(cellPathOf(page, 2, 29).isEmpty());
+    QVERIFY(!cellPathOf(page, 2, 28).isEmpty());
 }
 
 QTEST_MAIN(TestOption)

@@ -5,9 +5,13 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
+#include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjpicker.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,6 +120,16 @@ void FrmGetcard::Init()
         m_picker->addSource(item);
     loadTemplate();
     m_picker->disable();
+}
+
+void FrmGetcard::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // While the dialog is the active window the status bar names it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (QMainWindow* main = tormic::oApp().mainWindow())
+            main->statusBar()->showMessage(windowTitle());
+    }
 }
 
 void FrmGetcard::loadTemplate()

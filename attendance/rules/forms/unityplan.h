@@ -25,6 +25,9 @@ public:
 
     void apply(); // cmdOK
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void loadTemplate();
 

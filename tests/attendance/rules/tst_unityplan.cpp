@@ -3,11 +3,14 @@
 #include "attendance/rules/forms/yplanwork.h"
 #include "attendance/rules/roster.h"
 #include "attendance/rules/rostertemplate.h"
+#include "platform/tormic/mjapplication.h"
 #include "rosterfixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void applyAnsweredNo();
     void emptyListsWarn();
     void openedFromRosterScreen();
+    void cleanupTestCase() { tormic::releaseApp(); }
 };
 
 void TestUnityplan::opensWithTemplateAndPersons()
@@ -149,17 +153,27 @@ void TestUnityplan::openedFromRosterScreen()
     QVERIFY(f.Init());
     f.findChild<QTableWidget*>(QStringLiteral("Grid1"))->setCurrentCell(1, 0);
     QStringList seen;
-    QTimer::singleShot(0, [&] {
+    QString status;
+    // Acts on the dialog once it is up, then closes it.
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w || w->objectName() != QLatin1String("frmGetcard"))
             return;
+        timer.stop();
+        QApplication::processEvents();
+        if (QMainWindow* main = tormic::oApp().mainWindow())
+            status = main->statusBar()->currentMessage();
         auto* source = w->findChild<QListWidget*>(QStringLiteral("lstSource"));
         for (int i = 0; i < source->count(); ++i)
             seen << source->item(i)->text().left(6);
         w->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
     });
+    timer.start();
     child<QPushButton>(f, "Command2")->click();
     QCOMPARE(seen, (QStringList { "000001", "000002", "000003" }));
+    QCOMPARE(status, QStringLiteral("統一排班"));
     // The template now holds the current person's days, the earlier ones only marked.
     QCOMPARE(rt::Database::liveCount(QStringLiteral("unityplan")), 2);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("unityplan")), 4);

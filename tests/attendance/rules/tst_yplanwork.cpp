@@ -5,7 +5,11 @@
 #include "platform/tormic/mjprogress.h"
 #include "rosterfixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -48,6 +52,25 @@ void click(QWidget& f, const char* name)
     f.findChild<QPushButton*>(QLatin1String(name))->click();
 }
 
+// Answers the search dialog once it is up: the name equal to `value`.
+void answerSearch(const QString& value)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != QLatin1String("mjsearchreportform"))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        w->findChild<QComboBox*>(QStringLiteral("cboField"))->setCurrentText(QStringLiteral("用户姓名"));
+        w->findChild<QComboBox*>(QStringLiteral("cboOperator"))->setCurrentIndex(0);
+        w->findChild<QLineEdit*>(QStringLiteral("txtValue"))->setText(value);
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    timer->start();
+}
+
 QString period()
 {
     return rt::iniText(QStringLiteral("checking-in"), QStringLiteral("KaoQinRiQi"), 22);
@@ -65,6 +88,7 @@ private Q_SLOTS:
     void holidayWorkIsWrittenAtOnce();
     void confirmShowsCompletion();
     void holdsPaibanExclusively();
+    void searchNarrowsThePersonList();
 };
 
 void TestYplanwork::opensOnToday()
@@ -205,6 +229,24 @@ void TestYplanwork::holdsPaibanExclusively()
     FrmYplanwork refused;
     QVERIFY(!refused.Init());
     QCOMPARE(s.prompter.shown.size(), 1);
+}
+
+void TestYplanwork::searchNarrowsThePersonList()
+{
+    Screen s;
+    QVERIFY(attendance::rules::refillRoster(QDate(2000, 3, 6), QDate(2000, 3, 8)).ok);
+    FrmYplanwork f;
+    QVERIFY(f.Init());
+    // The operator's text is a value, never SQL.
+    answerSearch(QStringLiteral("丙' OR '1'='1"));
+    click(f, "Command4");
+    QCOMPARE(grid(f, "Grid1")->rowCount(), 0);
+    QCOMPARE(grid(f, "Grid2")->rowCount(), 0);
+    answerSearch(QStringLiteral("丙"));
+    click(f, "Command4");
+    QCOMPARE(grid(f, "Grid1")->rowCount(), 1);
+    QCOMPARE(f.currentPerson(), QStringLiteral("000003"));
+    QCOMPARE(grid(f, "Grid2")->rowCount(), 2);
 }
 
 QTEST_MAIN(TestYplanwork)

@@ -1,0 +1,204 @@
+#include "monitor/journal.h"
+
+#include "platform/runtime/clock.h"
+#include "platform/runtime/progfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace monitor {
+
+namespace {
+
+int digitValue(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : -1;
+}
+
+int twoDigits(const QString& s, int pos)
+{
+    const int a = digitValue(s.at(pos));
+    const int b = digitValue(s.at(pos + 1));
+    return (a < 0 || b < 0) ? -1 : a * 10 + b;
+}
+
+QString doorNumber(int controller, int slot)
+{
+    return QStringLiteral("%1").arg(4 * controller + slot, 4, 10, QLatin1Char('0'));
+}
+
+struct EventTag {
+    const char* tag;
+    const char16_t* text;
+    bool hasDoor;
+};
+
+// Tags of the events of a door (door = the digit) or of the controller as a whole.
+const EventTag kEventTags[] = {
+    { "!CLRALARM!", u"清除報警", false },
+    { "!ALMALARM!", u"防撬報警", false },
+    { "!PASSWORD!", u"密碼開門", true },
+    { "!DURESSIN!", u"脅迫密碼開門", true },
+    { "!DOOR-ALM!", u"闖入報警", true },
+    { "!OPEN-ALM!", u"不關門報警", true },
+    { "!BOTTONOP!", u"按鈕開門", true },
+    { "!FIRE-ALM!", u"火警報警", true },
+};
+
+// A software opening's digit: door slot (-1 none) and kind.
+struct SoftOpen {
+    int slot;
+    const char16_t* text;
+};
+const SoftOpen kSoftOpen[] = {
+    { 0, u"軟件限時開門" },
+    { 1, u"軟件限時開門" },
+    { 0, u"軟件永遠開門" },
+    { 1, u"軟件永遠開門" },
+    { -1, u"軟件緊急開門" },
+    { 2, u"軟件限時開門" },
+    { 3, u"軟件限時開門" },
+    { 2, u"軟件永遠開門" },
+    { 3, u"軟件永遠開門" },
+};
+
+} // namespace
+
+QString cardEventText(QChar type)
+{
+    static const char16_t* const texts[]
+        = { u"正常打卡", u"首卡常開", u"潛回禁止", u"未註冊卡", u"過期無效", u"時區之外", u"打卡+密碼", u"黑卡記錄" };
+    const int t = digitValue(type);
+    return (t >= 0 && t <= 7) ? QString::fromUtf16(texts[t]) : QString();
+}
+
+std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QString& line)
+{
+    if (line.size() < kRecordLength)
+        return std::nullopt; // fails the digit test of the time
+    const QString r = line.left(kRecordLength);
+    const QChar type = r.at(0);
+    const bool card = type >= QLatin1Char('0') && type <= QLatin1Char('7');
+    if (!card && type != QLatin1Char('9'))
+        return std::nullopt;
+    const int yy = twoDigits(r, 12);
+    const int mm = twoDigits(r, 14);
+    const int dd = twoDigits(r, 16);
+    const QDate date = (yy < 0 || mm < 0 || dd < 0) ? QDate() : QDate(2000 + yy, mm, dd);
+    if (!date.isValid())
+        return std::nullopt;
+    const int hh = twoDigits(r, 18);
+    const int mi = twoDigits(r, 20);
+    if (hh < 0 || mi < 0 || hh > 23 || mi > 59)
+        return std::nullopt;
+
+    DecodedRecord d;
+    d.type = QString(type);
+    d.cardOrTag = r.mid(2, 10);
+    d.date = date;
+    d.time = r.mid(18, 2) + QLatin1Char(':') + r.mid(20, 2);
+    d.dateTime = QDateTime(date, QTime(hh, mi, 0));
+    const int ctl = controller.trimmed().toInt();
+    const int digit = digitValue(r.at(1));
+    if (card) {
+        d.kind = RecordKind::Card;
+        d.readerDigit = QString(r.at(1));
+        d.eventText = cardEventText(type);
+        if (digit >= 0) {
+            d.door = doorNumber(ctl, digit / 2);
+            d.direction = (digit % 2 == 0) ? QStringLiteral("進門") : QStringLiteral("出門");
+        }
+        return d;
+    }
+    d.kind = RecordKind::Event;
+    const QByteArray tag = d.cardOrTag.toLatin1();
+    if (tag == "!SOFTOPEN!" && digit >= 0 && digit <= 8) {
+        d.eventText = QString::fromUtf16(kSoftOpen[digit].text);
+        if (kSoftOpen[digit].slot >= 0)
+            d.door = doorNumber(ctl, kSoftOpen[digit].slot);
+        return d;
+    }
+    for (const EventTag& e : kEventTags) {
+        if (tag == e.tag) {
+            d.eventText = QString::fromUtf16(e.text);
+            if (e.hasDoor && digit >= 0)
+                d.door = doorNumber(ctl, digit);
+            return d;
+        }
+    }
+    // A tag (or software-opening digit) this system has no text for: kept with
+    // an empty text, at the door its digit names.
+    if (digit >= 0)
+        d.door = doorNumber(ctl, digit);
+    return d;
+}
+
+QString rawJournalFolder()
+{
+    return rt::progPath(QStringLiteral("raw"));
+}
+
+QString rawJournalFileName(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+}
+
+QString rawJournalPath(const QDate& day)
+{
+    return rt::progPath(QStringLiteral("raw/") + rawJournalFileName(day));
+}
+
+RawJournal::RawJournal() = default;
+RawJournal::~RawJournal() = default;
+RawJournal::RawJournal(RawJournal&&) noexcept = default;
+RawJournal& RawJournal::operator=(RawJournal&&) noexcept = default;
+
+bool RawJournal::isOpen() const
+{
+    return file && file->isOpen();
+}
+
+RawJournal openrawjournal()
+{
+    RawJournal j;
+    const QString folder = rawJournalFolder();
+    if (!QDir().mkpath(folder)) {
+        j.error = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+        return j;
+    }
+    j.name = rawJournalPath(rt::clock().now().date());
+    j.file = std::make_unique<QFile>(j.name);
+    if (!j.file->open(QIODevice::ReadWrite) || !j.file->seek(j.file->size())) {
+        j.error = j.file->errorString();
+        j.file->close();
+    }
+    return j;
+}
+
+bool putrawline(RawJournal& journal, const QByteArray& text)
+{
+    if (!journal.isOpen()) {
+        if (journal.error.isEmpty())
+            journal.error = QStringLiteral("the journal is not open");
+        return false;
+    }
+    const QByteArray line = text + "\r\n";
+    if (journal.file->write(line) != line.size() || !journal.file->flush()) {
+        journal.error = journal.file->errorString();
+        return false;
+    }
+    return true;
+}
+
+void closerawjournal(RawJournal& journal)
+{
+    if (!journal.file)
+        return;
+    journal.file->close();
+    if (QFileInfo(journal.name).exists() && QFileInfo(journal.name).size() == 0)
+        QFile::remove(journal.name);
+    journal.file.reset();
+}
+
+} // namespace monitor

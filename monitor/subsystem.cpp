@@ -1,0 +1,17 @@
+#include "monitor/forms/guiderawdata.h"
+#include "monitor/forms/rawdata.h"
+#include "monitor/tables.h"
+#include "platform/tormic/mjapplication.h"
+
+namespace monitor {
+
+// The tables and screens of monitoring and record collection.
+void registerSubsystem()
+{
+    declareMonitorTables();
+    tormic::registerForm(QStringLiteral("rawdata"), [](QWidget* parent) { return new FrmRawdata(parent); });
+    tormic::registerForm(
+        QStringLiteral("guiderawdata"), [](QWidget* parent) { return FrmGuiderawdata::create(parent); });
+}
+
+} // namespace monitor

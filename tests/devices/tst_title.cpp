@@ -1,0 +1,204 @@
+#include "devices/forms/title.h"
+#include "devices/paramtables.h"
+#include "devices/registry.h"
+#include "devices/showtitle.h"
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
+#include "platform/tormic/mjapplication.h"
+#include "shell/zq.h"
+#include "tests/support/simulatedsite.h"
+#include "tests/support/testsupport.h"
+
+#include <QComboBox>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace devices;
+using testsupport::SimulatedSite;
+
+class TestTitle : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void refusesToOpenWithoutControllers();
+    void opensWithTheStoredTitleCutTo40Bytes();
+    void sendsTheTrimmedTitleAndStoresIt();
+    void blankTitleIsRefusedBeforeAnyExchange();
+    void refusedTitleKeepsTheStoredOne();
+    void openFailure();
+
+private:
+    void registerSite();
+    QString simulatedTitle(const QString& number);
+    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
+
+    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
+};
+
+void TestTitle::initTestCase()
+{
+    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
+        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
+    });
+    QVERIFY2(m_site->start(), qPrintable(m_site->error()));
+}
+
+void TestTitle::cleanupTestCase()
+{
+    m_site.reset();
+    shell::releaseZq();
+}
+
+void TestTitle::init()
+{
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
+    rt::Schema::clear();
+    declareParameterTables();
+    QVERIFY(rt::Database::open());
+    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
+    for (const char* n : { "5", "12" }) {
+        QVERIFY(m_site->ok(QStringLiteral("fail %1 off").arg(QLatin1String(n))));
+        QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));
+    }
+}
+
+void TestTitle::cleanup()
+{
+    rt::Database::close();
+    rt::Schema::clear();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestTitle::registerSite()
+{
+    Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
+    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
+    r.setControllerPort(12, 3);
+    r.setControllerPort(7, 200); // no such serial line
+    for (int door : { 20, 21, 28, 48 })
+        QVERIFY(r.setDoorInUse(door, true));
+    QVERIFY(r.store());
+}
+
+QString TestTitle::simulatedTitle(const QString& number)
+{
+    return rt::decode(QByteArray::fromHex(m_site->state(number).value(QStringLiteral("title")).toString().toLatin1()));
+}
+
+void TestTitle::refusesToOpenWithoutControllers()
+{
+    tormic::registerForm(QStringLiteral("title"), [](QWidget* parent) { return FrmTitle::create(parent); });
+    QVERIFY(!tormic::createForm(QStringLiteral("title"), nullptr));
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("文件中沒有控制器號可進行通訊﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
+    QCOMPARE(m_prompter->lastMessage()->type, rt::MB_OK | rt::MB_ICONEXCLAMATION);
+    QCOMPARE(m_prompter->beeps, 1);
+}
+
+void TestTitle::opensWithTheStoredTitleCutTo40Bytes()
+{
+    registerSite();
+    const QString stored = QStringLiteral("歡迎光臨").repeated(3) + QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QVERIFY(rt::iniWrite(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), stored));
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    QVERIFY(f);
+    QCOMPARE(f->windowTitle(), QStringLiteral("設置標題/公司"));
+    // 12 characters of 2 bytes and 16 of 1.
+    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(),
+        QStringLiteral("歡迎光臨").repeated(3) + QStringLiteral("ABCDEFGHIJKLMNOP"));
+    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->maxLength(), 150);
+    auto* box = child<QComboBox>(*f, "cboController");
+    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->currentIndex(), 0);
+    QVERIFY(box->currentText().startsWith(QStringLiteral("0005 ")));
+    QVERIFY(!box->isEditable());
+}
+
+void TestTitle::sendsTheTrimmedTitleAndStoresIt()
+{
+    registerSite();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(), QString()); // nothing stored yet
+    const QString title = QStringLiteral("  ") + QString(146, QLatin1Char('T')) + QStringLiteral("  ");
+    child<QLineEdit>(*f, "txtTitle")->setText(title);
+    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(), title); // 150 characters fit
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("設置標題成功﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
+    QCOMPARE(simulatedTitle(QStringLiteral("0005")), QString(146, QLatin1Char('T')));
+    QCOMPARE(
+        rt::iniText(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), 200), QString(146, QLatin1Char('T')));
+
+    // The serial controller, chosen second.
+    child<QComboBox>(*f, "cboController")->setCurrentIndex(2);
+    child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("東區倉庫"));
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages().size(), 2);
+    QCOMPARE(simulatedTitle(QStringLiteral("0012")), QStringLiteral("東區倉庫"));
+    QCOMPARE(storedTitle(), QStringLiteral("東區倉庫"));
+    QVERIFY(ZqOpenCommPort("NET", 1868) > 0); // nothing left open
+    ZqCloseCommPort();
+}
+
+void TestTitle::blankTitleIsRefusedBeforeAnyExchange()
+{
+    registerSite();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    f->show();
+    child<QComboBox>(*f, "cboController")->setCurrentIndex(1); // the one that cannot open
+    child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("    "));
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    // Only the refusal: no open was tried, or its failure would show too.
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("標題不能為空白﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
+    QVERIFY(!rt::iniHas(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle")));
+}
+
+void TestTitle::refusedTitleKeepsTheStoredOne()
+{
+    registerSite();
+    QVERIFY(rt::iniWrite(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), QStringLiteral("Old title")));
+    QVERIFY(m_site->ok(QStringLiteral("fail 5 SetShowTitle")));
+    {
+        std::unique_ptr<FrmTitle> f(FrmTitle::create());
+        child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("New title"));
+        child<QPushButton>(*f, "cmdSetTitle")->click();
+        QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0005]號控制器通訊失敗﹗") });
+        QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("通訊錯誤"));
+    }
+    std::unique_ptr<FrmTitle> again(FrmTitle::create());
+    QCOMPARE(child<QLineEdit>(*again, "txtTitle")->text(), QStringLiteral("Old title"));
+}
+
+void TestTitle::openFailure()
+{
+    registerSite();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    child<QComboBox>(*f, "cboController")->setCurrentIndex(1);
+    child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("Title"));
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("打開端口錯誤﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
+    QVERIFY(!rt::iniHas(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle")));
+}
+
+QTEST_MAIN(TestTitle)
+#include "tst_title.moc"

@@ -1,0 +1,157 @@
+#include "devices/download.h"
+#include "devices/forms/xiafa.h"
+#include "devices/paramtables.h"
+#include "devices/registry.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
+#include "shell/zq.h"
+#include "tests/support/simulatedsite.h"
+#include "tests/support/testsupport.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace devices;
+using testsupport::SimulatedSite;
+
+class TestXiaFa : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithTheDoorsInUse();
+    void downloadsTheChosenDoors();
+    void nothingToOfferDisablesTheRun();
+
+private:
+    void registerSite(bool withDoors);
+    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
+
+    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::TestClock> m_clock;
+};
+
+void TestXiaFa::initTestCase()
+{
+    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
+        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
+    });
+    QVERIFY2(m_site->start(), qPrintable(m_site->error()));
+}
+
+void TestXiaFa::cleanupTestCase()
+{
+    m_site.reset();
+    shell::releaseZq();
+}
+
+void TestXiaFa::init()
+{
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
+    m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2023, 6, 1), QTime(10, 0)));
+    rt::Schema::clear();
+    declareParameterTables();
+    QVERIFY(rt::Database::open());
+    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
+    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    for (const char* n : { "5", "12" })
+        QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));
+}
+
+void TestXiaFa::cleanup()
+{
+    rt::Database::close();
+    rt::Schema::clear();
+    m_clock.reset();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestXiaFa::registerSite(bool withDoors)
+{
+    Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
+    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
+    r.setControllerPort(12, 3);
+    if (withDoors)
+        for (int door : { 48, 21, 20 })
+            QVERIFY(r.setDoorInUse(door, true));
+    QVERIFY(r.store());
+}
+
+void TestXiaFa::opensWithTheDoorsInUse()
+{
+    registerSite(true);
+    FrmXiaFa f;
+    f.show();
+    QCOMPARE(f.objectName(), QStringLiteral("frmXiaFa"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("下載門/控制器參數"));
+    QVERIFY(!f.isModal());
+    auto* source = child<QListWidget>(f, "lstSource");
+    QCOMPARE(source->count(), 3);
+    QVERIFY(source->item(0)->text().startsWith(QStringLiteral("0020 0020#门")));
+    QVERIFY(source->item(2)->text().startsWith(QStringLiteral("0048 ")));
+    QVERIFY(source->item(2)->text().endsWith(QStringLiteral(" 003")));
+    QCOMPARE(child<QListWidget>(f, "lstSelected")->count(), 0);
+    QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
+    QCOMPARE(child<QLabel>(f, "Label1")->text(), QString());
+    QVERIFY(m_prompter->messages().isEmpty());
+}
+
+void TestXiaFa::downloadsTheChosenDoors()
+{
+    registerSite(true);
+    FrmXiaFa f;
+    f.show();
+    QCOMPARE(f.year, 2023);
+    child<QPushButton>(f, "cmdAddAll")->click();
+    QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
+    child<QPushButton>(f, "cmdOK")->click();
+    QVERIFY2(m_prompter->messages().isEmpty(), qPrintable(m_prompter->messages().join(u'|')));
+    auto setting = [this](const char* number, int type) {
+        return m_site->state(QString::fromLatin1(number))
+            .value(QStringLiteral("settings"))
+            .toObject()
+            .value(QString::number(type))
+            .toString();
+    };
+    QCOMPARE(setting("0005", 65), buildDoorRecord(20, 2023));
+    QCOMPARE(setting("0005", 66), buildDoorRecord(21, 2023));
+    QCOMPARE(setting("0012", 65), buildDoorRecord(48, 2023));
+    QCOMPARE(setting("0012", 32), QStringLiteral("7F000010"));
+    // The status line shows the last door's outcome; both lists stay; nothing left marked.
+    QCOMPARE(child<QLabel>(f, "Label1")->text(), QStringLiteral("對[0012]號控制器下載參數完成﹗"));
+    auto* chosen = child<QListWidget>(f, "lstSelected");
+    QCOMPARE(chosen->count(), 3);
+    QVERIFY(chosen->selectedItems().isEmpty());
+    QVERIFY(f.isVisible());
+}
+
+void TestXiaFa::nothingToOfferDisablesTheRun()
+{
+    registerSite(false);
+    FrmXiaFa f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QCOMPARE(child<QListWidget>(f, "lstSource")->count(), 0);
+    QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
+    QVERIFY(m_prompter->messages().contains(QStringLiteral("可用控制器選項為空﹗")));
+    QCOMPARE(m_prompter->shown.last().title, QStringLiteral("信息窗口"));
+}
+
+QTEST_MAIN(TestXiaFa)
+#include "tst_xiafa.moc"

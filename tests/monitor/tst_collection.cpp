@@ -1,0 +1,225 @@
+#include "devices/exchange.h"
+#include "monitor/collection.h"
+#include "shell/zq.h"
+#include "tests/support/simulatedsite.h"
+#include "tests/support/testsupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace monitor;
+using testsupport::SimulatedSite;
+
+class TestCollection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void recordsLandInTheJournalInOrderUnderTheirController();
+    void aControllerThatFailsGetsItsMessageAndTheRunGoesOn();
+    void controllersWithoutRecordsLeaveNoLineAndNoFile();
+    void aTransferThatEndsAtOnceKeepsTheControllerLine();
+    void aJournalThatCannotBeOpenedFetchesNothing();
+
+private:
+    QString netItem(const QString& number) const;
+    QString serialItem(const QString& number, int port) const;
+    int heldRecords(const QString& number);
+    QByteArray golden(const QString& name) const;
+
+    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::TestClock> m_clock;
+};
+
+void TestCollection::initTestCase()
+{
+    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
+}
+
+void TestCollection::cleanupTestCase()
+{
+    shell::releaseZq();
+}
+
+void TestCollection::init()
+{
+    // A fresh site per test: each starts with no records held.
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+        SimulatedSite::net(QStringLiteral("0001")),
+        SimulatedSite::serial(QStringLiteral("0002"), 2),
+        SimulatedSite::net(QStringLiteral("0003")),
+    });
+    QVERIFY2(m_site->start(), qPrintable(m_site->error()));
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
+    // A run started a minute before midnight writes into the file of its day.
+    m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 4), QTime(23, 59)));
+}
+
+void TestCollection::cleanup()
+{
+    m_clock.reset();
+    m_prompter.reset();
+    m_folder.reset();
+    m_site.reset();
+}
+
+QString TestCollection::netItem(const QString& number) const
+{
+    return devices::controllerItem(
+        number, number + QStringLiteral("#控制器"), QStringLiteral("1"), m_site->ip(number), 1);
+}
+
+QString TestCollection::serialItem(const QString& number, int port) const
+{
+    return devices::controllerItem(number, number + QStringLiteral("#控制器"), QStringLiteral("0"), QString(), port);
+}
+
+int TestCollection::heldRecords(const QString& number)
+{
+    return int(m_site->state(number).value(QStringLiteral("records")).toArray().size());
+}
+
+QByteArray TestCollection::golden(const QString& name) const
+{
+    QFile f(qEnvironmentVariable("VARNEL_SOURCE_DIR") + QStringLiteral("/tests/monitor/data/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestCollection::recordsLandInTheJournalInOrderUnderTheirController()
+{
+    for (const char* r : { "0012345678902403040801", "0112345678902403040802", "92!PASSWORD!2403040803" })
+        QVERIFY(m_site->ok(QStringLiteral("record 1 %1").arg(QLatin1String(r))));
+    QVERIFY(m_site->ok(QStringLiteral("record 2 0700000000422403041730")));
+    QVERIFY(m_site->ok(QStringLiteral("record 3 0012345678902403040900")));
+
+    QList<QPair<int, bool>> marks;
+    QStringList titles;
+    QList<int> updates;
+    CollectionRun run;
+    run.baudRate = 9600;
+    run.select = [&](int i, bool on) { marks << qMakePair(i, on); };
+    run.progressStart
+        = [&](const QString& title, int count) { titles << QStringLiteral("%1/%2").arg(title).arg(count); };
+    run.progressUpdate = [&](int read) { updates << read; };
+    int completed = 0;
+    run.progressComplete = [&] { ++completed; };
+    const CollectionResult result
+        = collectRecords({ netItem(QStringLiteral("0001")), serialItem(QStringLiteral("0002"), 2) }, run);
+
+    QCOMPARE(result.records, 4);
+    QVERIFY(!result.writeFailed);
+    const QByteArray expected = golden(QStringLiteral("collected_20240304.txt"));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), expected);
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("讀取機內信息完成﹗") });
+    QCOMPARE(m_prompter->shown.at(0).title, QStringLiteral("信息"));
+    QCOMPARE(m_prompter->shown.at(0).type, rt::MB_OK + rt::MB_ICONEXCLAMATION);
+    QCOMPARE(m_prompter->beeps, 0);
+    QCOMPARE(titles,
+        (QStringList { QStringLiteral("[0001]號機正在讀取中.../3"), QStringLiteral("[0002]號機正在讀取中.../1") }));
+    QCOMPARE(updates, (QList<int> { 1, 2, 3, 1 }));
+    QCOMPARE(completed, 2);
+    QCOMPARE(marks, (QList<QPair<int, bool>> { { 0, true }, { 0, false }, { 1, true }, { 1, false } }));
+    // Taken over: the collected controllers hold nothing more; the one not chosen keeps its record.
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
+    QCOMPARE(heldRecords(QStringLiteral("0002")), 0);
+    QCOMPARE(heldRecords(QStringLiteral("0003")), 1);
+
+    // A second run of the day appends after the first.
+    QVERIFY(m_site->ok(QStringLiteral("record 1 0212345678902403042358")));
+    collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), expected + "0001\r\n0212345678902403042358\r\n");
+}
+
+void TestCollection::aControllerThatFailsGetsItsMessageAndTheRunGoesOn()
+{
+    QVERIFY(m_site->ok(QStringLiteral("record 3 0012345678902403040900")));
+    QVERIFY(m_site->ok(QStringLiteral("record 1 0012345678902403040901")));
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 ReadAllRecord")));
+    CollectionRun run;
+    run.baudRate = 9600;
+    // A serial port the simulator does not serve, a controller that refuses the
+    // request, and one that delivers.
+    const CollectionResult result = collectRecords(
+        { serialItem(QStringLiteral("0009"), 250), netItem(QStringLiteral("0001")), netItem(QStringLiteral("0003")) },
+        run);
+    QCOMPARE(result.records, 1);
+    QCOMPARE(m_prompter->messages(),
+        (QStringList { QStringLiteral("打開端口錯誤﹗"), QStringLiteral("與[0001]號控制器通訊失敗﹗"),
+            QStringLiteral("讀取機內信息完成﹗") }));
+    QCOMPARE(m_prompter->shown.at(0).title, QStringLiteral("錯誤"));
+    QCOMPARE(m_prompter->shown.at(1).title, QStringLiteral("通訊錯誤"));
+    QCOMPARE(m_prompter->beeps, 2);
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), QByteArray("0003\r\n0012345678902403040900\r\n"));
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 1);
+}
+
+void TestCollection::controllersWithoutRecordsLeaveNoLineAndNoFile()
+{
+    CollectionRun run;
+    run.baudRate = 9600;
+    int started = 0;
+    run.progressStart = [&](const QString&, int) { ++started; };
+    const CollectionResult result
+        = collectRecords({ netItem(QStringLiteral("0001")), serialItem(QStringLiteral("0002"), 2) }, run);
+    QCOMPARE(result.records, 0);
+    QCOMPARE(started, 0);
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("機內沒有信息存在﹗") });
+    QCOMPARE(m_prompter->beeps, 0);
+    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("raw/20240304.txt"))));
+
+    // A day's file with batches in it keeps them untouched.
+    QVERIFY(m_folder->write(QStringLiteral("raw/20240304.txt"), "0003\r\n0012345678902403040900\r\n"));
+    collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), QByteArray("0003\r\n0012345678902403040900\r\n"));
+}
+
+void TestCollection::aTransferThatEndsAtOnceKeepsTheControllerLine()
+{
+    QVERIFY(m_site->ok(QStringLiteral("record 1 0012345678902403040801")));
+    QVERIFY(m_site->ok(QStringLiteral("record 1 0012345678902403040802")));
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 ReadRecord")));
+    CollectionRun run;
+    run.baudRate = 9600;
+    QList<int> updates;
+    int completed = 0;
+    run.progressUpdate = [&](int read) { updates << read; };
+    run.progressComplete = [&] { ++completed; };
+    const CollectionResult result = collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QCOMPARE(result.records, 0);
+    // No message of its own; the batch holds the controller line only.
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("機內沒有信息存在﹗") });
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), QByteArray("0001\r\n"));
+    QVERIFY(updates.isEmpty());
+    QCOMPARE(completed, 0);
+    // Nothing was taken over: the controller still holds its records.
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 2);
+}
+
+void TestCollection::aJournalThatCannotBeOpenedFetchesNothing()
+{
+    QVERIFY(m_site->ok(QStringLiteral("record 1 0012345678902403040801")));
+    QVERIFY(m_folder->write(QStringLiteral("raw"), "a file where the folder belongs"));
+    CollectionRun run;
+    run.baudRate = 9600;
+    const CollectionResult result = collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QVERIFY(!result.journalOpened);
+    QCOMPARE(m_prompter->messages().size(), 1);
+    QVERIFY2(m_prompter->messages().at(0).startsWith(QStringLiteral("無法打開原始數據文件")),
+        qPrintable(m_prompter->messages().at(0)));
+    QCOMPARE(m_prompter->shown.at(0).type, rt::MB_ICONSTOP);
+    // The records stay in the controller for a run that can keep them.
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCollection)
+#include "tst_collection.moc"

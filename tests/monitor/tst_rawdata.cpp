@@ -1,0 +1,162 @@
+#include "devices/paramtables.h"
+#include "devices/registry.h"
+#include "monitor/forms/rawdata.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
+#include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjprogress.h"
+#include "shell/zq.h"
+#include "tests/support/simulatedsite.h"
+#include "tests/support/testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace monitor;
+using testsupport::SimulatedSite;
+
+class TestRawdata : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithTheControllersOfTheDoorsInUse();
+    void collectsTheChosenControllersIntoTodaysJournal();
+    void nothingToOfferTellsTheOperator();
+
+private:
+    void registerSite(bool withDoors);
+    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
+
+    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
+    std::unique_ptr<testsupport::TestClock> m_clock;
+};
+
+void TestRawdata::initTestCase()
+{
+    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
+    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
+        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
+    });
+    QVERIFY2(m_site->start(), qPrintable(m_site->error()));
+}
+
+void TestRawdata::cleanupTestCase()
+{
+    m_site.reset();
+    shell::releaseZq();
+    tormic::releaseApp();
+}
+
+void TestRawdata::init()
+{
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
+    m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
+    rt::Schema::clear();
+    devices::declareParameterTables();
+    QVERIFY(rt::Database::open());
+    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
+    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+}
+
+void TestRawdata::cleanup()
+{
+    rt::Database::close();
+    rt::Schema::clear();
+    m_clock.reset();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestRawdata::registerSite(bool withDoors)
+{
+    devices::Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
+    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
+    r.setControllerPort(12, 3);
+    if (withDoors) {
+        QVERIFY(r.setDoorInUse(21, true));
+        QVERIFY(r.setDoorInUse(22, true));
+        QVERIFY(r.setDoorInUse(48, true));
+    }
+    QVERIFY(r.store());
+}
+
+void TestRawdata::opensWithTheControllersOfTheDoorsInUse()
+{
+    registerSite(true);
+    FrmRawdata f;
+    f.show();
+    QCOMPARE(f.objectName(), QStringLiteral("frmRawdata"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("讀取原始數據"));
+    QCOMPARE(child<QLabel>(f, "Label3")->text(), QStringLiteral("可用控制器﹕"));
+    QCOMPARE(child<QLabel>(f, "Label4")->text(), QStringLiteral("選定控制器﹕"));
+    auto* source = child<QListWidget>(f, "lstSource");
+    QCOMPARE(source->count(), 2);
+    QVERIFY(source->item(0)->text().startsWith(QStringLiteral("0005 ")));
+    QVERIFY(source->item(1)->text().startsWith(QStringLiteral("0012 ")));
+    QCOMPARE(child<QListWidget>(f, "lstSelected")->count(), 0);
+    QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
+    QVERIFY(!child<tormic::MjProgressBar>(f, "Mjprogressbar1")->isVisible());
+    QVERIFY(m_prompter->messages().isEmpty());
+}
+
+void TestRawdata::collectsTheChosenControllersIntoTodaysJournal()
+{
+    registerSite(true);
+    QVERIFY(m_site->ok(QStringLiteral("record 5 0012345678902403150801")));
+    QVERIFY(m_site->ok(QStringLiteral("record 5 92!PASSWORD!2403150802")));
+    QVERIFY(m_site->ok(QStringLiteral("record 12 0312345678902403150803")));
+    FrmRawdata f;
+    f.show();
+    child<QPushButton>(f, "cmdAddAll")->click();
+    QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
+    child<QPushButton>(f, "cmdOK")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("讀取機內信息完成﹗") });
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240315.txt")),
+        QByteArray("0005\r\n0012345678902403150801\r\n92!PASSWORD!2403150802\r\n0012\r\n0312345678902403150803\r\n"));
+    // The bar keeps the last controller that had records; no item stays marked.
+    auto* bar = child<tormic::MjProgressBar>(f, "Mjprogressbar1");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->lblTitle->text(), QStringLiteral("[0012]號機正在讀取中..."));
+    QCOMPARE(bar->done(), 1);
+    QCOMPARE(bar->total(), 1);
+    auto* chosen = child<QListWidget>(f, "lstSelected");
+    QCOMPARE(chosen->count(), 2);
+    QVERIFY(chosen->selectedItems().isEmpty());
+
+    // Straight away again: nothing left in the controllers, the journal unchanged.
+    m_prompter->clear();
+    child<QPushButton>(f, "cmdOK")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("機內沒有信息存在﹗") });
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240315.txt")).count("\r\n"), 5);
+}
+
+void TestRawdata::nothingToOfferTellsTheOperator()
+{
+    registerSite(false);
+    FrmRawdata f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("可用控制器選項為空﹗") });
+    QCOMPARE(m_prompter->shown.at(0).title, QStringLiteral("信息窗口"));
+    QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
+    QVERIFY(!child<QPushButton>(f, "cmdAddAll")->isEnabled());
+}
+
+QTEST_MAIN(TestRawdata)
+#include "tst_rawdata.moc"
