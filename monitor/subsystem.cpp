@@ -1,3 +1,4 @@
+#include "monitor/forms/daochu.h"
 #include "monitor/forms/guiderawdata.h"
 #include "monitor/forms/rawdata.h"
 #include "monitor/tables.h"
@@ -12,6 +13,7 @@ void registerSubsystem()
     tormic::registerForm(QStringLiteral("rawdata"), [](QWidget* parent) { return new FrmRawdata(parent); });
     tormic::registerForm(
         QStringLiteral("guiderawdata"), [](QWidget* parent) { return FrmGuiderawdata::create(parent); });
+    tormic::registerForm(QStringLiteral("daochu"), [](QWidget* parent) { return new FrmDaochu(parent); });
 }
 
 } // namespace monitor

@@ -192,6 +192,9 @@ void FrmOption::build()
     }
     if (second && second->data(0, kPictureRole).toInt() >= 3) {
         m_tree->setCurrentItem(second);
+        // The slot rule holds from the start, not only after the first click.
+        if (auto* doorPage = qobject_cast<DoorOptionsPage*>(page(1)))
+            doorPage->setSlotLimited(second->data(0, kPictureRole).toInt() <= 4);
         makeDoorCurrent(second->text(0).left(4));
     } else {
         for (int n = 1; n <= kPages; ++n)

@@ -8,13 +8,18 @@
 #include "devices/registry.h"
 #include "devices/timesegments.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjdatetime.h"
+#include "shell/zq.h"
+#include "tests/support/simulatedsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -64,7 +69,8 @@ class TestOption : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanupTestCase() { tormic::releaseApp(); }
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -84,6 +90,12 @@ private Q_SLOTS:
     void slotTwoAndThreeLockThreeOptions();
     void passwordBoxesTakeSixDigits();
     void doorOpeningFailureHasItsOwnMessage();
+    void doorOpeningButtonsOpenTheCurrentDoor();
+
+    // the device commands of the controller page and the form
+    void controllerButtonsAddressTheChosenController();
+    void resetWithoutPasswordConfirmationSendsNothing();
+    void emergencyOpenReachesEveryControllerAndKeepsTheDoor();
 
     // pages 2 and 3, time segments and zones
     void fixedSegmentsCannotBeEdited();
@@ -105,9 +117,30 @@ private:
     std::unique_ptr<FrmOption> open();
     template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
+    QJsonArray doorsOf(const QString& number) { return m_site->state(number).value(QStringLiteral("doors")).toArray(); }
+
+    std::unique_ptr<testsupport::SimulatedSite> m_site;
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
+
+// The simulator holds controller 0001 on serial port 4 and 0003 on the network.
+void TestOption::initTestCase()
+{
+    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
+    m_site = std::make_unique<testsupport::SimulatedSite>(QList<testsupport::SimulatedSite::Controller> {
+        testsupport::SimulatedSite::serial(QStringLiteral("0001"), 4),
+        testsupport::SimulatedSite::net(QStringLiteral("0003")),
+    });
+    QVERIFY2(m_site->start(), qPrintable(m_site->error()));
+}
+
+void TestOption::cleanupTestCase()
+{
+    m_site.reset();
+    shell::releaseZq();
+    tormic::releaseApp();
+}
 
 void TestOption::init()
 {
@@ -117,6 +150,20 @@ void TestOption::init()
     declareParameterTables();
     QVERIFY(rt::Database::open());
     registerOptionPage(5, [](const OptionState& s, QWidget* p) { return new RecordingPage(s, p); });
+    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
+    for (const char* n : { "1", "3" }) {
+        QVERIFY(m_site->ok(QStringLiteral("fail %1 off").arg(QLatin1String(n))));
+        QVERIFY(m_site->ok(QStringLiteral("mode %1 normal").arg(QLatin1String(n))));
+    }
+    // Both controllers back to their factory state: doors closed, no records.
+    for (const QString& number : { QStringLiteral("0001"), QStringLiteral("0003") }) {
+        const bool net = number == QLatin1String("0003");
+        ControllerExchange exchange(CommFields { number, net ? QStringLiteral("1") : QStringLiteral("0"), 4,
+                                        net ? m_site->ip(number) : QString() },
+            9600);
+        QVERIFY(exchange.open());
+        QCOMPARE(ZqDevReset(exchange.devNo()), 1);
+    }
 }
 
 void TestOption::cleanup()
@@ -133,7 +180,7 @@ void TestOption::registerSite(bool withDoors)
     Registry r;
     QVERIFY(r.load());
     QVERIFY(r.setControllerMode(3, QStringLiteral("1")));
-    QVERIFY(r.setControllerIp(3, QStringLiteral("127.0.0.9")));
+    QVERIFY(r.setControllerIp(3, m_site->ip(QStringLiteral("0003"))));
     r.setControllerPort(1, 4);
     if (withDoors) {
         for (int d : { 4, 5, 6, 13, 14 })
@@ -199,7 +246,7 @@ void TestOption::controllerNodeBringsItsPageAndDisablesTheDoorPages()
     QCOMPARE(f->nodesetid(), QStringLiteral("0003"));
     QCOMPARE(f->nodedoorid(), QStringLiteral("0004")); // kept while a controller is current
     QCOMPARE(f->cnettype(), QStringLiteral("1"));
-    QCOMPARE(f->cip(), QStringLiteral("127.0.0.9"));
+    QCOMPARE(f->cip(), m_site->ip(QStringLiteral("0003")));
     QCOMPARE(f->state().shouquanDoor(), QStringLiteral("9999"));
     QVERIFY(child<QPushButton>(*f, "cmdAbout")->isEnabled());
 }
@@ -373,9 +420,77 @@ void TestOption::doorOpeningFailureHasItsOwnMessage()
 {
     registerSite(true);
     auto f = open();
-    child<QPushButton>(*f, "cmdHoldDoor")->click(); // no controller library bound: nothing opens
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 OpenDoor")));
+    child<QPushButton>(*f, "cmdHoldDoor")->click();
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("開門失敗﹗") });
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("信息"));
+    QCOMPARE(doorsOf(QStringLiteral("0001")), QJsonArray({ 0, 0, 0, 0 }));
+}
+
+void TestOption::doorOpeningButtonsOpenTheCurrentDoor()
+{
+    registerSite(true);
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0014"), false));
+    child<QPushButton>(*f, "cmdHoldDoor")->click(); // 242 to the network controller 0003
+    QCOMPARE(doorsOf(QStringLiteral("0003")), QJsonArray({ 0, 0, 2, 0 }));
+    f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
+    child<QPushButton>(*f, "cmdOpenDoor")->click(); // 1 to the serial controller 0001
+    QCOMPARE(doorsOf(QStringLiteral("0001")), QJsonArray({ 0, 1, 0, 0 }));
+    QCOMPARE(m_prompter->messages(), QStringList({ QStringLiteral("開門成功﹗"), QStringLiteral("開門成功﹗") }));
+}
+
+void TestOption::controllerButtonsAddressTheChosenController()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(m_site->ok(QStringLiteral("alarm 3 on")));
+    QVERIFY(m_site->ok(QStringLiteral("alarm 1 on")));
+    f->chooseNode(f->nodeOf(QStringLiteral("0003"), true));
+    child<QPushButton>(*f, "cmdClearAlarm")->click();
+    QVERIFY(!m_site->state(QStringLiteral("0003")).value(QStringLiteral("alarm")).toBool());
+    QVERIFY(m_site->state(QStringLiteral("0001")).value(QStringLiteral("alarm")).toBool());
+    child<QPushButton>(*f, "cmdAbout")->click();
+    QCOMPARE(m_prompter->messages(),
+        QStringList({ QStringLiteral("清除報警成功﹗"), QStringLiteral("Varnel Access Control System") }));
+    // A network controller that does not answer is named by its number.
+    m_prompter->clear();
+    QVERIFY(m_site->ok(QStringLiteral("mode 3 silent")));
+    child<QPushButton>(*f, "cmdAbout")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0003]號控制器通訊失敗﹗") });
+}
+
+void TestOption::resetWithoutPasswordConfirmationSendsNothing()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(m_site->ok(QStringLiteral("swipe 3 1234567890 0")));
+    f->chooseNode(f->nodeOf(QStringLiteral("0003"), true));
+    m_prompter->answer(rt::ID_YES);
+    // The password dialog cannot open here (no operators): nothing reaches the controller.
+    child<QPushButton>(*f, "cmdDevReset")->click();
+    QCOMPARE(m_site->state(QStringLiteral("0003")).value(QStringLiteral("records")).toArray().size(), 1);
+    QVERIFY(!m_prompter->messages().contains(QStringLiteral("清除設備成功﹗")));
+    m_prompter->clear();
+    m_prompter->answer(rt::ID_NO);
+    child<QPushButton>(*f, "cmdDevReset")->click();
+    QCOMPARE(m_prompter->messages().size(), 1);
+    QCOMPARE(m_site->state(QStringLiteral("0003")).value(QStringLiteral("records")).toArray().size(), 1);
+}
+
+void TestOption::emergencyOpenReachesEveryControllerAndKeepsTheDoor()
+{
+    registerSite(true);
+    auto f = open();
+    f->chooseNode(f->nodeOf(QStringLiteral("0013"), false));
+    f->chooseNode(f->nodeOf(QStringLiteral("0003"), true));
+    m_prompter->answer(rt::ID_YES);
+    child<QPushButton>(*f, "cmdOpenAll")->click();
+    QCOMPARE(m_prompter->messages().last(), QStringLiteral("全部開門成功﹗"));
+    QCOMPARE(doorsOf(QStringLiteral("0001")), QJsonArray({ 2, 2, 2, 0 }));
+    QCOMPARE(doorsOf(QStringLiteral("0003")), QJsonArray({ 0, 2, 2, 0 }));
+    QCOMPARE(f->nodedoorid(), QStringLiteral("0013"));
+    QCOMPARE(f->nodesetid(), QStringLiteral("0003"));
 }
 
 void TestOption::fixedSegmentsCannotBeEdited()

@@ -84,6 +84,20 @@ inline bool addFixtureOrders()
         { QStringLiteral("000001") });
 }
 
+// Persons 000007 and 000020 (000012 has left: no row).
+inline bool addFixturePersons()
+{
+    const QList<QStringList> persons { { "000007", "張三", "研發部" }, { "000020", "王五", "財務部" } };
+    for (const QStringList& p : persons) {
+        if (!rt::Database::exec(
+                QStringLiteral("INSERT INTO %1 (\"用户编号\", \"用户姓名\", \"部门名称\") VALUES (?, ?, ?)")
+                    .arg(rt::Database::qualified(QStringLiteral("customer"))),
+                { p.at(0), p.at(1), p.at(2) }))
+            return false;
+    }
+    return true;
+}
+
 // The rows of `comeinfo` in stored order, fields in their documented order, one line each.
 inline QByteArray comeinfoText()
 {

@@ -1,0 +1,184 @@
+#include "monitor/export.h"
+#include "monitor/journalimport.h"
+#include "monitorfixture.h"
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/profile.h"
+
+#include <QtTest>
+
+using namespace monitor;
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void columnsKeepTheOrderOfTicking();
+    void theChoiceIsSavedAndReadBack();
+    void separators_data();
+    void separators();
+    void loadsThePersonsSwipesOfTheRange();
+    void writesTextWithQualifierAndHeader();
+    void writesTextAtTheStoredWidths();
+    void writesAnHtmlTable();
+    void aFileThatCannotBeWrittenIsReported();
+
+private:
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+};
+
+void TestExport::init()
+{
+    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    QVERIFY(monitortest::openTables());
+    QVERIFY(monitortest::addFixtureOrders());
+    QVERIFY(monitortest::addFixturePersons());
+    QVERIFY(monitortest::copyJournalFixtures(*m_folder));
+    ImportOptions o;
+    o.from = QDate(2024, 3, 1);
+    o.to = QDate(2024, 3, 5);
+    QVERIFY(importJournal(o).ok);
+}
+
+void TestExport::cleanup()
+{
+    monitortest::closeTables();
+    m_folder.reset();
+}
+
+void TestExport::columnsKeepTheOrderOfTicking()
+{
+    ColumnChoice c;
+    c.tick(QStringLiteral("時間"));
+    c.tick(QStringLiteral("日期"));
+    c.tick(QStringLiteral("卡號"));
+    QCOMPARE(c.list, QStringLiteral("時間,日期,卡號"));
+    QCOMPARE(c.count, 3);
+    c.untick(QStringLiteral("日期"));
+    QCOMPARE(c.list, QStringLiteral("時間,卡號"));
+    c.untick(QStringLiteral("時間"));
+    QCOMPARE(c.list, QStringLiteral("卡號"));
+    c.tick(QStringLiteral("時間"));
+    QCOMPARE(c.list, QStringLiteral("卡號,時間"));
+    c.untick(QStringLiteral("時間"));
+    c.untick(QStringLiteral("卡號"));
+    QCOMPARE(c.list, QString());
+    QCOMPARE(c.count, 0);
+    QVERIFY(c.columns().isEmpty());
+}
+
+void TestExport::theChoiceIsSavedAndReadBack()
+{
+    QCOMPARE(savedColumnChoice().list, QString());
+    QCOMPARE(savedColumnChoice().count, 0);
+    ColumnChoice c;
+    for (const QString& caption : exportCaptions())
+        c.tick(caption);
+    saveColumnChoice(c);
+    const ColumnChoice back = savedColumnChoice();
+    QCOMPARE(back.list, QStringLiteral("日期,用戶工號,時間,用戶姓名,卡號,控制器編號,部門,門號"));
+    QCOMPARE(rt::byteWidth(back.list), 53);
+    QCOMPARE(back.count, 8);
+    saveColumnChoice(ColumnChoice());
+    QCOMPARE(savedColumnChoice().list, QString());
+    QCOMPARE(rt::iniText(QStringLiteral("TongYong"), QStringLiteral("LanWeiCount"), 2), QStringLiteral("0"));
+}
+
+void TestExport::separators_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("fixed is a comma") << "固定" << QByteArray(",");
+    QTest::newRow("tab") << "{Tab}" << QByteArray("\t");
+    QTest::newRow("blank") << "{空格}" << QByteArray(" ");
+    QTest::newRow("typed text gives its first byte") << ";|" << QByteArray(";");
+    QTest::newRow("a double-byte character gives its first byte") << "、" << rt::encode(QStringLiteral("、")).left(1);
+    QTest::newRow("empty box, no separator") << "" << QByteArray();
+}
+
+void TestExport::separators()
+{
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, separator);
+    QCOMPARE(separatorOf(choice), separator);
+}
+
+void TestExport::loadsThePersonsSwipesOfTheRange()
+{
+    // Unknown cards, events and the person who left never appear.
+    const ExportRows rows = loadSwipeRows(QDate(2024, 2, 27), QDate(2024, 3, 5));
+    QVERIFY(rows.loaded);
+    QCOMPARE(rows.count(), 3);
+    QCOMPARE(rows.value(0, QStringLiteral("用戶工號")), QStringLiteral("A007       "));
+    QCOMPARE(rows.value(0, QStringLiteral("部門")), rt::padBytes(QStringLiteral("研發部"), 18));
+    QCOMPARE(rows.value(1, QStringLiteral("日期")), QStringLiteral("2024/02/27"));
+    QCOMPARE(rows.value(2, QStringLiteral("門號")), QStringLiteral("0004"));
+    QCOMPARE(rows.value(2, QStringLiteral("控制器編號")), QStringLiteral("0001"));
+    // Both ends included; an end before the start gives nothing.
+    QCOMPARE(loadSwipeRows(QDate(2024, 3, 2), QDate(2024, 3, 2)).count(), 1);
+    const ExportRows none = loadSwipeRows(QDate(2024, 3, 5), QDate(2024, 3, 1));
+    QVERIFY(none.loaded);
+    QCOMPARE(none.count(), 0);
+}
+
+void TestExport::writesTextWithQualifierAndHeader()
+{
+    const ExportRows rows = loadSwipeRows(QDate(2024, 2, 27), QDate(2024, 3, 5));
+    ExportWrite how;
+    how.columns = QStringList { QStringLiteral("時間"), QStringLiteral("日期"), QStringLiteral("卡號") };
+    how.header = true;
+    how.separator = separatorOf(QStringLiteral("固定"));
+    how.qualifier = QStringLiteral("\"");
+    QList<int> lines;
+    how.progress = [&](int line) { lines << line; };
+    const QString path = m_folder->file(QStringLiteral("out.txt"));
+    QVERIFY(writeTextExport(path, rows, how));
+    QCOMPARE(
+        m_folder->read(QStringLiteral("out.txt")), monitortest::golden(QStringLiteral("export_time_date_card.txt")));
+    QCOMPARE(lines, (QList<int> { 3, 4, 5 }));
+
+    // An empty range writes the header line alone.
+    QVERIFY(writeTextExport(path, loadSwipeRows(QDate(2024, 3, 5), QDate(2024, 3, 1)), how));
+    QCOMPARE(m_folder->read(QStringLiteral("out.txt")), rt::encode(QStringLiteral("\"時間\",\"日期\",\"卡號\"\r\n")));
+}
+
+void TestExport::writesTextAtTheStoredWidths()
+{
+    ExportWrite how;
+    how.columns = QStringList { QStringLiteral("用戶工號"), QStringLiteral("用戶姓名"), QStringLiteral("部門") };
+    how.separator = separatorOf(QStringLiteral("{Tab}"));
+    QVERIFY(writeTextExport(
+        m_folder->file(QStringLiteral("w.txt")), loadSwipeRows(QDate(2024, 2, 1), QDate(2024, 3, 31)), how));
+    QCOMPARE(m_folder->read(QStringLiteral("w.txt")), monitortest::golden(QStringLiteral("export_job_name_dept.txt")));
+}
+
+void TestExport::writesAnHtmlTable()
+{
+    ExportWrite how;
+    how.columns = QStringList { QStringLiteral("用戶姓名"), QStringLiteral("時間") };
+    how.header = true;
+    how.separator = ";";
+    how.qualifier = QStringLiteral("'");
+    QVERIFY(writeHtmlExport(
+        m_folder->file(QStringLiteral("out.html")), loadSwipeRows(QDate(2024, 3, 1), QDate(2024, 3, 1)), how));
+    const QString html = QString::fromUtf8(m_folder->read(QStringLiteral("out.html")));
+    QVERIFY(html.contains(QStringLiteral("<tr><th>用戶姓名</th><th>時間</th></tr>")));
+    // Separator and qualifier play no part; values as stored, trailing blanks included.
+    QVERIFY2(html.contains(QStringLiteral("<tr><td>張三    </td><td>08:00</td></tr>")), qPrintable(html));
+    QCOMPARE(html.count(QStringLiteral("<tr>")), 2);
+}
+
+void TestExport::aFileThatCannotBeWrittenIsReported()
+{
+    ExportWrite how;
+    how.columns = QStringList { QStringLiteral("時間") };
+    QString error;
+    QVERIFY(!writeTextExport(m_folder->file(QStringLiteral("missing/folder/out.txt")),
+        loadSwipeRows(QDate(2024, 3, 1), QDate(2024, 3, 1)), how, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "tst_export.moc"
