@@ -53,6 +53,7 @@ private Q_SLOTS:
     void twoPersonsAndColours();
     void confirmTwiceClearsVerdicts();
     void emptyRoster();
+    void failedConfirmationChangesNothing();
 };
 
 void TestPunches::oneShift_data()
@@ -254,6 +255,28 @@ void TestPunches::emptyRoster()
     QVERIFY(r.ok);
     QCOMPARE(total, 0);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("paiban")), 0);
+}
+
+void TestPunches::failedConfirmationChangesNothing()
+{
+    RosterDatabase fx;
+    QVERIFY(fx.opened);
+    QVERIFY(fx.shift(QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
+    QVERIFY(fx.shift(QStringLiteral("E"), QStringLiteral("10"), QStringLiteral("09:00-18:00")));
+    QVERIFY(
+        layOut(fx, { QStringLiteral("000001"), QStringLiteral("000002") }, QStringLiteral("D"), QDate(2000, 3, 6), 2));
+    QVERIFY(confirmRoster().ok);
+    const QStringList punches = punchRows(fx);
+    const QStringList times = rosterTimes(fx);
+    QVERIFY(setShift(1, QStringLiteral("E")));
+    // The second person's expected punches are refused.
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("CREATE TEMP TRIGGER refuse_punch BEFORE INSERT ON main.\"paiban\" "
+                                          "WHEN NEW.\"用户编号\" = '000002' BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    const ConfirmResult r = confirmRoster();
+    QVERIFY(!r.ok);
+    QCOMPARE(punchRows(fx), punches);
+    QCOMPARE(rosterTimes(fx), times);
 }
 
 QTEST_GUILESS_MAIN(TestPunches)

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void refillOrderAndProgress();
     void refillKeepsOldRowsMarkedBeforeNewOnes();
     void periodBytes();
+    void failedRefillChangesNothing();
     void weekdays_data();
     void weekdays();
     void holidayWork();
@@ -160,6 +161,28 @@ void TestRoster::periodBytes()
     QVERIFY(refillRoster(QDate(2000, 2, 1), QDate(2000, 2, 1)).ok);
     QCOMPARE(rt::encode(rt::iniText(QStringLiteral("CHECKING-IN"), QStringLiteral("kaoqinriqi"), 22)),
         QByteArray("\xB5\x4C"));
+}
+
+void TestRoster::failedRefillChangesNothing()
+{
+    RosterDatabase fx;
+    QVERIFY(fx.opened);
+    QVERIFY(fx.shift(QStringLiteral("A"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
+    QVERIFY(fx.person(QStringLiteral("000001"), QStringLiteral("A")));
+    QVERIFY(fx.person(QStringLiteral("000002"), QStringLiteral("A")));
+    QVERIFY(refillRoster(QDate(2000, 1, 1), QDate(2000, 1, 3)).ok);
+    // The second person's rows are refused half-way through the refill.
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("CREATE TEMP TRIGGER refuse_roster BEFORE INSERT ON main.\"yplanwork\" "
+                                          "WHEN NEW.\"用户编号\" = '000002' BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    const RefillResult r = refillRoster(QDate(2000, 2, 1), QDate(2000, 3, 1));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(fx.column(QStringLiteral("SELECT rowid || \"日期\" FROM \"yplanwork\" ORDER BY rowid")),
+        (QStringList { "12000-01-01", "22000-01-02", "32000-01-01", "42000-01-02" }));
+    QCOMPARE(rt::Database::recordCount(QStringLiteral("yplanwork")), 4);
+    QCOMPARE(rt::iniText(QStringLiteral("checking-in"), QStringLiteral("KaoQinRiQi"), 22),
+        QStringLiteral("2000/01/01─2000/01/02"));
 }
 
 void TestRoster::weekdays_data()
