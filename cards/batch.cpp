@@ -5,6 +5,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
 #include "platform/runtime/prompter.h"
 #include "shell/numbering.h"
 #include "shell/zq.h"
@@ -97,7 +98,8 @@ bool storeFold(const QList<FoldRow>& fold)
 
 QString batchCardPin()
 {
-    const QString pin = rt::iniText(QStringLiteral("Defaults"), QStringLiteral("BatchPin"), 6).trimmed();
+    // Kept protected like the other PINs; a plain value of digits is still read.
+    const QString pin = rt::iniProtected(QStringLiteral("Defaults"), QStringLiteral("BatchPin"), 6).trimmed();
     return pin.isEmpty() ? QStringLiteral("417305") : pin;
 }
 

@@ -46,7 +46,7 @@ QList<FoldRow> foldTemplate(const QList<TemplateRow>& rows);
 // Replaces the content of `unitxafa` with `fold`.
 bool storeFold(const QList<FoldRow>& fold);
 
-// The PIN the batch dialogs send (MENJIN.INI [Defaults] BatchPin, default "417305").
+// The PIN the batch dialogs send (MENJIN.INI [Defaults] BatchPin, protected; default "417305").
 QString batchCardPin();
 
 struct BatchPerson {

@@ -1,6 +1,7 @@
 #include "cards/batch.h"
 #include "cards/orders.h"
 #include "cardsfixture.h"
+#include "platform/runtime/protect.h"
 #include "shell/zq.h"
 #include "tests/support/simulatedsite.h"
 
@@ -74,6 +75,8 @@ void TestBatch::foldsTheTemplatePerController()
     QCOMPARE(fold.at(1).controller, QStringLiteral("0002"));
     QCOMPARE(fold.at(1).groups, QStringLiteral("88078888"));
     QCOMPARE(batchCardPin(), QStringLiteral("417305"));
+    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("BatchPin"), QStringLiteral("135790")));
+    QCOMPARE(batchCardPin(), QStringLiteral("135790"));
     QCOMPARE(runBatch({}, availableCards(), QDate(2026, 12, 31), 0, batchCardPin()), 0);
     QCOMPARE(rt::Database::liveCount(QStringLiteral("orders")), 0);
 }
