@@ -108,8 +108,9 @@ ConfirmResult confirmRoster(const Progress& progress)
         while (query.next()) {
             const QString code = shiftCode(query.value(0).toString());
             if (!shifts.contains(code))
-                shifts.insert(code, { query.value(1).toString(), query.value(2).toString(),
-                                        query.value(3).toString(), query.value(4).toString() });
+                shifts.insert(code,
+                    { query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                        query.value(4).toString() });
         }
     }
 
@@ -117,8 +118,9 @@ ConfirmResult confirmRoster(const Progress& progress)
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT rowid, \"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", \"日期\", "
-                                       "\"新班别\" FROM \"yplanwork\" ORDER BY \"用户编号\", rowid"))) {
+        if (!query.exec(
+                QStringLiteral("SELECT rowid, \"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", \"日期\", "
+                               "\"新班别\" FROM \"yplanwork\" ORDER BY \"用户编号\", rowid"))) {
             result.error = query.lastError().text();
             return result;
         }
@@ -194,9 +196,8 @@ ConfirmResult confirmRoster(const Progress& progress)
                     rememberedLast = QDateTime();
                     rememberedPerson = row.id;
                 }
-                const QDateTime startBound = rememberedLast.isValid()
-                    ? midpoint(rememberedLast, times.first())
-                    : QDateTime(day, QTime(0, 0), QTimeZone::utc());
+                const QDateTime startBound = rememberedLast.isValid() ? midpoint(rememberedLast, times.first())
+                                                                      : QDateTime(day, QTime(0, 0), QTimeZone::utc());
                 QDateTime endBound = dayEnd(times.last().date());
                 if (r + 1 < rows.size() && rows.at(r + 1).id == row.id) {
                     const auto next = shifts.constFind(rows.at(r + 1).code);

@@ -10,7 +10,7 @@ namespace attendance::rules {
 
 // One shift as the roster confirmation reads it from `planwork`.
 struct ShiftTimes {
-    QString type;    // `类型`: kind and next-day mark
+    QString type; // `类型`: kind and next-day mark
     QString period1; // `时间段一` … `时间段三`, "HH:MM-HH:MM"
     QString period2;
     QString period3;
@@ -33,8 +33,8 @@ QDateTime dateTimeOf(const QVariant& stored);
 
 struct ConfirmResult {
     bool ok = false;
-    int rosterRows = 0;  // live roster rows walked
-    int punchRows = 0;   // rows written to `paiban`
+    int rosterRows = 0; // live roster rows walked
+    int punchRows = 0; // rows written to `paiban`
     QString error;
 };
 

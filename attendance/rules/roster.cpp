@@ -90,8 +90,9 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
         return result;
     }
     QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO \"yplanwork\"(\"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", "
-                                       "\"日期\", \"星期\", \"新班别\", \"节假上班\") VALUES (?, ?, ?, ?, ?, ?, ?, 0)"))) {
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO \"yplanwork\"(\"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", "
+                           "\"日期\", \"星期\", \"新班别\", \"节假上班\") VALUES (?, ?, ?, ?, ?, ?, ?, 0)"))) {
         result.error = insert.lastError().text();
         return result;
     }
@@ -125,8 +126,8 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
     }
     result.ok = true;
     // The section is written under the name the readers of the period expect to see.
-    result.periodWritten = rt::iniWrite(QStringLiteral("Checking-in"), QStringLiteral("KaoQinRiQi"),
-                                        periodValue(start, end));
+    result.periodWritten
+        = rt::iniWrite(QStringLiteral("Checking-in"), QStringLiteral("KaoQinRiQi"), periodValue(start, end));
     return result;
 }
 

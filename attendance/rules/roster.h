@@ -32,7 +32,7 @@ RosterSpan rosterSpan();
 
 struct RefillResult {
     bool ok = false;
-    int persons = 0;   // persons given rows
+    int persons = 0; // persons given rows
     int rowsAdded = 0;
     bool periodWritten = false;
     QString error;

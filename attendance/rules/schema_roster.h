@@ -4,7 +4,6 @@
 
 namespace attendance::rules {
 
-
 // Declares the roster `yplanwork`, the expected punches `paiban`, the template
 // `unityplan`.
 void declareRosterTables();

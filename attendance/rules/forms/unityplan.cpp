@@ -10,13 +10,13 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -48,8 +48,8 @@ QStringList shiftCodes()
 
 bool writeTemplate(qint64 recno, const QString& field, const QVariant& value)
 {
-    return rt::Database::exec(QStringLiteral("UPDATE \"unityplan\" SET %1 = ? WHERE rowid = ?").arg(rt::q(field)),
-        { value, recno });
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"unityplan\" SET %1 = ? WHERE rowid = ?").arg(rt::q(field)), { value, recno });
 }
 
 } // namespace
@@ -138,7 +138,8 @@ void FrmGetcard::loadTemplate()
     m_grid->setRowCount(0);
     const QStringList codes = shiftCodes();
     QSqlQuery query(rt::Database::db());
-    if (query.exec(QStringLiteral("SELECT rowid, \"日期\", \"星期\", \"班别\", \"节假上班\" FROM \"unityplan\" ORDER BY rowid"))) {
+    if (query.exec(QStringLiteral(
+            "SELECT rowid, \"日期\", \"星期\", \"班别\", \"节假上班\" FROM \"unityplan\" ORDER BY rowid"))) {
         int row = 0;
         while (query.next()) {
             const qint64 recno = query.value(0).toLongLong();
@@ -184,14 +185,18 @@ void FrmGetcard::apply()
     for (int i = 0; i < m_selected->count(); ++i)
         persons << personOfItem(m_selected->item(i)->text());
     QString error;
-    const bool ok = applyTemplate(persons, [this](int i) {
-        if (i > 0)
-            m_selected->item(i - 1)->setSelected(false);
-        m_selected->item(i)->setSelected(true);
-    }, &error);
+    const bool ok = applyTemplate(
+        persons,
+        [this](int i) {
+            if (i > 0)
+                m_selected->item(i - 1)->setSelected(false);
+            m_selected->item(i)->setSelected(true);
+        },
+        &error);
     m_selected->clearSelection();
     if (!ok) {
-        rt::alert(QStringLiteral("排班失敗﹐班別預排沒有改變﹕%1").arg(error), rt::MB_ICONSTOP, QStringLiteral("信息窗口"));
+        rt::alert(
+            QStringLiteral("排班失敗﹐班別預排沒有改變﹕%1").arg(error), rt::MB_ICONSTOP, QStringLiteral("信息窗口"));
         return;
     }
     rt::prompter().waitWindow(QStringLiteral("複製完成﹗"), 2);

@@ -23,7 +23,8 @@ public:
     // Fills the person list and the template grid.
     void Init();
 
-    void apply(); // cmdOK
+    // cmdOK: after a Yes, gives the template to every person picked, all or nothing.
+    void apply();
 
 protected:
     void changeEvent(QEvent* event) override;

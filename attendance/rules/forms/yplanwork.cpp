@@ -87,8 +87,8 @@ FrmYplanwork::FrmYplanwork(QWidget* parent)
 
     m_persons = new QTableWidget(0, 5, this);
     m_persons->setObjectName(QStringLiteral("Grid1"));
-    m_persons->setHorizontalHeaderLabels({ QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"), QStringLiteral("用戶工號"),
-        QStringLiteral("部門編號"), QStringLiteral("班別") });
+    m_persons->setHorizontalHeaderLabels({ QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"),
+        QStringLiteral("用戶工號"), QStringLiteral("部門編號"), QStringLiteral("班別") });
     m_persons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_persons->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_persons->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -218,8 +218,9 @@ QString FrmYplanwork::currentPerson() const
 
 int FrmYplanwork::loadPersons()
 {
-    QString sql = QStringLiteral("SELECT \"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", \"班别\" FROM \"customer\" "
-                                 "WHERE trim(\"班别\") <> ''");
+    QString sql
+        = QStringLiteral("SELECT \"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", \"班别\" FROM \"customer\" "
+                         "WHERE trim(\"班别\") <> ''");
     if (!m_where.isEmpty())
         sql += QStringLiteral(" AND (%1)").arg(m_where);
     sql += QStringLiteral(" ORDER BY %1, rowid").arg(rt::q(orderField(m_orderOption)));
@@ -352,7 +353,8 @@ void FrmYplanwork::unify()
     }
     QStringList items;
     for (int r = 0; r < m_persons->rowCount(); ++r)
-        items << personItem(m_persons->item(r, 0)->text(), m_persons->item(r, 1)->text(), m_persons->item(r, 3)->text());
+        items << personItem(
+            m_persons->item(r, 0)->text(), m_persons->item(r, 1)->text(), m_persons->item(r, 3)->text());
     FrmGetcard dialog(items, this);
     dialog.Init();
     dialog.exec();
@@ -364,7 +366,8 @@ void FrmYplanwork::search()
 {
     const QStringList fields { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("用户工号"),
         QStringLiteral("部门编号"), QStringLiteral("班别") };
-    tormic::MjSearchReportForm dialog(fields,
+    tormic::MjSearchReportForm dialog(
+        fields,
         [this](const QString& where, const QVariantList& binds) {
             m_where = where;
             m_binds = binds;

@@ -32,11 +32,17 @@ public:
     // The number of the person whose days the roster grid shows; empty when none.
     QString currentPerson() const;
 
-    void refill();   // Command1
-    void confirm();  // Command3
-    void unify();    // Command2
-    void search();   // Command4
-    void setOrder(int option); // Optiongroup1: 1 用户编号, 2 用户工号, 3 部门编号, 4 班别
+    // Command1: after a Yes, lays the roster out afresh for the pickers' days and
+    // writes the attendance period; a failure leaves the roster as it was and says so.
+    void refill();
+    // Command3: rebuilds the expected punches and the time fields, with progress on Mjprogressbar1.
+    void confirm();
+    // Command2: makes the current person's days the template and opens the template dialog.
+    void unify();
+    // Command4: lists only the persons the search dialog finds.
+    void search();
+    // Optiongroup1: orders the person list by 1 用户编号, 2 用户工号, 3 部门编号 or 4 班别, keeping the current person.
+    void setOrder(int option);
 
 private:
     // Lists the persons with a shift in the chosen order (and the search's

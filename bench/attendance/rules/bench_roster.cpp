@@ -25,8 +25,9 @@ bool seed()
     if (!rt::Database::open())
         return false;
     rt::Transaction tx;
-    if (!rt::Database::exec(QStringLiteral("INSERT INTO \"planwork\"(\"班别\", \"类型\", \"时间段一\") VALUES ('A   ', '10', '08:00-17:00'), "
-                                           "('N   ', '11', '22:00-06:00')")))
+    if (!rt::Database::exec(QStringLiteral(
+            "INSERT INTO \"planwork\"(\"班别\", \"类型\", \"时间段一\") VALUES ('A   ', '10', '08:00-17:00'), "
+            "('N   ', '11', '22:00-06:00')")))
         return false;
     QSqlQuery insert(rt::Database::db());
     insert.prepare(QStringLiteral("INSERT INTO \"customer\"(\"用户编号\", \"用户姓名\", \"班别\") VALUES (?, ?, ?)"));

@@ -20,8 +20,9 @@ QStringList rosterTimes(const RosterDatabase& fx)
 // Rows of `paiban` in record order: "person day time weekday ordinal colour".
 QStringList punchRows(const RosterDatabase& fx)
 {
-    return fx.column(QStringLiteral("SELECT \"用户编号\" || ' ' || \"考勤日期\" || ' ' || \"考勤时间\" || ' ' || \"星期\" || "
-                                    "\"次数\" || \"颜色\" FROM \"paiban\" ORDER BY rowid"));
+    return fx.column(
+        QStringLiteral("SELECT \"用户编号\" || ' ' || \"考勤日期\" || ' ' || \"考勤时间\" || ' ' || \"星期\" || "
+                       "\"次数\" || \"颜色\" FROM \"paiban\" ORDER BY rowid"));
 }
 
 // A person's roster for `days` days from `start`, all on `code`.
@@ -36,7 +37,8 @@ bool layOut(RosterDatabase& fx, const QStringList& persons, const QString& code,
 
 bool setShift(qint64 recno, const QString& code)
 {
-    return rt::Database::exec(QStringLiteral("UPDATE \"yplanwork\" SET \"新班别\" = ? WHERE rowid = ?"), { code, recno });
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"yplanwork\" SET \"新班别\" = ? WHERE rowid = ?"), { code, recno });
 }
 
 } // namespace
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void twoPersonsAndColours();
     void confirmTwiceClearsVerdicts();
     void emptyRoster();
+    void failedConfirmationChangesNothing();
 };
 
 void TestPunches::oneShift_data()
@@ -173,7 +176,8 @@ void TestPunches::windowsAcrossDays()
     QVERIFY(fx.opened);
     QVERIFY(fx.shift(QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
     QVERIFY(fx.shift(QStringLiteral("E"), QStringLiteral("10"), QStringLiteral("08:01-17:00")));
-    QVERIFY(fx.shift(QStringLiteral("R"), QStringLiteral("41"), QStringLiteral("08:00-20:00"), QStringLiteral("20:00-08:00")));
+    QVERIFY(fx.shift(
+        QStringLiteral("R"), QStringLiteral("41"), QStringLiteral("08:00-20:00"), QStringLiteral("20:00-08:00")));
     QVERIFY(fx.shift(QStringLiteral("N"), QStringLiteral("11"), QStringLiteral("22:00-08:00")));
     QVERIFY(fx.shift(QStringLiteral("F"), QStringLiteral("10"), QStringLiteral("06:00-14:00")));
     QVERIFY(fx.shift(QStringLiteral("X"), QStringLiteral("10"), QStringLiteral("09:00-18:00")));
@@ -194,7 +198,8 @@ void TestPunches::twoPersonsAndColours()
     QVERIFY(fx.opened);
     QVERIFY(fx.shift(QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
     QVERIFY(fx.shift(QStringLiteral("d"), QStringLiteral("10"), QStringLiteral("09:00-18:00")));
-    QVERIFY(layOut(fx, { QStringLiteral("000002"), QStringLiteral("000001") }, QStringLiteral("D"), QDate(2000, 3, 6), 1));
+    QVERIFY(
+        layOut(fx, { QStringLiteral("000002"), QStringLiteral("000001") }, QStringLiteral("D"), QDate(2000, 3, 6), 1));
     // A refill over an earlier roster: the marked rows keep their record numbers.
     QVERIFY(refillRoster(QDate(2000, 3, 6), QDate(2000, 3, 8)).ok);
     // Codes differ by letter case: "d" is another shift.
@@ -212,7 +217,8 @@ void TestPunches::twoPersonsAndColours()
     // The second person starts afresh at midnight, and the day before a shift of code "d" ends halfway to 09:00.
     QCOMPARE(times.at(2).section(u'|', 0, 0), QStringLiteral("2000-03-06 00:00:00"));
     QCOMPARE(times.at(2).section(u'|', 3, 3), QStringLiteral("2000-03-07 01:00:00"));
-    QCOMPARE(fx.column(QStringLiteral("SELECT DISTINCT \"新班别\" FROM \"paiban\" ORDER BY 1")), (QStringList { "D   ", "d   " }));
+    QCOMPARE(fx.column(QStringLiteral("SELECT DISTINCT \"新班别\" FROM \"paiban\" ORDER BY 1")),
+        (QStringList { "D   ", "d   " }));
 }
 
 void TestPunches::confirmTwiceClearsVerdicts()
@@ -220,7 +226,8 @@ void TestPunches::confirmTwiceClearsVerdicts()
     RosterDatabase fx;
     QVERIFY(fx.opened);
     QVERIFY(fx.shift(QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
-    QVERIFY(layOut(fx, { QStringLiteral("000001"), QStringLiteral("000002") }, QStringLiteral("D"), QDate(2000, 3, 6), 5));
+    QVERIFY(
+        layOut(fx, { QStringLiteral("000001"), QStringLiteral("000002") }, QStringLiteral("D"), QDate(2000, 3, 6), 5));
     QVERIFY(confirmRoster().ok);
     const QStringList first = punchRows(fx);
     const QStringList firstTimes = rosterTimes(fx);
@@ -231,8 +238,10 @@ void TestPunches::confirmTwiceClearsVerdicts()
     QCOMPARE(punchRows(fx), first);
     QCOMPARE(rosterTimes(fx), firstTimes);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("paiban")), 20);
-    QCOMPARE(fx.column(QStringLiteral("SELECT count(*) FROM \"paiban\" WHERE \"审定项\" <> '' OR \"审定值\" IS NOT NULL "
-                                      "OR \"打卡时间\" IS NOT NULL OR \"中途加班\" IS NOT NULL")).first(),
+    QCOMPARE(
+        fx.column(QStringLiteral("SELECT count(*) FROM \"paiban\" WHERE \"审定项\" <> '' OR \"审定值\" IS NOT NULL "
+                                 "OR \"打卡时间\" IS NOT NULL OR \"中途加班\" IS NOT NULL"))
+            .first(),
         QStringLiteral("0"));
 }
 
@@ -246,6 +255,28 @@ void TestPunches::emptyRoster()
     QVERIFY(r.ok);
     QCOMPARE(total, 0);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("paiban")), 0);
+}
+
+void TestPunches::failedConfirmationChangesNothing()
+{
+    RosterDatabase fx;
+    QVERIFY(fx.opened);
+    QVERIFY(fx.shift(QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
+    QVERIFY(fx.shift(QStringLiteral("E"), QStringLiteral("10"), QStringLiteral("09:00-18:00")));
+    QVERIFY(
+        layOut(fx, { QStringLiteral("000001"), QStringLiteral("000002") }, QStringLiteral("D"), QDate(2000, 3, 6), 2));
+    QVERIFY(confirmRoster().ok);
+    const QStringList punches = punchRows(fx);
+    const QStringList times = rosterTimes(fx);
+    QVERIFY(setShift(1, QStringLiteral("E")));
+    // The second person's expected punches are refused.
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("CREATE TEMP TRIGGER refuse_punch BEFORE INSERT ON main.\"paiban\" "
+                                          "WHEN NEW.\"用户编号\" = '000002' BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    const ConfirmResult r = confirmRoster();
+    QVERIFY(!r.ok);
+    QCOMPARE(punchRows(fx), punches);
+    QCOMPARE(rosterTimes(fx), times);
 }
 
 QTEST_GUILESS_MAIN(TestPunches)

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void refillOrderAndProgress();
     void refillKeepsOldRowsMarkedBeforeNewOnes();
     void periodBytes();
+    void failedRefillChangesNothing();
     void weekdays_data();
     void weekdays();
     void holidayWork();
@@ -34,14 +35,21 @@ void TestRoster::refillDays_data()
     QTest::addColumn<QString>("firstWeekday");
     QTest::addColumn<QString>("lastWeekday");
     QTest::addColumn<QString>("period");
-    QTest::newRow("leap February") << QDate(2000, 2, 1) << QDate(2000, 3, 1) << 29 << "二" << "二"
+    QTest::newRow("leap February") << QDate(2000, 2, 1) << QDate(2000, 3, 1) << 29 << "二"
+                                   << "二"
                                    << "2000/02/01─2000/02/29";
-    QTest::newRow("same day") << QDate(2000, 2, 1) << QDate(2000, 2, 1) << 0 << "" << "" << "無";
-    QTest::newRow("end before start") << QDate(2000, 2, 5) << QDate(2000, 2, 1) << 0 << "" << "" << "無";
+    QTest::newRow("same day") << QDate(2000, 2, 1) << QDate(2000, 2, 1) << 0 << ""
+                              << ""
+                              << "無";
+    QTest::newRow("end before start") << QDate(2000, 2, 5) << QDate(2000, 2, 1) << 0 << ""
+                                      << ""
+                                      << "無";
     // A roster of a single day is still a period, from that day to that day.
-    QTest::newRow("one day") << QDate(2026, 12, 21) << QDate(2026, 12, 22) << 1 << "一" << "一"
+    QTest::newRow("one day") << QDate(2026, 12, 21) << QDate(2026, 12, 22) << 1 << "一"
+                             << "一"
                              << "2026/12/21─2026/12/21";
-    QTest::newRow("across the year end") << QDate(2026, 12, 30) << QDate(2027, 1, 2) << 3 << "三" << "五"
+    QTest::newRow("across the year end") << QDate(2026, 12, 30) << QDate(2027, 1, 2) << 3 << "三"
+                                         << "五"
                                          << "2026/12/30─2027/01/01";
 }
 
@@ -90,18 +98,19 @@ void TestRoster::refillOrderAndProgress()
     QVERIFY(fx.person(QStringLiteral("000002"), QStringLiteral("A   ")));
     int total = -1;
     QList<int> steps;
-    const RefillResult r = refillRoster(QDate(2000, 2, 27), QDate(2000, 3, 2),
-        { [&](int t) { total = t; }, [&](int d) { steps << d; } });
+    const RefillResult r = refillRoster(
+        QDate(2000, 2, 27), QDate(2000, 3, 2), { [&](int t) { total = t; }, [&](int d) { steps << d; } });
     QVERIFY(r.ok);
     QCOMPARE(total, 3);
     QCOMPARE(steps, (QList<int> { 1, 2, 3 }));
     QCOMPARE(r.rowsAdded, 3 * 4);
-    const QStringList order = fx.column(QStringLiteral(
-        "SELECT \"用户编号\" || ' ' || \"日期\" || ' ' || \"新班别\" || \"节假上班\" FROM \"yplanwork\" ORDER BY rowid"));
+    const QStringList order = fx.column(QStringLiteral("SELECT \"用户编号\" || ' ' || \"日期\" || ' ' || \"新班别\" || "
+                                                       "\"节假上班\" FROM \"yplanwork\" ORDER BY rowid"));
     QStringList expected;
-    for (const QString& who : { QStringLiteral("000001 A   "), QStringLiteral("000002 A   "), QStringLiteral("000003 B   ") })
-        for (const QString& d : { QStringLiteral("2000-02-27"), QStringLiteral("2000-02-28"), QStringLiteral("2000-02-29"),
-                 QStringLiteral("2000-03-01") })
+    for (const QString& who :
+        { QStringLiteral("000001 A   "), QStringLiteral("000002 A   "), QStringLiteral("000003 B   ") })
+        for (const QString& d : { QStringLiteral("2000-02-27"), QStringLiteral("2000-02-28"),
+                 QStringLiteral("2000-02-29"), QStringLiteral("2000-03-01") })
             expected << who.left(7) + d + QLatin1Char(' ') + who.mid(7) + QLatin1Char('0');
     QCOMPARE(order, expected);
     QCOMPARE(fx.column(QStringLiteral("SELECT count(*) FROM \"yplanwork\" WHERE \"time1\" IS NOT NULL")).first(),
@@ -154,6 +163,28 @@ void TestRoster::periodBytes()
         QByteArray("\xB5\x4C"));
 }
 
+void TestRoster::failedRefillChangesNothing()
+{
+    RosterDatabase fx;
+    QVERIFY(fx.opened);
+    QVERIFY(fx.shift(QStringLiteral("A"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
+    QVERIFY(fx.person(QStringLiteral("000001"), QStringLiteral("A")));
+    QVERIFY(fx.person(QStringLiteral("000002"), QStringLiteral("A")));
+    QVERIFY(refillRoster(QDate(2000, 1, 1), QDate(2000, 1, 3)).ok);
+    // The second person's rows are refused half-way through the refill.
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("CREATE TEMP TRIGGER refuse_roster BEFORE INSERT ON main.\"yplanwork\" "
+                                          "WHEN NEW.\"用户编号\" = '000002' BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    const RefillResult r = refillRoster(QDate(2000, 2, 1), QDate(2000, 3, 1));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(fx.column(QStringLiteral("SELECT rowid || \"日期\" FROM \"yplanwork\" ORDER BY rowid")),
+        (QStringList { "12000-01-01", "22000-01-02", "32000-01-01", "42000-01-02" }));
+    QCOMPARE(rt::Database::recordCount(QStringLiteral("yplanwork")), 4);
+    QCOMPARE(rt::iniText(QStringLiteral("checking-in"), QStringLiteral("KaoQinRiQi"), 22),
+        QStringLiteral("2000/01/01─2000/01/02"));
+}
+
 void TestRoster::weekdays_data()
 {
     QTest::addColumn<QDate>("date");
@@ -195,16 +226,19 @@ void TestRoster::templateApplies()
     QVERIFY(refillRoster(QDate(2000, 3, 6), QDate(2000, 3, 9)).ok);
     QVERIFY(setHolidayWork(1, true));
     QVERIFY(fillTemplate(QStringLiteral("000001")));
-    QCOMPARE(fx.column(QStringLiteral("SELECT \"日期\" || \"星期\" || \"班别\" || \"节假上班\" FROM \"unityplan\" ORDER BY rowid")),
+    QCOMPARE(fx.column(QStringLiteral(
+                 "SELECT \"日期\" || \"星期\" || \"班别\" || \"节假上班\" FROM \"unityplan\" ORDER BY rowid")),
         (QStringList { "2000-03-06一A   1", "2000-03-07二A   0", "2000-03-08三A   0" }));
     // The operator's edit of the template: the middle day becomes a night shift.
-    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE \"unityplan\" SET \"班别\" = 'N   ' WHERE \"日期\" = '2000-03-07'")));
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("UPDATE \"unityplan\" SET \"班别\" = 'N   ' WHERE \"日期\" = '2000-03-07'")));
     const QStringList before = fx.column(QStringLiteral("SELECT \"time1\" FROM \"yplanwork\" ORDER BY rowid"));
 
     QList<int> seen;
     QVERIFY(applyTemplate({ QStringLiteral("000001"), QStringLiteral("000003") }, [&](int i) { seen << i; }));
     QCOMPARE(seen, (QList<int> { 0, 1 }));
-    const QString rosterSql = QStringLiteral("SELECT \"用户编号\" || \"新班别\" || \"节假上班\" FROM \"yplanwork\" ORDER BY rowid");
+    const QString rosterSql
+        = QStringLiteral("SELECT \"用户编号\" || \"新班别\" || \"节假上班\" FROM \"yplanwork\" ORDER BY rowid");
     const QStringList once = fx.column(rosterSql);
     QCOMPARE(once,
         (QStringList { "000001A   1", "000001N   0", "000001A   0", "000002A   0", "000002A   0", "000002A   0",

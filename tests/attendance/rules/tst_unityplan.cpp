@@ -10,8 +10,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -41,7 +41,8 @@ struct Roster {
     }
     QStringList roster() const
     {
-        return fx.column(QStringLiteral("SELECT \"用户编号\" || \"新班别\" || \"节假上班\" FROM \"yplanwork\" ORDER BY rowid"));
+        return fx.column(
+            QStringLiteral("SELECT \"用户编号\" || \"新班别\" || \"节假上班\" FROM \"yplanwork\" ORDER BY rowid"));
     }
 };
 
@@ -112,7 +113,8 @@ void TestUnityplan::editAndApply()
     QCOMPARE(r.prompter.shown.at(0).title, QStringLiteral("Orbent Access Control System"));
     QCOMPARE(r.prompter.shown.at(1).kind, QStringLiteral("wait"));
     QCOMPARE(r.prompter.shown.at(1).text, QStringLiteral("複製完成﹗"));
-    const QStringList after { "000001A   1", "000001N   0", "000002A   0", "000002A   0", "000003A   1", "000003N   0" };
+    const QStringList after { "000001A   1", "000001N   0", "000002A   0", "000002A   0", "000003A   1",
+        "000003N   0" };
     QCOMPARE(r.roster(), after);
     // The dialog stays open with its lists; applying again changes nothing more.
     QCOMPARE(child<QListWidget>(d, "lstSelected")->count(), 2);

@@ -9,17 +9,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using attendance::rules::forms::FrmYplanwork;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("系統將按用戶基本檔案中的班別進行原始班別預排﹐\r以前所做的修改將被覆蓋﹐你想繼續嗎﹖");
+const QString kQuestion
+    = QStringLiteral("系統將按用戶基本檔案中的班別進行原始班別預排﹐\r以前所做的修改將被覆蓋﹐你想繼續嗎﹖");
 
 struct Screen {
     RosterDatabase fx;
@@ -30,9 +31,10 @@ struct Screen {
         fx.shift(QStringLiteral("A"), QStringLiteral("10"), QStringLiteral("08:00-17:00"));
         fx.shift(QStringLiteral("B"), QStringLiteral("10"), QStringLiteral("09:00-18:00"));
         // Job numbers run against person numbers, so the two orders differ.
-        rt::Database::exec(QStringLiteral("INSERT INTO \"customer\"(\"用户编号\", \"用户姓名\", \"用户工号\", \"班别\") VALUES "
-                                          "('000001', '甲', 'Z9', 'A   '), ('000002', '乙', 'Z1', ''), "
-                                          "('000003', '丙', 'A1', 'B   ')"));
+        rt::Database::exec(
+            QStringLiteral("INSERT INTO \"customer\"(\"用户编号\", \"用户姓名\", \"用户工号\", \"班别\") VALUES "
+                           "('000001', '甲', 'Z9', 'A   '), ('000002', '乙', 'Z1', ''), "
+                           "('000003', '丙', 'A1', 'B   ')"));
     }
 };
 
