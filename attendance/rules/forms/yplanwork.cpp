@@ -11,6 +11,7 @@
 #include "platform/tormic/mjsearchreportform.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -258,7 +259,13 @@ void FrmYplanwork::loadDays()
     m_days->setRowCount(0);
     const QString person = currentPerson();
     if (!person.isEmpty()) {
+        QStringList codes;
         QSqlQuery query(rt::Database::db());
+        if (query.exec(QStringLiteral("SELECT \"班别\" FROM \"planwork\" ORDER BY \"班别\""))) {
+            while (query.next())
+                codes << shiftCode(query.value(0).toString());
+        }
+        codes.removeDuplicates();
         query.prepare(QStringLiteral("SELECT rowid, \"日期\", \"星期\", \"新班别\", \"节假上班\" FROM \"yplanwork\" "
                                      "WHERE \"用户编号\" = ? ORDER BY rowid"));
         query.addBindValue(person);
@@ -269,7 +276,17 @@ void FrmYplanwork::loadDays()
                 m_days->insertRow(row);
                 m_days->setItem(row, 0, readOnly(dateOf(query.value(1)).toString(kDateFormat)));
                 m_days->setItem(row, 1, readOnly(query.value(2).toString()));
-                m_days->setItem(row, 2, readOnly(query.value(3).toString()));
+                const QString code = query.value(3).toString();
+                m_days->setItem(row, 2, readOnly(code));
+                // The day's shift shows in the list of codes, read-only.
+                auto* combo = new QComboBox(m_days);
+                combo->setObjectName(QStringLiteral("Combo1"));
+                combo->addItems(codes);
+                if (!codes.contains(code))
+                    combo->insertItem(0, code);
+                combo->setCurrentText(code);
+                combo->setEnabled(false);
+                m_days->setCellWidget(row, 2, combo);
                 auto* check = new QTableWidgetItem(QStringLiteral("照常上班"));
                 check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
                 check->setCheckState(query.value(4).toInt() != 0 ? Qt::Checked : Qt::Unchecked);

@@ -145,6 +145,10 @@ void TestYplanwork::refillAndReopen()
         QCOMPARE(days->item(0, 0)->text(), QStringLiteral("2000/02/01"));
         QCOMPARE(days->item(0, 1)->text(), QStringLiteral("二"));
         QCOMPARE(days->item(0, 2)->text(), QStringLiteral("A   "));
+        auto* combo = qobject_cast<QComboBox*>(days->cellWidget(0, 2));
+        QVERIFY(combo && !combo->isEnabled());
+        QCOMPARE(combo->currentText(), QStringLiteral("A   "));
+        QCOMPARE(combo->count(), 2);
         QCOMPARE(days->item(0, 3)->text(), QStringLiteral("照常上班"));
         // Record 1 is odd and white, record 2 even and tinted.
         QCOMPARE(days->item(0, 0)->background().color(), QColor(Qt::white));
