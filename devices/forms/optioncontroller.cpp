@@ -37,6 +37,7 @@ ControllerPage::ControllerPage(const OptionState& state, QWidget* parent)
     m_password->setObjectName(QStringLiteral("txtMenuPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(6);
+    m_password->setMaximumWidth(90);
     m_password->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_password));
     settings->addWidget(m_password, row, 1);
@@ -63,6 +64,7 @@ ControllerPage::ControllerPage(const OptionState& state, QWidget* parent)
     m_period = new QLineEdit(this);
     m_period->setObjectName(QStringLiteral("txtBacklightPeriod"));
     m_period->setInputMask(QStringLiteral("00:00-00:00"));
+    m_period->setMaximumWidth(110);
     settings->addWidget(m_period, row, 1);
     connect(m_period, &QLineEdit::editingFinished, this, [this] { storeBoxes(); });
     ++row;
@@ -181,6 +183,10 @@ void ControllerPage::redraw()
         m_percent->setValue(present ? field("报警容限").toInt() : 0);
         m_drift->setValue(present ? field("时钟误差").toInt() : 0);
     }
+    m_shownPassword = m_password->text();
+    m_shownPeriod = m_period->text();
+    m_shownPercent = m_percent->value();
+    m_shownDrift = m_drift->value();
     for (const Flag& f : m_flags) {
         const QSignalBlocker blocker(f.box);
         f.box->setChecked(present && controllerField(m_controller, f.field).toInt() == 1);
@@ -207,23 +213,38 @@ bool ControllerPage::save()
     return storeBoxes();
 }
 
-// Stores the text and number boxes whose shown value differs from the row's.
+// Stores the text and number boxes that the operator changed since the row was drawn.
 bool ControllerPage::storeBoxes()
 {
     if (m_controller < 0)
         return true;
     bool ok = true;
-    const QString digits = menuPasswordDigits(m_password->text());
-    if (digits != controllerField(m_controller, QStringLiteral("菜单密码")).toString().trimmed())
-        ok = store(QStringLiteral("菜单密码"), digits) && ok;
-    if (m_period->text() != controllerField(m_controller, QStringLiteral("背光时区")).toString())
-        ok = store(QStringLiteral("背光时区"), m_period->text()) && ok;
+    if (m_password->text() != m_shownPassword) {
+        const bool stored = store(QStringLiteral("菜单密码"), menuPasswordDigits(m_password->text()));
+        if (stored)
+            m_shownPassword = m_password->text();
+        ok = stored && ok;
+    }
+    if (m_period->text() != m_shownPeriod) {
+        const bool stored = store(QStringLiteral("背光时区"), m_period->text());
+        if (stored)
+            m_shownPeriod = m_period->text();
+        ok = stored && ok;
+    }
     m_percent->interpretText();
-    if (m_percent->value() != controllerField(m_controller, QStringLiteral("报警容限")).toInt())
-        ok = store(QStringLiteral("报警容限"), m_percent->value()) && ok;
+    if (m_percent->value() != m_shownPercent) {
+        const bool stored = store(QStringLiteral("报警容限"), m_percent->value());
+        if (stored)
+            m_shownPercent = m_percent->value();
+        ok = stored && ok;
+    }
     m_drift->interpretText();
-    if (m_drift->value() != controllerField(m_controller, QStringLiteral("时钟误差")).toInt())
-        ok = store(QStringLiteral("时钟误差"), m_drift->value()) && ok;
+    if (m_drift->value() != m_shownDrift) {
+        const bool stored = store(QStringLiteral("时钟误差"), m_drift->value());
+        if (stored)
+            m_shownDrift = m_drift->value();
+        ok = stored && ok;
+    }
     return ok;
 }
 

@@ -51,6 +51,11 @@ private:
     bool storeBoxes();
 
     int m_controller = -1;
+    // What the text and number boxes showed when the row was drawn or last stored.
+    QString m_shownPassword;
+    QString m_shownPeriod;
+    int m_shownPercent = 0;
+    int m_shownDrift = 0;
     QLineEdit* m_password;
     QLineEdit* m_period;
     QSpinBox* m_percent;

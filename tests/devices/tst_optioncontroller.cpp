@@ -58,6 +58,7 @@ private Q_SLOTS:
     void numberBoxesKeepTheirRanges();
     void passwordStoresDigitsWhenLeft();
     void eachControllerShowsItsOwnValues();
+    void choosingNodesAloneWritesNothing();
 
 private:
     template <typename T> T* child(const char* name) { return m_form->findChild<T*>(QString::fromUtf8(name)); }
@@ -331,6 +332,25 @@ void TestOptionController::eachControllerShowsItsOwnValues()
     QCOMPARE(child<TimeEntryBox>("txtBell03")->text(), QStringLiteral("00:00"));
     QVERIFY(!child<QCheckBox>("chkKeySound")->isChecked());
     QCOMPARE(setField(1, "键盘音"), QStringLiteral("0"));
+}
+
+void TestOptionController::choosingNodesAloneWritesNothing()
+{
+    // Values a box cannot show as stored (an empty period under its mask) stay as they are.
+    exec(QStringLiteral("UPDATE \"set\" SET \"背光时区\" = '', \"菜单密码\" = '12' WHERE \"控制器编号\" = '0003'"));
+    const QString before
+        = rt::Database::scalar(QStringLiteral("SELECT group_concat(\"背光时区\" || \"菜单密码\" || \"报警容限\" || "
+                                              "\"时钟误差\" || \"闹铃01\", ',') FROM \"set\""))
+              .toString();
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0013"), false));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0004"), false));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
+    m_form->reject();
+    QCOMPARE(rt::Database::scalar(QStringLiteral("SELECT group_concat(\"背光时区\" || \"菜单密码\" || \"报警容限\" || "
+                                                 "\"时钟误差\" || \"闹铃01\", ',') FROM \"set\""))
+                 .toString(),
+        before);
 }
 
 QTEST_MAIN(TestOptionController)
