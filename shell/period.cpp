@@ -48,7 +48,7 @@ QString attendancePeriodText(const QDate& first, const QDate& last)
 
 bool writeAttendancePeriod(const QDate& first, const QDate& last)
 {
-    const QString value = (first.isValid() && last.isValid() && last > first) ? attendancePeriodText(first, last)
+    const QString value = (first.isValid() && last.isValid() && last >= first) ? attendancePeriodText(first, last)
                                                                                 : QStringLiteral("無");
     return rt::iniWrite(QStringLiteral("checking-in"), QStringLiteral("KaoQinRiQi"), value);
 }

@@ -17,7 +17,8 @@ struct AttendancePeriod {
 AttendancePeriod readAttendancePeriod();
 // The period from the 22 stored bytes (bytes 1-4, 6-7, 9-10 and 13-16, 18-19, 21-22).
 AttendancePeriod parseAttendancePeriod(const QByteArray& stored);
-// Writes the period, or "無" when the last day is not after the first.
+// Writes the period (first and last day included), or "無" when there is none:
+// a date is missing or the last day comes before the first.
 bool writeAttendancePeriod(const QDate& first, const QDate& last);
 // The stored text of a period: "2026/12/01─2026/12/31".
 QString attendancePeriodText(const QDate& first, const QDate& last);

@@ -421,14 +421,6 @@ void FrmDoor::done(int result)
     QDialog::done(result);
 }
 
-void FrmDoor::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 FrmDoor::~FrmDoor()
 {

@@ -4,6 +4,7 @@
 #include "platform/tormic/mjbaseform.h"
 #include "platform/tormic/widgetprompter.h"
 
+#include <QStatusBar>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -295,6 +296,9 @@ void MjApplication::formActivated(QWidget* w)
     if (!isTrackedScreen(w))
         return;
     m_active = w;
+    // Every screen shows its caption in the main window's status line while active.
+    if (m_main)
+        m_main->statusBar()->showMessage(w->windowTitle());
     if (auto* base = qobject_cast<MjBaseForm*>(w))
         ShowNavToolBar(base->ctoolbar);
     else if (const QVariant cls = w->property("ctoolbar"); cls.isValid())

@@ -45,7 +45,10 @@ void TestPeriod::writtenPeriodReadsBack()
     QVERIFY(writeAttendancePeriod(QDate(2026, 11, 26), QDate(2026, 12, 25)));
     QVERIFY(folder.read(QStringLiteral("MENJIN.INI")).contains(rt::encode(QStringLiteral("2026/11/26─2026/12/25"))));
     QCOMPARE(readAttendancePeriod().last, QDate(2026, 12, 25));
+    // A period of one day is a period.
     QVERIFY(writeAttendancePeriod(QDate(2026, 12, 25), QDate(2026, 12, 25)));
+    QCOMPARE(readAttendancePeriod().first, QDate(2026, 12, 25));
+    QVERIFY(writeAttendancePeriod(QDate(2026, 12, 25), QDate(2026, 12, 24)));
     QVERIFY(folder.read(QStringLiteral("MENJIN.INI")).contains(rt::encode(QStringLiteral("無"))));
     QVERIFY(!readAttendancePeriod().isSet());
 }

@@ -3,6 +3,7 @@
 #include "platform/tormic/mjprogress.h"
 #include "tests/support/testsupport.h"
 
+#include <QStatusBar>
 #include <QtTest>
 
 namespace {
@@ -85,12 +86,14 @@ void TestMjApplication::plainScreenCountsAsOpen()
     tormic::registerForm(QStringLiteral("plain"), [](QWidget* parent) {
         auto* d = new QDialog(parent);
         d->setObjectName(QStringLiteral("frmPlain"));
+        d->setWindowTitle(QStringLiteral("參數下載"));
         return d;
     });
     QVERIFY(!tormic::oApp().anyFormOpen());
     QPointer<QWidget> w = tormic::oApp().DoForm(QStringLiteral("PLAIN"));
     QVERIFY(w);
     QCOMPARE(w->parentWidget(), tormic::oApp().mainWindow());
+    QCOMPARE(tormic::oApp().mainWindow()->statusBar()->currentMessage(), QStringLiteral("參數下載"));
     QVERIFY(tormic::oApp().anyFormOpen());
     QVERIFY(tormic::oApp().formOpen(QStringLiteral("frmplain")));
     QVERIFY(!tormic::oApp().formOpen(QStringLiteral("frmOther")));
