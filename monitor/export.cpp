@@ -3,6 +3,7 @@
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
+#include "platform/spreadsheet/xlsworkbook.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -187,6 +188,32 @@ bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWr
         return false;
     }
     return true;
+}
+
+bool writeSpreadsheetExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
+{
+    spreadsheet::XlsWorkbook book;
+    int row = 0;
+    if (how.header) {
+        for (int c = 0; c < how.columns.size(); ++c)
+            book.setText(row, c, how.columns.at(c));
+        ++row;
+    }
+    for (int r = 0; r < rows.count(); ++r, ++row) {
+        for (int c = 0; c < how.columns.size(); ++c) {
+            const QString& caption = how.columns.at(c);
+            const int i = columnIndex(caption);
+            if (i >= 0 && kColumns[i].width == 0)
+                book.setDate(row, c, QDate::fromString(rows.rows.at(r).at(i).left(10), Qt::ISODate));
+            else
+                book.setText(row, c, rows.value(r, caption));
+        }
+        if (how.progress)
+            how.progress(row + 2);
+    }
+    for (int c = 0; c < how.columns.size(); ++c)
+        book.setColumnWidth(c, 20);
+    return book.saveAs(path, error);
 }
 
 bool writeHtmlExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)

@@ -65,6 +65,10 @@ struct ExportWrite {
 // Writes the rows as text lines (CR LF, Big5 bytes, no byte-order mark).
 // False with the reason when the file could not be written.
 bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error = nullptr);
+// Writes the rows as an Excel 5.0/95 workbook: a header row when asked, text
+// as stored, the date as a date value, every column 20 characters wide.
+bool writeSpreadsheetExport(
+    const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error = nullptr);
 // Writes the rows as one HTML table (UTF-8), a header row when asked.
 bool writeHtmlExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error = nullptr);
 

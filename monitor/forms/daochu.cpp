@@ -220,13 +220,9 @@ void FrmDaochu::exportRows()
         return;
     }
     const int kind = format();
-    if (kind == 2) {
-        // The workbook writer is not part of this program yet.
-        rt::alert(QStringLiteral("暫不支持導出 Excel(XLS) 文件﹐請選擇文本文件或網頁。"),
-            rt::MB_OK + rt::MB_ICONEXCLAMATION, kInfo);
-        return;
-    }
-    const QString filter = kind == 1 ? QStringLiteral("文本文件(*.txt)") : QStringLiteral("網頁(*.html *.htm)");
+    const QString filter = kind == 1 ? QStringLiteral("文本文件(*.txt)")
+        : kind == 2                  ? QStringLiteral("Excel(*.xls)")
+                                     : QStringLiteral("網頁(*.html *.htm)");
     const QString path = rt::prompter().putFile(QStringLiteral("保存文件"), QString(), filter);
     if (path.isEmpty())
         return;
@@ -254,8 +250,9 @@ void FrmDaochu::exportRows()
     m_progress->setVisible(true);
     m_progress->ReSet(m_rows.count());
     QString error;
-    const bool written
-        = kind == 1 ? writeTextExport(path, m_rows, how, &error) : writeHtmlExport(path, m_rows, how, &error);
+    const bool written = kind == 1 ? writeTextExport(path, m_rows, how, &error)
+        : kind == 2                ? writeSpreadsheetExport(path, m_rows, how, &error)
+                                   : writeHtmlExport(path, m_rows, how, &error);
     m_progress->lblTitle->setText(QStringLiteral("導出數據完成﹗"));
     m_progress->Complete();
     m_progress->setVisible(false);

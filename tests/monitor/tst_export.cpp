@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <freexl.h>
+
 using namespace monitor;
 
 class TestExport : public QObject {
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void writesTextWithQualifierAndHeader();
     void writesTextAtTheStoredWidths();
     void writesAnHtmlTable();
+    void writesASpreadsheet();
     void aFileThatCannotBeWrittenIsReported();
 
 private:
@@ -168,6 +171,40 @@ void TestExport::writesAnHtmlTable()
     // Separator and qualifier play no part; values as stored, trailing blanks included.
     QVERIFY2(html.contains(QStringLiteral("<tr><td>張三    </td><td>08:00</td></tr>")), qPrintable(html));
     QCOMPARE(html.count(QStringLiteral("<tr>")), 2);
+}
+
+void TestExport::writesASpreadsheet()
+{
+    ExportWrite how;
+    how.columns = QStringList { QStringLiteral("用戶姓名"), QStringLiteral("日期"), QStringLiteral("門號") };
+    how.header = true;
+    how.separator = ";";
+    how.qualifier = QStringLiteral("'");
+    QList<int> lines;
+    how.progress = [&](int line) { lines << line; };
+    const QString path = m_folder->file(QStringLiteral("out.xls"));
+    QVERIFY(writeSpreadsheetExport(path, loadSwipeRows(QDate(2024, 2, 27), QDate(2024, 3, 5)), how));
+    QCOMPARE(lines, (QList<int> { 3, 4, 5 }));
+    const void* handle = nullptr;
+    QCOMPARE(freexl_open(path.toLocal8Bit().constData(), &handle), FREEXL_OK);
+    QCOMPARE(freexl_select_active_worksheet(handle, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    QCOMPARE(freexl_worksheet_dimensions(handle, &rows, &cols), FREEXL_OK);
+    QCOMPARE(rows, 4u);
+    QCOMPARE(int(cols), 3);
+    auto text = [&](unsigned r, unsigned short c) {
+        FreeXL_CellValue cell;
+        if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+            return QStringLiteral("<error>");
+        return QStringLiteral("%1:%2").arg(int(cell.type)).arg(QString::fromUtf8(cell.value.text_value));
+    };
+    QCOMPARE(text(0, 0), QStringLiteral("%1:用戶姓名").arg(FREEXL_CELL_TEXT));
+    // Text as stored, trailing blanks and all; the date as a date value.
+    QCOMPARE(text(1, 0), QStringLiteral("%1:張三    ").arg(FREEXL_CELL_TEXT));
+    QCOMPARE(text(2, 1), QStringLiteral("%1:2024-02-27").arg(FREEXL_CELL_DATE));
+    QCOMPARE(text(3, 2), QStringLiteral("%1:0004").arg(FREEXL_CELL_TEXT));
+    freexl_close(handle);
 }
 
 void TestExport::aFileThatCannotBeWrittenIsReported()
