@@ -73,6 +73,34 @@ void declareCardTables()
                   << tag(lines.name, QStringLiteral("时区名"), { QStringLiteral("时区名") });
     rt::Schema::declare(lines);
 
+    // The door template and the controller fold of the batch dialogs.
+    TableDecl unity;
+    unity.name = QStringLiteral("unityord");
+    unity.col(QStringLiteral("门编号"), kText)
+        .col(QStringLiteral("控制器编号"), kText)
+        .col(QStringLiteral("应用群组"), kText)
+        .col(QStringLiteral("时区名"), kText)
+        .col(QStringLiteral("注册串"), kText)
+        .col(QStringLiteral("通讯端口"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"))
+        .col(QStringLiteral("设备类型"), kText)
+        .col(QStringLiteral("通讯方式"), kText)
+        .col(QStringLiteral("ip地址"), kText)
+        .col(QStringLiteral("下发标记"), kLogical);
+    unity.indexes << tag(unity.name, QStringLiteral("SETDOOR"), { QStringLiteral("控制器编号"), QStringLiteral("门编号") });
+    unity.markDeleted = false;
+    rt::Schema::declare(unity);
+
+    TableDecl fold;
+    fold.name = QStringLiteral("unitxafa");
+    fold.col(QStringLiteral("控制器编号"), kText)
+        .col(QStringLiteral("应用群组"), kText)
+        .col(QStringLiteral("通讯端口"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"))
+        .col(QStringLiteral("设备类型"), kText)
+        .col(QStringLiteral("通讯方式"), kText)
+        .col(QStringLiteral("ip地址"), kText);
+    fold.markDeleted = false;
+    rt::Schema::declare(fold);
+
     TableDecl clip;
     clip.name = QStringLiteral("tempitem");
     clip.col(QStringLiteral("条款"), kText);
