@@ -25,8 +25,8 @@ void declareRulesTables()
     // and they keep the order in which they were added.
     TableDecl planwork;
     planwork.name = QStringLiteral("planwork");
-    for (const char* field : { "班别", "班别说明", "时间段一", "时间段二", "时间段三", "类型", "中途休息",
-             "中途加班", "加班标记", "下班免打卡", "直落加班" })
+    for (const char* field : { "班别", "班别说明", "时间段一", "时间段二", "时间段三", "类型", "中途休息", "中途加班",
+             "加班标记", "下班免打卡", "直落加班" })
         planwork.col(QString::fromUtf8(field), kText);
     rt::Schema::declare(planwork);
 

@@ -32,8 +32,8 @@ const QStringList& fieldNames()
 
 QStringList valuesOf(const ShiftRow& r)
 {
-    return { r.code, r.description, r.period1, r.period2, r.period3, r.type, r.rest, r.midOvertime,
-        r.overtimeKind, r.noOffPunch, r.straight };
+    return { r.code, r.description, r.period1, r.period2, r.period3, r.type, r.rest, r.midOvertime, r.overtimeKind,
+        r.noOffPunch, r.straight };
 }
 
 QList<ShiftRow> select(const QString& where, const QVariantList& binds)
@@ -66,9 +66,12 @@ QList<ShiftRow> select(const QString& where, const QVariantList& binds)
 QString shiftKindName(ShiftKind kind)
 {
     switch (kind) {
-    case ShiftKind::Ordinary: return QStringLiteral("普通班");
-    case ShiftKind::TwoShift: return QStringLiteral("兩班倒");
-    case ShiftKind::ThreeShift: return QStringLiteral("三班倒");
+    case ShiftKind::Ordinary:
+        return QStringLiteral("普通班");
+    case ShiftKind::TwoShift:
+        return QStringLiteral("兩班倒");
+    case ShiftKind::ThreeShift:
+        return QStringLiteral("三班倒");
     }
     return QString();
 }
@@ -117,9 +120,12 @@ int periodMinutes(const QTime& start, const QTime& end)
 int usedPeriods(const ShiftInput& shift)
 {
     switch (shift.kind) {
-    case ShiftKind::TwoShift: return 2;
-    case ShiftKind::ThreeShift: return 3;
-    case ShiftKind::Ordinary: break;
+    case ShiftKind::TwoShift:
+        return 2;
+    case ShiftKind::ThreeShift:
+        return 3;
+    case ShiftKind::Ordinary:
+        break;
     }
     return qBound(1, shift.periods, 3);
 }
@@ -129,9 +135,15 @@ QString typeCode(const ShiftInput& shift)
     const int n = usedPeriods(shift);
     QChar kind;
     switch (shift.kind) {
-    case ShiftKind::Ordinary: kind = QLatin1Char(char('0' + n)); break;
-    case ShiftKind::TwoShift: kind = QLatin1Char('4'); break;
-    case ShiftKind::ThreeShift: kind = QLatin1Char('5'); break;
+    case ShiftKind::Ordinary:
+        kind = QLatin1Char(char('0' + n));
+        break;
+    case ShiftKind::TwoShift:
+        kind = QLatin1Char('4');
+        break;
+    case ShiftKind::ThreeShift:
+        kind = QLatin1Char('5');
+        break;
     }
     const PeriodInput& last = shift.period[n - 1];
     return QString(kind) + (minutesOf(last.start) < minutesOf(last.end) ? QLatin1Char('0') : QLatin1Char('1'));
@@ -236,8 +248,8 @@ QList<ShiftRow> liveShifts()
 
 std::optional<ShiftRow> findShift(const QString& paddedCode)
 {
-    const QList<ShiftRow> rows = select(QStringLiteral("WHERE %1 = ?").arg(rt::q(QStringLiteral("班别"))),
-        { paddedCode });
+    const QList<ShiftRow> rows
+        = select(QStringLiteral("WHERE %1 = ?").arg(rt::q(QStringLiteral("班别"))), { paddedCode });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -257,11 +269,11 @@ bool appendShift(const ShiftRow& row, qint64* recno, rt::EngineError* error)
     }
     QVariantList binds;
     for (const QString& v : valuesOf(row))
-        binds << v;
+        binds << (v.isNull() ? QStringLiteral("") : v); // a blank field, never NULL
     QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(rt::Database::qualified(kTable), quoted.join(QStringLiteral(", ")),
-                          marks.join(QStringLiteral(", "))));
+    query.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(rt::Database::qualified(kTable), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (const QVariant& b : binds)
         query.addBindValue(b);
     if (!query.exec()) {
@@ -269,8 +281,11 @@ bool appendShift(const ShiftRow& row, qint64* recno, rt::EngineError* error)
             *error = rt::mapSqlError(query.lastError());
         return false;
     }
+    // The insert trigger moves a new row behind the marked ones, so its number
+    // is the highest one now, not the id the insert reported.
     if (recno)
-        *recno = query.lastInsertId().toLongLong();
+        *recno = rt::Database::scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(rt::Database::qualified(kTable)))
+                     .toLongLong();
     return true;
 }
 

@@ -25,10 +25,10 @@ QString shiftKindName(ShiftKind kind);
 struct PeriodInput {
     QTime start = QTime(0, 0);
     QTime end = QTime(0, 0);
-    int rest = 0;          // minutes 0-1440
+    int rest = 0; // minutes 0-1440
     bool overtime = false; // the whole period is overtime
-    int overtimeKind = 1;  // 1 weekday, 2 rest day, 3 statutory holiday (while overtime)
-    int midOvertime = 0;   // minutes 0-1440 (not counted while overtime)
+    int overtimeKind = 1; // 1 weekday, 2 rest day, 3 statutory holiday (while overtime)
+    int midOvertime = 0; // minutes 0-1440 (not counted while overtime)
     bool straight = false; // overtime straight after the end counts
     bool noOffPunch = false;
 };

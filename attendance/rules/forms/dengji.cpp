@@ -1,0 +1,473 @@
+#include "attendance/rules/forms/dengji.h"
+
+#include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
+#include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjsearchreportform.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace attendance::rules::forms {
+
+namespace {
+
+const QString kShown = QStringLiteral("yyyy/MM/dd HH:mm");
+
+// A cell edited by choosing from a fixed list; nothing else can be typed.
+class ListDelegate : public QStyledItemDelegate {
+public:
+    ListDelegate(const QStringList& items, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_items(items)
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* box = new QComboBox(parent);
+        box->addItems(m_items);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        if (box->currentIndex() >= 0)
+            model->setData(index, box->currentText(), Qt::EditRole);
+    }
+
+private:
+    QStringList m_items;
+};
+
+// A typed start or end: empty, or a date and time of the screen's form.
+bool parseTyped(const QString& text, QDateTime* out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *out = QDateTime();
+        return true;
+    }
+    for (const QString& form : { kShown, QStringLiteral("yyyy/M/d H:mm"), QStringLiteral("yyyy/MM/dd") }) {
+        const QDateTime d = QDateTime::fromString(t, form);
+        if (d.isValid()) {
+            *out = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const kPageCaptions[4] = { "請假記錄", "加班記錄", "出差記錄", "外出記錄" };
+
+} // namespace
+
+RegistrationModel::RegistrationModel(int page, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_page(page)
+{
+}
+
+void RegistrationModel::load(const QString& userId)
+{
+    beginResetModel();
+    m_userId = userId;
+    m_rows = userId.isEmpty() ? QList<Registration>() : registrationsOf(userId, m_page);
+    endResetModel();
+}
+
+qint64 RegistrationModel::recnoAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).recno : 0;
+}
+
+int RegistrationModel::rowOf(qint64 recno) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).recno == recno)
+            return i;
+    }
+    return -1;
+}
+
+int RegistrationModel::columnOf(int gridColumn) const
+{
+    if (m_page != 1 && gridColumn >= Kind)
+        return gridColumn + 1;
+    return gridColumn;
+}
+
+int RegistrationModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RegistrationModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : (m_page == 1 ? 8 : 7);
+}
+
+QVariant RegistrationModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const Registration& r = m_rows.at(index.row());
+    switch (columnOf(index.column())) {
+    case Start:
+        return r.start.isValid() ? r.start.toString(kShown) : QString();
+    case End:
+        return r.end.isValid() ? r.end.toString(kShown) : QString();
+    case Days:
+        return r.length.days;
+    case Hours:
+        return r.length.hours;
+    case Minutes:
+        return r.length.minutes;
+    case Kind:
+        return r.kind;
+    case Approver:
+        return r.approver;
+    case Reason:
+        return r.reason;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant RegistrationModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList headings { QStringLiteral("開始時間"), QStringLiteral("結束時間"), QStringLiteral("天數"),
+        QStringLiteral("時數"), QStringLiteral("分數"), QStringLiteral("類型"), QStringLiteral("審核人"),
+        QStringLiteral("原因") };
+    return headings.value(columnOf(section));
+}
+
+Qt::ItemFlags RegistrationModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int c = columnOf(index.column());
+    if (c != Days && c != Hours && c != Minutes)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RegistrationModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows.size())
+        return false;
+    Registration& r = m_rows[index.row()];
+    rt::EngineError error;
+    bool ok = true;
+    switch (columnOf(index.column())) {
+    case Start:
+    case End: {
+        QDateTime when;
+        if (!parseTyped(value.toString(), &when)) {
+            rt::alert(QStringLiteral("請按 YYYY/MM/DD HH:MM 輸入日期和時間﹗"), rt::MB_OK + rt::MB_ICONEXCLAMATION,
+                QStringLiteral("信息"));
+            return false;
+        }
+        const bool end = columnOf(index.column()) == End;
+        // Leaving the cell brings the length up to date.
+        ok = setRegistrationTime(r.recno, end, when, &error) && refreshRegistrationLength(r.recno, &error);
+        break;
+    }
+    case Kind:
+        if (!leaveKinds().contains(value.toString()))
+            return false;
+        ok = setRegistrationKind(r.recno, value.toString(), &error);
+        break;
+    case Approver:
+        ok = setRegistrationApprover(r.recno, value.toString(), &error);
+        break;
+    case Reason:
+        ok = setRegistrationReason(r.recno, value.toString(), &error);
+        break;
+    default:
+        return false;
+    }
+    if (!ok) {
+        rt::alert(QStringLiteral("無法保存登記記錄﹕%1").arg(error.text), rt::MB_OK + rt::MB_ICONSTOP,
+            QStringLiteral("信息"));
+    }
+    // Show what is stored now.
+    const qint64 recno = r.recno;
+    const QList<Registration> fresh = registrationsOf(m_userId, m_page);
+    for (const Registration& f : fresh) {
+        if (f.recno == recno)
+            r = f;
+    }
+    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return ok;
+}
+
+FrmDengji::FrmDengji(QWidget* parent)
+    : tormic::MjBaseForm(parent)
+{
+    setObjectName(QStringLiteral("frmDengji"));
+    setWindowTitle(QStringLiteral("用戶請假登記"));
+    setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
+    setModal(true);
+    ctoolbar.clear();
+    setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
+    resize(900, 600);
+
+    m_personModel = new QStandardItemModel(0, 7, this);
+    m_personModel->setHorizontalHeaderLabels(
+        { QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"), QStringLiteral("性別"), QStringLiteral("用戶工號"),
+            QStringLiteral("職務"), QStringLiteral("部門編號"), QStringLiteral("班別") });
+    m_persons = new QTableView(this);
+    m_persons->setObjectName(QStringLiteral("Grid1"));
+    m_persons->setModel(m_personModel);
+    m_persons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_persons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_persons->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_persons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_persons->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_persons->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    auto* sortBox = new QGroupBox(QStringLiteral(" 排序方式"), this);
+    sortBox->setObjectName(QStringLiteral("Optiongroup1"));
+    auto* sortRow = new QVBoxLayout(sortBox);
+    m_sort = new QButtonGroup(this);
+    const char* const sortNames[4] = { "用戶編號", "用戶工號", "部門編號", "班別" };
+    for (int i = 0; i < 4; ++i) {
+        auto* option = new QRadioButton(QString::fromUtf8(sortNames[i]), sortBox);
+        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
+        m_sort->addButton(option, i);
+        sortRow->addWidget(option);
+    }
+    m_sort->button(0)->setChecked(true);
+    connect(m_sort, &QButtonGroup::idClicked, this, &FrmDengji::sortBy);
+
+    m_add = new QPushButton(QIcon(rt::progPath(QStringLiteral("bitmaps/new.bmp"))), QStringLiteral("新增(&N)"), this);
+    m_add->setObjectName(QStringLiteral("Command1"));
+    m_delete
+        = new QPushButton(QIcon(rt::progPath(QStringLiteral("bitmaps/delete.bmp"))), QStringLiteral("刪除(&D)"), this);
+    m_delete->setObjectName(QStringLiteral("Command2"));
+    auto* find
+        = new QPushButton(QIcon(rt::progPath(QStringLiteral("bitmaps/locate.bmp"))), QStringLiteral("尋找"), this);
+    find->setObjectName(QStringLiteral("Command4"));
+    connect(m_add, &QPushButton::clicked, this, &FrmDengji::addRegistration);
+    connect(m_delete, &QPushButton::clicked, this, &FrmDengji::deleteRegistration);
+    connect(find, &QPushButton::clicked, this, &FrmDengji::search);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("Pageframe1"));
+    for (int p = 0; p < 4; ++p) {
+        auto* page = new QWidget(m_pages);
+        page->setObjectName(QStringLiteral("Page%1").arg(p + 1));
+        m_models[p] = new RegistrationModel(p + 1, this);
+        m_grids[p] = new QTableView(page);
+        m_grids[p]->setObjectName(QStringLiteral("grdDengji"));
+        m_grids[p]->setModel(m_models[p]);
+        m_grids[p]->setSelectionBehavior(QAbstractItemView::SelectItems);
+        m_grids[p]->verticalHeader()->hide();
+        m_grids[p]->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+            | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+        if (p == 0)
+            m_grids[p]->setItemDelegateForColumn(RegistrationModel::Kind, new ListDelegate(leaveKinds(), this));
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->addWidget(m_grids[p]);
+        m_pages->addTab(page, QString::fromUtf8(kPageCaptions[p]));
+    }
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { activatePage(index + 1); });
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(sortBox);
+    side->addWidget(m_add);
+    side->addWidget(m_delete);
+    side->addWidget(find);
+    side->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_persons, 1);
+    top->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(m_pages, 1);
+
+    connect(m_persons->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &FrmDengji::personChanged);
+
+    m_searchRunner
+        = [this](const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply) {
+              tormic::MjSearchReportForm dialog(fields, apply, this);
+              dialog.exec();
+          };
+}
+
+bool FrmDengji::Init()
+{
+    m_approvers = approverNames();
+    // The approver column sits before the reason; its place depends on the page.
+    for (int p = 0; p < 4; ++p)
+        m_grids[p]->setItemDelegateForColumn(p == 0 ? RegistrationModel::Approver : RegistrationModel::Approver - 1,
+            new ListDelegate(m_approvers, this));
+    loadPersons();
+    // Without any person who has a shift there is nothing to register, for the screen's whole life.
+    const bool anyone = !m_personRows.isEmpty();
+    m_add->setEnabled(anyone);
+    m_delete->setEnabled(anyone);
+    activatePage(1);
+    return MjBaseForm::Init();
+}
+
+void FrmDengji::loadPersons()
+{
+    const QString keep = selectedPerson();
+    m_personRows = personsWithShift(m_order, m_where, m_binds);
+    m_personModel->removeRows(0, m_personModel->rowCount());
+    int keepRow = 0;
+    for (int i = 0; i < m_personRows.size(); ++i) {
+        const ShiftPerson& p = m_personRows.at(i);
+        QList<QStandardItem*> items;
+        for (const QString& v : { p.id, p.name, p.sex, p.jobNumber, p.title, p.department, p.shift })
+            items << new QStandardItem(v);
+        m_personModel->appendRow(items);
+        if (p.id == keep)
+            keepRow = i;
+    }
+    if (!m_personRows.isEmpty())
+        m_persons->setCurrentIndex(m_personModel->index(keepRow, 0));
+    personChanged();
+}
+
+QString FrmDengji::selectedPerson() const
+{
+    const int row = m_persons->currentIndex().row();
+    return row >= 0 && row < m_personRows.size() ? m_personRows.at(row).id : QString();
+}
+
+void FrmDengji::personChanged()
+{
+    const QString id = selectedPerson();
+    for (RegistrationModel* m : m_models)
+        m->load(id);
+}
+
+QTableView* FrmDengji::pageGrid(int page) const
+{
+    return page >= 1 && page <= 4 ? m_grids[page - 1] : nullptr;
+}
+
+RegistrationModel* FrmDengji::pageModel(int page) const
+{
+    return page >= 1 && page <= 4 ? m_models[page - 1] : nullptr;
+}
+
+int FrmDengji::activePage() const
+{
+    return m_pages->currentIndex() + 1;
+}
+
+void FrmDengji::activatePage(int page)
+{
+    if (page < 1 || page > 4)
+        return;
+    if (m_pages->currentIndex() != page - 1)
+        m_pages->setCurrentIndex(page - 1); // comes back here through currentChanged
+    colourTabs();
+    m_models[page - 1]->load(selectedPerson());
+}
+
+void FrmDengji::colourTabs()
+{
+    for (int i = 0; i < 4; ++i)
+        m_pages->tabBar()->setTabTextColor(i, i == m_pages->currentIndex() ? QColor(255, 0, 0) : QColor(128, 128, 128));
+}
+
+void FrmDengji::sortBy(int order)
+{
+    m_order = order;
+    if (m_sort->button(order))
+        m_sort->button(order)->setChecked(true);
+    loadPersons();
+}
+
+void FrmDengji::addRegistration()
+{
+    const int row = m_persons->currentIndex().row();
+    if (row < 0 || row >= m_personRows.size())
+        return; // no person selected: a row without a person would belong to nobody
+    const int page = activePage();
+    rt::EngineError error;
+    const qint64 recno = attendance::rules::addRegistration(m_personRows.at(row), page, &error);
+    if (recno == 0) {
+        rt::alert(QStringLiteral("無法保存登記記錄﹕%1").arg(error.text), rt::MB_OK + rt::MB_ICONSTOP,
+            QStringLiteral("信息"));
+        return;
+    }
+    RegistrationModel* model = m_models[page - 1];
+    model->load(selectedPerson());
+    const int at = model->rowOf(recno);
+    if (at >= 0)
+        m_grids[page - 1]->setCurrentIndex(model->index(at, 0));
+}
+
+void FrmDengji::deleteRegistration()
+{
+    rt::prompter().beep();
+    const int answer = rt::prompter().messageBox(
+        QStringLiteral("確實要刪除此條請假記錄嗎﹖"), rt::MB_YESNO + rt::MB_ICONQUESTION, QStringLiteral("刪除信息"));
+    if (answer != rt::ID_YES)
+        return;
+    const int page = activePage();
+    RegistrationModel* model = m_models[page - 1];
+    QTableView* grid = m_grids[page - 1];
+    int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+    const qint64 recno = model->recnoAt(row);
+    if (recno == 0)
+        return;
+    rt::EngineError error;
+    if (!attendance::rules::deleteRegistration(recno, &error))
+        rt::alert(QStringLiteral("無法刪除登記記錄﹕%1").arg(error.text), rt::MB_OK + rt::MB_ICONSTOP,
+            QStringLiteral("刪除信息"));
+    model->load(selectedPerson());
+    // The next row takes the deleted one's place, or the one before when it was the last.
+    if (model->rowCount() > 0)
+        grid->setCurrentIndex(model->index(qMin(row, model->rowCount() - 1), 0));
+}
+
+void FrmDengji::search()
+{
+    const QStringList fields { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("性别"),
+        QStringLiteral("用户工号"), QStringLiteral("职务"), QStringLiteral("部门编号"), QStringLiteral("班别") };
+    m_searchRunner(fields, [this](const QString& where, const QVariantList& binds) {
+        m_where = where;
+        m_binds = binds;
+        loadPersons();
+        return int(m_personRows.size());
+    });
+    loadPersons();
+}
+
+void FrmDengji::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (QMainWindow* main = tormic::oApp().mainWindow())
+            main->statusBar()->showMessage(windowTitle());
+    }
+    MjBaseForm::changeEvent(event);
+}
+
+} // namespace attendance::rules::forms
