@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -39,12 +41,27 @@ private:
     int m_bytes;
 };
 
+// Selects a box's whole content when it is entered, so typing replaces it.
+class SelectOnEntry : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        }
+        return false;
+    }
+};
+
 QLineEdit* textBox(const QString& name, int bytes, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setMaxLength(bytes);
     box->setValidator(new ByteWidthValidator(bytes, box));
+    box->installEventFilter(new SelectOnEntry(box));
     return box;
 }
 

@@ -81,6 +81,11 @@ void TstAddshift::opening()
     QCOMPARE(code->validator()->validate(typed, pos), QValidator::Invalid);
     typed = QStringLiteral("早A1");
     QCOMPARE(code->validator()->validate(typed, pos), QValidator::Acceptable);
+    // Entering the description selects it whole.
+    auto* description = child<QLineEdit>(d, QStringLiteral("Text2"));
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(description, &in);
+    QTRY_COMPARE(description->selectedText(), QStringLiteral("普通班"));
 }
 
 void TstAddshift::kindsSetPeriodsAndDescription()
