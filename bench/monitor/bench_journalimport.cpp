@@ -90,6 +90,34 @@ void importHundredThousandLines(benchmark::State& state)
 }
 BENCHMARK(importHundredThousandLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same import into an empty table: the cost of reading, resolving and inserting alone.
+void importIntoAnEmptyTable(benchmark::State& state)
+{
+    testsupport::TempProgramFolder folder;
+    rt::Schema::clear();
+    shell::declarePeopleTables();
+    shell::declareComeinfo();
+    monitor::declareMonitorTables();
+    QDir().mkpath(monitor::rawJournalFolder());
+    const QDate first(2024, 3, 1);
+    if (!rt::Database::open() || !addOrders() || !writeJournal(first)) {
+        state.SkipWithError("fixture could not be made");
+        return;
+    }
+    monitor::ImportOptions options;
+    options.from = first;
+    options.to = first.addDays(kDays - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rt::Database::zap(QStringLiteral("comeinfo"));
+        state.ResumeTiming();
+        if (!monitor::importJournal(options).ok)
+            state.SkipWithError("import failed");
+    }
+    rt::Database::close();
+}
+BENCHMARK(importIntoAnEmptyTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
