@@ -100,7 +100,9 @@ MjApplication::MjApplication()
 
 MjApplication::~MjApplication()
 {
-    qApp->removeEventFilter(this);
+    // The application object may outlive the QApplication (a static at exit).
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
     delete m_main;
 }
 
