@@ -3,6 +3,7 @@
 #include "cards/forms/custadd.h"
 #include "cards/forms/doorpicker.h"
 #include "cards/forms/intakescreen.h"
+#include "cards/forms/unityord.h"
 #include "cards/registration.h"
 #include "devices/exchange.h"
 #include "platform/runtime/clock.h"
@@ -90,6 +91,10 @@ FrmOrderentry::FrmOrderentry(QWidget* parent) : OrderEntry(parent)
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
     m_pickDoor = [](QWidget* p) { return FrmTimlimit::pick(p); };
     m_addPerson = [](const QString& number, QWidget* p) { return FrmCustadd::add(number, p); };
+    m_openBatch = [](const QDate& validity, int baudRate, QWidget* p) {
+        FrmUnityord dialog(validity, baudRate, p);
+        dialog.exec();
+    };
     buildControls();
 }
 
@@ -249,6 +254,8 @@ void FrmOrderentry::buildControls()
         if (!m_filling && m_editor.hasOrder())
             m_editor.order().memo = m_memo->toPlainText();
     });
+
+    connect(m_batch, &QPushButton::clicked, this, &FrmOrderentry::batchRegistration);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : { m_singleRegister, m_register, m_moveoff, m_singleMoveoff, m_logical, m_batch, m_supplement })
@@ -428,6 +435,20 @@ void FrmOrderentry::afterOperation()
     if (!m_editor.isNew() && m_editor.hasOrder())
         m_index = int(m_numbers.indexOf(m_editor.order().number));
     RefreshForm();
+}
+
+void FrmOrderentry::batchRegistration()
+{
+    QList<TemplateRow> rows;
+    for (const DoorLine& l : m_editor.lines())
+        rows << TemplateRow { l.door, l.controller, l.group, l.zoneName, l.regString, l.port, l.type, l.mode, l.ip };
+    if (!fillTemplate(rows)) {
+        rt::alert(QStringLiteral("保存失敗﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+        return;
+    }
+    if (m_openBatch)
+        m_openBatch(m_editor.order().validity, m_baudRate, this);
+    first();
 }
 
 void FrmOrderentry::RefreshCustomerInfo()

@@ -57,6 +57,10 @@ public:
     using PersonAdder = std::function<bool(const QString& number, QWidget*)>;
     void setDoorPicker(const DoorPicker& picker) { m_pickDoor = picker; }
     void setPersonAdder(const PersonAdder& adder) { m_addPerson = adder; }
+    using BatchOpener = std::function<void(const QDate& validity, int baudRate, QWidget*)>;
+    void setBatchOpener(const BatchOpener& opener) { m_openBatch = opener; }
+    // "統一註冊": the current order's lines become the door template, then the batch dialog.
+    void batchRegistration();
 
     // The card PIN and serial speed read when the screen opened.
     QString initmima;
@@ -99,6 +103,7 @@ private:
     bool m_quickHeld = false;
     DoorPicker m_pickDoor;
     PersonAdder m_addPerson;
+    BatchOpener m_openBatch;
 
     tormic::MjIfCombo* m_person = nullptr;
     QLineEdit* m_name = nullptr;

@@ -1,4 +1,5 @@
 #include "cards/forms/ordentry.h"
+#include "cards/batch.h"
 #include "cardsfixture.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjifcombo.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void unknownPersonIsAddedOnYes();
     void unknownPersonAnsweredNoIsRefused();
     void failedRegistrationStoresNothing();
+    void batchButtonFillsTheTemplateAndShowsTheFirstOrder();
 
 private:
     std::unique_ptr<FrmOrderentry> screen(const QStringList& picks = {})
@@ -258,6 +260,23 @@ void TestOrdentry::failedRegistrationStoresNothing()
     QCOMPARE(rt::Database::liveCount(QStringLiteral("orders")), 0);
     QVERIFY(s->editor().isNew());
     QCOMPARE(child<QTableWidget>(*s, "grdLineItems")->rowCount(), 1);
+}
+
+void TestOrdentry::batchButtonFillsTheTemplateAndShowsTheFirstOrder()
+{
+    storeOrder(kStateCancelled);
+    storeOrder(kStateRegistered);
+    auto s = screen();
+    s->last();
+    QCOMPARE(child<QLineEdit>(*s, "txtOrder_ID")->text(), QStringLiteral("00000002"));
+    int templateRows = -1;
+    s->setBatchOpener([&templateRows](const QDate&, int, QWidget*) {
+        templateRows = int(rt::Database::scalar(QStringLiteral("SELECT count(*) FROM \"unityord\"")).toInt());
+    });
+    QVERIFY(enabled(*s, "Command2"));
+    child<QPushButton>(*s, "Command2")->click();
+    QCOMPARE(templateRows, 2);
+    QCOMPARE(child<QLineEdit>(*s, "txtOrder_ID")->text(), QStringLiteral("00000001"));
 }
 
 QTEST_MAIN(TestOrdentry)
