@@ -618,8 +618,26 @@ bool Database::zap(const QString& table, EngineError* error)
     const QString schema = schemaOf(table);
     Transaction tx;
     QSqlQuery query(db());
+    // Removed rows leave no marks, so the marking trigger stands aside for the
+    // statement (inside the transaction: a failure puts it back).
+    const TableDecl* decl = Schema::find(table);
+    const bool marks = decl && decl->markDeleted && tableExists(schema, shadowName(table));
+    if (marks
+        && !run(query, QStringLiteral("DROP TRIGGER IF EXISTS %1.%2").arg(q(schema), q(table + QStringLiteral("__mark"))), {},
+                error))
+        return false;
     if (!run(query, QStringLiteral("DELETE FROM %1").arg(qualified(table)), {}, error))
         return false;
+    if (marks) {
+        QString why;
+        if (!createEngineTriggers(*decl, &why)) {
+            if (error) {
+                error->number = ERR_OTHER;
+                error->text = why;
+            }
+            return false;
+        }
+    }
     if (tableExists(schema, shadowName(table))
         && !run(query, QStringLiteral("DELETE FROM %1.%2").arg(q(schema), q(shadowName(table))), {}, error))
         return false;

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void reopeningAddsDeclaredColumns();
     void exclusiveUseIsRefusedWhileInUse();
     void cursorWalksStoredOrder();
+    void zapRemovesEveryRowWithoutMarks();
 
 private:
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
@@ -230,6 +231,29 @@ void TestDatabase::cursorWalksStoredOrder()
     EngineError e;
     QVERIFY(!c.replace(QStringLiteral("姓名"), QString(), &e));
     QCOMPARE(e.number, int(ERR_FIELD_RULE));
+}
+
+void TestDatabase::zapRemovesEveryRowWithoutMarks()
+{
+    for (const char* n : {"a", "b", "c"})
+        QVERIFY(add(QString::fromLatin1(n)));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'a'")));
+    QVERIFY(Database::zap(QStringLiteral("people")));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(0));
+    // Deleting marks rows again afterwards.
+    QVERIFY(add(QStringLiteral("d")));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(1));
+
+    // A refused zap leaves the rows, and the marks still work.
+    QVERIFY(add(QStringLiteral("e"), nullptr, 1));
+    EngineError e;
+    QVERIFY(!Database::zap(QStringLiteral("people"), &e));
+    QCOMPARE(e.number, int(ERR_TRIGGER));
+    QCOMPARE(Database::liveCount(QStringLiteral("people")), qint64(1));
+    QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 0")));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
