@@ -78,27 +78,6 @@ QString holidayType(const QString& door, const QDate& date)
         .toString();
 }
 
-QHash<QDate, QString> holidayMarks(const QString& door, const QDate& from, const QDate& to)
-{
-    QHash<QDate, QString> marks;
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY %4, rowid")
-                      .arg(rt::q(QStringLiteral("日期")), rt::q(QStringLiteral("类型")), table(),
-                          rt::q(QStringLiteral("门编号"))));
-    query.addBindValue(door);
-    query.addBindValue(from.toString(kDateFormat));
-    query.addBindValue(to.toString(kDateFormat));
-    if (!query.exec())
-        return marks;
-    while (query.next()) {
-        const QDate day = QDate::fromString(query.value(0).toString(), kDateFormat);
-        if (!marks.contains(day))
-            marks.insert(day, query.value(1).toString());
-    }
-    return marks;
-}
-
 bool applyHolidayEntry(const QString& door, const QDate& date, int entry, rt::EngineError* error)
 {
     if (entry < 1 || entry > 9 || !date.isValid())

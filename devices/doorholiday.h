@@ -3,7 +3,6 @@
 #include "platform/runtime/database.h"
 
 #include <QDate>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +36,6 @@ int nextHolidayYear(int year);
 // The type code of the door's first row (in door-number order) for the date;
 // empty when the day is not marked.
 QString holidayType(const QString& door, const QDate& date);
-// The codes of the door's marked days between two dates (inclusive), the
-// first row of each date counting; one read for a whole half-year.
-QHash<QDate, QString> holidayMarks(const QString& door, const QDate& from, const QDate& to);
 
 // Applies menu entry 1..9 to the door's date: "空白" deletes the first row of
 // that date (writing nothing when there is none); a type changes that row's

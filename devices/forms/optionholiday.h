@@ -4,13 +4,9 @@
 #include "devices/forms/optionpage.h"
 #include "platform/tormic/monthgrid.h"
 
-class QCheckBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-
 namespace tormic {
 class MjDateTime;
+class MjHalfYearCalendar;
 }
 
 namespace devices {
@@ -34,20 +30,13 @@ public:
     // The date a cell path ("Mjdatetime3.date25") means in the half shown; invalid for a hidden cell.
     QDate dateOfCellPath(const QString& cellPath) const;
 
-    int year() const { return m_half.year; }
-    bool firstHalf() const { return m_half.firstHalf; }
-    tormic::MjDateTime* month(int n) const { return m_months[n - 1]; }
+    int year() const;
+    bool firstHalf() const;
+    tormic::MjDateTime* month(int n) const;
+    tormic::MjHalfYearCalendar* calendar() const { return m_calendar; }
 
 private:
-    void setFirstHalf(bool first);
-
-    tormic::HalfYear m_half;
-    QLineEdit* m_year = nullptr;
-    QCheckBox* m_halfFlag = nullptr;
-    QPushButton* m_firstHalf = nullptr;
-    QPushButton* m_secondHalf = nullptr;
-    tormic::MjDateTime* m_months[6] {};
-    QMenu* m_menu = nullptr;
+    tormic::MjHalfYearCalendar* m_calendar = nullptr;
 };
 
 } // namespace devices

@@ -19,7 +19,6 @@ private Q_SLOTS:
     void yearStaysWithinTheCalendarsRange();
     void markingAddsOnceThenChangesTheCode();
     void blankDeletesOnlyAMarkedDay();
-    void marksOfAHalfYearAreTheDoorsOwn();
 
 private:
     qint64 rows() { return rt::Database::liveCount(QStringLiteral("holiday1")); }
@@ -115,17 +114,6 @@ void TestDoorholiday::blankDeletesOnlyAMarkedDay()
     // A cleared day can be marked again while its deleted row waits for the pack.
     QVERIFY(applyHolidayEntry(QStringLiteral("0001"), day, 5));
     QCOMPARE(holidayType(QStringLiteral("0001"), day), QStringLiteral("03"));
-}
-
-void TestDoorholiday::marksOfAHalfYearAreTheDoorsOwn()
-{
-    QVERIFY(applyHolidayEntry(QStringLiteral("0004"), QDate(2025, 1, 1), 2));
-    QVERIFY(applyHolidayEntry(QStringLiteral("0004"), QDate(2025, 6, 30), 3));
-    QVERIFY(applyHolidayEntry(QStringLiteral("0004"), QDate(2025, 7, 1), 4));
-    QVERIFY(applyHolidayEntry(QStringLiteral("0005"), QDate(2025, 3, 3), 5));
-    const QHash<QDate, QString> marks = holidayMarks(QStringLiteral("0004"), QDate(2025, 1, 1), QDate(2025, 6, 30));
-    QCOMPARE(marks.size(), 2);
-    QCOMPARE(marks.value(QDate(2025, 6, 30)), QStringLiteral("01"));
 }
 
 QTEST_GUILESS_MAIN(TestDoorholiday)
