@@ -387,14 +387,6 @@ void FrmOption::done(int r)
     QDialog::done(r);
 }
 
-void FrmOption::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 void registerOptionForm()
 {

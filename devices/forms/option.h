@@ -54,7 +54,6 @@ public:
 
 protected:
     void done(int r) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     explicit FrmOption(QWidget* parent);

@@ -153,14 +153,6 @@ FrmDaochu::FrmDaochu(QWidget* parent)
     connect(write, &QPushButton::clicked, this, &FrmDaochu::exportRows);
 }
 
-void FrmDaochu::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 void FrmDaochu::columnToggled(QCheckBox* box, bool ticked)
 {

@@ -31,7 +31,6 @@ public:
     ColumnChoice choice() const { return m_choice; }
 
 protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void columnToggled(QCheckBox* box, bool ticked);

@@ -114,14 +114,6 @@ FrmGuiderawdata::FrmGuiderawdata(QWidget* parent)
 
 FrmGuiderawdata::~FrmGuiderawdata() = default;
 
-void FrmGuiderawdata::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 void FrmGuiderawdata::paintEvent(QPaintEvent* event)
 {

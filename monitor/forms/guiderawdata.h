@@ -26,7 +26,6 @@ public:
     ~FrmGuiderawdata() override;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -66,14 +66,6 @@ FrmRawdata::FrmRawdata(QWidget* parent)
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void FrmRawdata::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 void FrmRawdata::collect()
 {

@@ -22,7 +22,6 @@ public:
     explicit FrmRawdata(QWidget* parent = nullptr);
 
 protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void collect();

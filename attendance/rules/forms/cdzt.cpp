@@ -126,8 +126,6 @@ void FrmCdzt::confirm()
 void FrmCdzt::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
         if (auto* ok = findChild<QPushButton*>(QStringLiteral("Command1")))
             ok->setFocus();
     }

@@ -461,13 +461,5 @@ void FrmDengji::search()
     loadPersons();
 }
 
-void FrmDengji::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    MjBaseForm::changeEvent(event);
-}
 
 } // namespace attendance::rules::forms

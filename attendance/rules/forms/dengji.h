@@ -73,7 +73,6 @@ public:
     void setSearchRunner(const SearchRunner& runner) { m_searchRunner = runner; }
 
 protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void loadPersons();

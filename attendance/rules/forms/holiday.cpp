@@ -90,13 +90,5 @@ void FrmHoliday::labelpop(int entry, const QString& cellPath, const QDate& date)
     }
 }
 
-void FrmHoliday::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 } // namespace attendance::rules::forms

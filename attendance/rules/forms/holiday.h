@@ -15,7 +15,6 @@ public:
     tormic::MjHalfYearCalendar* calendar() const { return m_calendar; }
 
 protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void labelpop(int entry, const QString& cellPath, const QDate& date);

@@ -165,13 +165,5 @@ bool FrmPlanwork::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void FrmPlanwork::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (QMainWindow* main = tormic::oApp().mainWindow())
-            main->statusBar()->showMessage(windowTitle());
-    }
-    QDialog::changeEvent(event);
-}
 
 } // namespace attendance::rules::forms
