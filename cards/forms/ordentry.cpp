@@ -4,6 +4,8 @@
 #include "cards/forms/doorpicker.h"
 #include "cards/forms/intakescreen.h"
 #include "cards/forms/unityord.h"
+#include "cards/forms/unityord1.h"
+#include "cards/supplement.h"
 #include "cards/registration.h"
 #include "devices/exchange.h"
 #include "platform/runtime/clock.h"
@@ -93,6 +95,10 @@ FrmOrderentry::FrmOrderentry(QWidget* parent) : OrderEntry(parent)
     m_addPerson = [](const QString& number, QWidget* p) { return FrmCustadd::add(number, p); };
     m_openBatch = [](const QDate& validity, int baudRate, QWidget* p) {
         FrmUnityord dialog(validity, baudRate, p);
+        dialog.exec();
+    };
+    m_openSupplement = [](int baudRate, QWidget* p) {
+        FrmUnityord1 dialog(baudRate, p);
         dialog.exec();
     };
     buildControls();
@@ -256,6 +262,7 @@ void FrmOrderentry::buildControls()
     });
 
     connect(m_batch, &QPushButton::clicked, this, &FrmOrderentry::batchRegistration);
+    connect(m_supplement, &QPushButton::clicked, this, &FrmOrderentry::supplementRegistration);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : { m_singleRegister, m_register, m_moveoff, m_singleMoveoff, m_logical, m_batch, m_supplement })
@@ -448,6 +455,17 @@ void FrmOrderentry::batchRegistration()
     }
     if (m_openBatch)
         m_openBatch(m_editor.order().validity, m_baudRate, this);
+    first();
+}
+
+void FrmOrderentry::supplementRegistration()
+{
+    if (!fillSupplementTemplate()) {
+        rt::alert(QStringLiteral("保存失敗﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+        return;
+    }
+    if (m_openSupplement)
+        m_openSupplement(m_baudRate, this);
     first();
 }
 

@@ -61,6 +61,10 @@ public:
     void setBatchOpener(const BatchOpener& opener) { m_openBatch = opener; }
     // "統一註冊": the current order's lines become the door template, then the batch dialog.
     void batchRegistration();
+    using SupplementOpener = std::function<void(int baudRate, QWidget*)>;
+    void setSupplementOpener(const SupplementOpener& opener) { m_openSupplement = opener; }
+    // "補充註冊": every door in use becomes the template, then the supplementary dialog.
+    void supplementRegistration();
 
     // The card PIN and serial speed read when the screen opened.
     QString initmima;
@@ -104,6 +108,7 @@ private:
     DoorPicker m_pickDoor;
     PersonAdder m_addPerson;
     BatchOpener m_openBatch;
+    SupplementOpener m_openSupplement;
 
     tormic::MjIfCombo* m_person = nullptr;
     QLineEdit* m_name = nullptr;

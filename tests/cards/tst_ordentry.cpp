@@ -37,6 +37,7 @@ private Q_SLOTS:
     void unknownPersonAnsweredNoIsRefused();
     void failedRegistrationStoresNothing();
     void batchButtonFillsTheTemplateAndShowsTheFirstOrder();
+    void supplementButtonOffersEveryDoorInUse();
 
 private:
     std::unique_ptr<FrmOrderentry> screen(const QStringList& picks = {})
@@ -277,6 +278,22 @@ void TestOrdentry::batchButtonFillsTheTemplateAndShowsTheFirstOrder()
     child<QPushButton>(*s, "Command2")->click();
     QCOMPARE(templateRows, 2);
     QCOMPARE(child<QLineEdit>(*s, "txtOrder_ID")->text(), QStringLiteral("00000001"));
+}
+
+void TestOrdentry::supplementButtonOffersEveryDoorInUse()
+{
+    storeOrder(kStateRegistered);
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE \"door\" SET \"使用标记\" = 1 WHERE \"门编号\" IN ('0003', '0009')")));
+    auto s = screen();
+    QString templateDoors;
+    s->setSupplementOpener([&templateDoors](int, QWidget*) {
+        templateDoors = rt::Database::scalar(QStringLiteral("SELECT group_concat(\"门编号\" || \"应用群组\" || \"下发标记\") "
+                                                            "FROM \"unityord\""))
+                            .toString();
+    });
+    QVERIFY(enabled(*s, "Command3"));
+    child<QPushButton>(*s, "Command3")->click();
+    QCOMPARE(templateDoors, QStringLiteral("0003000,0009000"));
 }
 
 QTEST_MAIN(TestOrdentry)
