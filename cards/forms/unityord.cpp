@@ -1,4 +1,5 @@
 #include "cards/forms/unityord.h"
+#include "cards/forms/sortoptions.h"
 
 #include "cards/forms/intakescreen.h"
 #include "devices/exchange.h"
@@ -54,22 +55,7 @@ FrmUnityord::FrmUnityord(const QDate& validity, int baudRate, QWidget* parent)
         m_cards->lstSource->addItem(item);
     }
 
-    auto* sort = new QButtonGroup(this);
-    auto* sortBox = new QHBoxLayout;
-    sortBox->addWidget(new QLabel(QStringLiteral("排序方式"), this));
-    const QList<QPair<QString, QString>> options { { QStringLiteral("用戶編號"), QStringLiteral("用户编号") },
-                                                   { QStringLiteral("用戶工號"), QStringLiteral("用户工号") },
-                                                   { QStringLiteral("現居職務"), QStringLiteral("职务") },
-                                                   { QStringLiteral("部門名稱"), QStringLiteral("部门名称") } };
-    for (int i = 0; i < options.size(); ++i) {
-        auto* option = new QRadioButton(options.at(i).first, this);
-        option->setObjectName(QStringLiteral("optSort%1").arg(i + 1));
-        option->setChecked(i == 0);
-        sort->addButton(option, i);
-        sortBox->addWidget(option);
-        const QString field = options.at(i).second;
-        connect(option, &QRadioButton::clicked, this, [this, field] { sortBy(field); });
-    }
+    QHBoxLayout* sortBox = sortOptionsRow(this, [this](const QString& field) { sortBy(field); });
 
     auto* grid = new QTableWidget(0, 3, this);
     grid->setObjectName(QStringLiteral("grdTemplate"));

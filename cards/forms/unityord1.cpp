@@ -1,4 +1,5 @@
 #include "cards/forms/unityord1.h"
+#include "cards/forms/sortoptions.h"
 
 #include "devices/exchange.h"
 #include "platform/runtime/database.h"
@@ -46,22 +47,7 @@ FrmUnityord1::FrmUnityord1(int baudRate, QWidget* parent)
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     m_orders = new tormic::MjPickerWidget(QStringLiteral("可選人員名單﹕"), QStringLiteral("選定人員名單﹕"), this);
 
-    auto* sort = new QButtonGroup(this);
-    auto* sortBox = new QHBoxLayout;
-    sortBox->addWidget(new QLabel(QStringLiteral("排序方式"), this));
-    const QList<QPair<QString, QString>> options { { QStringLiteral("用戶編號"), QStringLiteral("用户编号") },
-        { QStringLiteral("用戶工號"), QStringLiteral("用户工号") },
-        { QStringLiteral("現居職務"), QStringLiteral("职务") },
-        { QStringLiteral("部門名稱"), QStringLiteral("部门名称") } };
-    for (int i = 0; i < options.size(); ++i) {
-        auto* option = new QRadioButton(options.at(i).first, this);
-        option->setObjectName(QStringLiteral("optSort%1").arg(i + 1));
-        option->setChecked(i == 0);
-        sort->addButton(option, i);
-        sortBox->addWidget(option);
-        const QString field = options.at(i).second;
-        connect(option, &QRadioButton::clicked, this, [this, field] { sortBy(field); });
-    }
+    QHBoxLayout* sortBox = sortOptionsRow(this, [this](const QString& field) { sortBy(field); });
 
     m_grid = new QTableWidget(0, 4, this);
     m_grid->setObjectName(QStringLiteral("grdTemplate"));
