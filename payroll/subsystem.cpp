@@ -1,3 +1,4 @@
+#include "payroll/forms/xiangdao.h"
 #include "platform/tormic/mjapplication.h"
 
 namespace payroll {
@@ -5,6 +6,8 @@ namespace payroll {
 // The tables and screens of the summary, the payroll and the reports.
 void registerSubsystem()
 {
+    // Salary formulas, items and the payroll sheet.
+    tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });
 }
 
 } // namespace payroll
