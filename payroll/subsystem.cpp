@@ -1,5 +1,7 @@
+#include "payroll/forms/gzxmsz.h"
 #include "payroll/forms/kqhz.h"
 #include "payroll/forms/xiangdao.h"
+#include "payroll/salary.h"
 #include "payroll/summary.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -13,7 +15,9 @@ void registerSubsystem()
     tormic::registerForm(QStringLiteral("kqhz"), [](QWidget* parent) { return new forms::FrmKqhz(parent); });
 
     // Salary formulas, items and the payroll sheet.
+    declareSalaryTables();
     tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });
+    tormic::registerForm(QStringLiteral("gzxmsz"), [](QWidget* parent) { return new forms::FrmGzxmsz(parent); });
 }
 
 } // namespace payroll
