@@ -18,23 +18,23 @@ void journalFailure(const QString& text)
 
 } // namespace
 
-Batch fetchBatch(RawJournal& journal, const QByteArray& devNo, const QString& number, const BatchProgress& progress)
+BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
+    const std::function<void(int announced)>& started, const std::function<void(int read)>& progress)
 {
-    Batch batch;
+    BatchFetch batch;
     int32_t count = 0;
-    if (ZqReadAllRecord(devNo.constData(), 0, &count) != 1)
+    if (ZqReadAllRecord(devNo, 0, &count) != 1)
         return batch;
-    batch.announced = count;
-    if (count <= 0) {
-        batch.outcome = Batch::Outcome::Empty;
+    batch.answered = true;
+    batch.announced = count > 0 ? count : 0;
+    if (batch.announced == 0)
+        return batch;
+    if (!putrawline(journal, controller.toLatin1())) {
+        batch.writeFailed = true;
         return batch;
     }
-    if (!putrawline(journal, number.toLatin1())) {
-        batch.outcome = Batch::Outcome::WriteFailed;
-        return batch;
-    }
-    if (progress.started)
-        progress.started(count);
+    if (started)
+        started(batch.announced);
     char buffer[kRecordLength + 1];
     // Asking the library for a record tells it the one before is in the journal.
     auto next = [&] {
@@ -42,20 +42,19 @@ Batch fetchBatch(RawJournal& journal, const QByteArray& devNo, const QString& nu
         buffer[kRecordLength] = '\0';
         return ZqReadRecord(buffer) == 1;
     };
-    batch.outcome = Batch::Outcome::Complete;
-    while (batch.records.size() < count) {
+    while (batch.records.size() < batch.announced) {
         if (!next()) {
-            batch.outcome = Batch::Outcome::Interrupted;
+            batch.interrupted = true;
             return batch;
         }
         const RawRecord record(buffer, kRecordLength);
         if (!putrawline(journal, record)) {
-            batch.outcome = Batch::Outcome::WriteFailed; // not confirmed: it stays in the controller
+            batch.writeFailed = true; // not confirmed: it stays in the controller
             return batch;
         }
         batch.records << record;
-        if (progress.read)
-            progress.read(int(batch.records.size()));
+        if (progress)
+            progress(int(batch.records.size()));
     }
     next(); // the last one is in the journal too; no record follows
     return batch;
@@ -84,31 +83,20 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
         if (!exchange.open()) {
             devices::openFailureMessage().show(number);
         } else {
-            BatchProgress progress;
-            progress.started = [&](int count) {
-                if (run.progressStart)
-                    run.progressStart(QStringLiteral("[%1]號機正在讀取中...").arg(number), count);
-            };
-            progress.read = run.progressUpdate;
-            const Batch batch = fetchBatch(journal, exchange.devNo(), number, progress);
+            const BatchFetch batch = fetchRecords(
+                exchange.devNo(), number, journal,
+                [&](int count) {
+                    if (run.progressStart)
+                        run.progressStart(QStringLiteral("[%1]號機正在讀取中...").arg(number), count);
+                },
+                run.progressUpdate);
             result.records += int(batch.records.size());
-            switch (batch.outcome) {
-            case Batch::Outcome::Refused:
+            result.writeFailed = batch.writeFailed;
+            interrupted = batch.interrupted;
+            if (!batch.answered)
                 devices::commandFailureMessage().show(number);
-                break;
-            case Batch::Outcome::Complete:
-                if (run.progressComplete)
-                    run.progressComplete();
-                break;
-            case Batch::Outcome::Interrupted:
-                interrupted = true;
-                break;
-            case Batch::Outcome::WriteFailed:
-                result.writeFailed = true;
-                break;
-            case Batch::Outcome::Empty:
-                break;
-            }
+            else if (batch.complete() && batch.announced > 0 && run.progressComplete)
+                run.progressComplete();
         }
         // Closing settles the acknowledgement of what is in the journal.
         exchange.close();

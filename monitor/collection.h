@@ -12,35 +12,29 @@
 
 namespace monitor {
 
-// What became of one controller's batch (fetchBatch).
-struct Batch {
-    enum class Outcome {
-        Refused, // the controller did not answer the record request: nothing written
-        Empty, // it holds no record: nothing written
-        Complete, // every announced record is in the journal and acknowledged
-        Interrupted, // the transfer stopped early; what arrived is in the journal
-        WriteFailed, // a line could not be written; the journal ends with its last whole line
-    };
-    Outcome outcome = Outcome::Refused;
-    int announced = 0; // the count the controller gave
+// What one controller's batch gave: the records that reached the journal.
+struct BatchFetch {
+    bool answered = false; // ZqReadAllRecord returned 1
+    int announced = 0; // the count it announced (0 when it did not answer)
     QList<RawRecord> records; // the records written to the journal, in order
+    bool writeFailed = false; // a line could not be written; the batch stopped there
+    bool interrupted = false; // the transfer stopped before the announced count
+    bool complete() const { return answered && !writeFailed && !interrupted; }
 };
 
-struct BatchProgress {
-    std::function<void(int count)> started; // the controller line is written, `count` announced
-    std::function<void(int read)> read; // one more record is in the journal
-};
-
-// Fetches every record the controller `devNo` (number `number`, 4 digits) holds
-// over the connection the caller has opened, and appends the batch to
-// `journal`: the controller line, then each record as it arrives (never more
-// than announced). A record is acknowledged to the controller only once its
-// line is in the journal; records not written stay in the controller for the
-// next fetch, so none is lost and none comes twice. The caller closes the
-// connection afterwards (which settles the acknowledgement). For the monitors
-// as for the batch collection: one call per poll of a controller with records.
-Batch fetchBatch(RawJournal& journal, const QByteArray& devNo, const QString& number,
-                 const BatchProgress& progress = {});
+// Fetches every record the controller of the open connection (`devNo`) holds
+// into the journal: when it announces records, the controller line and then
+// each record received, no more than announced, each written before the next
+// is asked for. A record is acknowledged to the controller only once its line
+// is in the journal: one that could not be written (the journal then ends with
+// its last whole line) stays in the controller with every later one, and
+// comes with the next fetch; none is lost and none comes twice. The caller
+// closes the connection afterwards, which settles the acknowledgement. Shows
+// nothing and touches no table, so a monitor may run it off its screen's
+// thread, once per poll of a controller with records. `started` is called once
+// the controller line is written, `progress` after each record.
+BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
+    const std::function<void(int announced)>& started = {}, const std::function<void(int read)>& progress = {});
 
 struct CollectionRun {
     int baudRate = 0; // the screen's gnBaudRate

@@ -1,4 +1,5 @@
 #include "payroll/forms/kqhz.h"
+#include "payroll/forms/xiangdao.h"
 #include "payroll/summary.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -10,6 +11,9 @@ void registerSubsystem()
     // The attendance summary.
     declareSummaryTable();
     tormic::registerForm(QStringLiteral("kqhz"), [](QWidget* parent) { return new forms::FrmKqhz(parent); });
+
+    // Salary formulas, items and the payroll sheet.
+    tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });
 }
 
 } // namespace payroll
