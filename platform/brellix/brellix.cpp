@@ -1,4 +1,4 @@
-// The library's 23 functions over one connection: the serial bus or the network
+// The library's 25 functions over one connection: the serial bus or the network
 // controller named by each command. Every function catches everything: no
 // exception crosses into the caller, and a failure is a result.
 
@@ -34,6 +34,7 @@ struct Transfer {
     std::string controller; // key of the controller (see controllerKey)
     uint32_t store = 0; // the controller's record store
     uint32_t count = 0; // records announced
+    uint32_t first = 0; // serial of the first of them
     uint32_t asked = 0; // records asked for so far
     uint32_t handed = 0; // records handed to the caller
     uint32_t from = 0; // serial of the next record to ask for
@@ -613,6 +614,7 @@ int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCou
             t.controller = key;
             t.store = store;
             t.count = count;
+            t.first = first;
             t.from = first;
             t.kept = first - 1;
             t.acked = first - 1;
@@ -668,6 +670,27 @@ int32_t ReadRecord(char* pRecord)
         t.batchAt += kRecordLength;
         ++t.handed;
         return 1;
+    });
+}
+
+int32_t ReadRecordMark(int32_t* pStore, int32_t* pFirstSerial)
+{
+    return guarded([&]() -> int32_t {
+        if (!pStore || !pFirstSerial)
+            return 0;
+        const Transfer& t = g.transfer;
+        *pStore = t.open ? int32_t(t.store) : 0;
+        *pFirstSerial = t.open ? int32_t(t.first) : 0;
+        return t.open ? 1 : 0;
+    });
+}
+
+int32_t KeepRecords(const char* DevNo, int32_t Store, int32_t Serial)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(Store)).u32(uint32_t(Serial));
+        return command(DevNo, CmdEndTransfer, w.bytes);
     });
 }
 
