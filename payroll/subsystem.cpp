@@ -1,4 +1,6 @@
 #include "payroll/forms/kqhz.h"
+#include "payroll/forms/reports.h"
+#include "payroll/reports.h"
 #include "payroll/summary.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -10,6 +12,10 @@ void registerSubsystem()
     // The attendance summary.
     declareSummaryTable();
     tormic::registerForm(QStringLiteral("kqhz"), [](QWidget* parent) { return new forms::FrmKqhz(parent); });
+
+    // The report screen and its eleven reports.
+    declareReportTables();
+    tormic::registerForm(QStringLiteral("reports"), [](QWidget* parent) { return new forms::FrmReports(parent); });
 }
 
 } // namespace payroll
