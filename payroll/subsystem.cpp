@@ -1,5 +1,6 @@
 #include "payroll/forms/kqhz.h"
 #include "payroll/forms/reports.h"
+#include "payroll/forms/xiangdao.h"
 #include "payroll/reports.h"
 #include "payroll/summary.h"
 #include "platform/tormic/mjapplication.h"
@@ -16,6 +17,9 @@ void registerSubsystem()
     // The report screen and its eleven reports.
     declareReportTables();
     tormic::registerForm(QStringLiteral("reports"), [](QWidget* parent) { return new forms::FrmReports(parent); });
+
+    // Salary formulas, items and the payroll sheet.
+    tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });
 }
 
 } // namespace payroll
