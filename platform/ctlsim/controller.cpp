@@ -16,6 +16,14 @@ bool isHex(const QString& s)
     });
 }
 
+// A card PIN as the registration sends it: 1 to 6 digits, or the filler "FFFFFF" for none.
+bool isPin(const std::string& pin)
+{
+    if (pin == "FFFFFF")
+        return true;
+    return !pin.empty() && pin.size() <= 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Expected length of each setting item's text; 0 for an item the controller does not have.
 int settingLength(int type)
 {
@@ -324,7 +332,7 @@ int8_t Controller::dispatch(const Frame& request, Bytes& data, bool& changed)
         if (!in.u32(c.serial) || !in.u8(g[0]) || !in.u8(g[1]) || !in.u8(g[2]) || !in.u8(g[3]) || !in.text(pin)
             || !in.text(limit) || !in.text(name) || !in.text(no))
             return StatusBadArgument;
-        if (pin.size() != 6 || limit.size() != 6 || !isHex(latin(limit)) || name.size() > 64 || no.size() > 32)
+        if (!isPin(pin) || limit.size() != 6 || !isHex(latin(limit)) || name.size() > 64 || no.size() > 32)
             return StatusBadArgument;
         for (int i = 0; i < 4; ++i) {
             if (!(g[i] <= 15 || g[i] == 88 || g[i] == 99))

@@ -164,16 +164,19 @@ void TestBrellix::cardList()
     QCOMPARE(AddList(ip("0001"), -1, "x", "", "FFFFFF", "000000", 0, 0, 0, 0), 1); // serial 4294967295
     // A card already listed takes the new values.
     QCOMPARE(AddList(ip("0001"), 123456789, name.constData(), "A001", "654321", "190C1F", 1, 2, 99, 99), 1);
-    QVERIFY(AddList(ip("0001"), 5, "x", "", "123", "190C1F", 1, 2, 3, 4) != 1); // PIN of 6
+    QCOMPARE(AddList(ip("0001"), 7, "x", "", "1234", "190C1F", 1, 2, 3, 4), 1); // a PIN is sent as typed
+    for (const char* pin : { "", "1234567", "12a4", "FFFF" })
+        QVERIFY2(AddList(ip("0001"), 5, "x", "", pin, "190C1F", 1, 2, 3, 4) != 1, pin);
     QVERIFY(AddList(ip("0001"), 5, "x", "", "123456", "190C1F", 16, 2, 3, 4) != 1); // group 16
     QJsonArray cards = m_site->state(QStringLiteral("0001")).value(QStringLiteral("cards")).toArray();
-    QCOMPARE(cards.size(), 2);
-    const QJsonObject c = cards.at(0).toObject();
+    QCOMPARE(cards.size(), 3); // by serial
+    QCOMPARE(cards.at(0).toObject().value(QStringLiteral("pin")).toString(), QStringLiteral("1234"));
+    const QJsonObject c = cards.at(1).toObject();
     QCOMPARE(c.value(QStringLiteral("serial")).toInteger(), 123456789);
     QCOMPARE(c.value(QStringLiteral("pin")).toString(), QStringLiteral("654321"));
     QCOMPARE(QByteArray::fromHex(c.value(QStringLiteral("name")).toString().toLatin1()), name);
     QCOMPARE(c.value(QStringLiteral("groups")).toArray(), (QJsonArray { 1, 2, 99, 99 }));
-    QCOMPARE(cards.at(1).toObject().value(QStringLiteral("serial")).toInteger(), 4294967295LL);
+    QCOMPARE(cards.at(2).toObject().value(QStringLiteral("serial")).toInteger(), 4294967295LL);
 
     QCOMPARE(DelList(ip("0001"), 123456789), 1);
     QCOMPARE(DelList(ip("0001"), 123456789), -11);
