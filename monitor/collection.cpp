@@ -18,6 +18,41 @@ void journalFailure(const QString& text)
 
 } // namespace
 
+BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
+    const std::function<void(int announced)>& started, const std::function<void(int read)>& progress)
+{
+    BatchFetch batch;
+    int32_t count = 0;
+    if (ZqReadAllRecord(devNo, 0, &count) != 1)
+        return batch;
+    batch.answered = true;
+    batch.announced = count > 0 ? count : 0;
+    if (batch.announced == 0)
+        return batch;
+    if (!putrawline(journal, controller.toLatin1())) {
+        batch.writeFailed = true;
+        return batch;
+    }
+    if (started)
+        started(batch.announced);
+    while (batch.records.size() < batch.announced) {
+        char buffer[kRecordLength + 1];
+        std::fill(buffer, buffer + kRecordLength, ' ');
+        buffer[kRecordLength] = '\0';
+        if (ZqReadRecord(buffer) != 1)
+            break;
+        const RawRecord record(buffer, kRecordLength);
+        if (!putrawline(journal, record)) {
+            batch.writeFailed = true;
+            break;
+        }
+        batch.records << record;
+        if (progress)
+            progress(int(batch.records.size()));
+    }
+    return batch;
+}
+
 CollectionResult collectRecords(const QStringList& items, const CollectionRun& run)
 {
     CollectionResult result;
@@ -40,35 +75,20 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
         if (!exchange.open()) {
             devices::openFailureMessage().show(number);
         } else {
-            int32_t count = 0;
-            if (ZqReadAllRecord(exchange.devNo(), 0, &count) != 1) {
-                devices::commandFailureMessage().show(number);
-            } else if (count > 0) {
-                if (!putrawline(journal, number.toLatin1())) {
-                    result.writeFailed = true;
-                } else {
+            const BatchFetch batch = fetchRecords(
+                exchange.devNo(), number, journal,
+                [&](int count) {
                     if (run.progressStart)
                         run.progressStart(QStringLiteral("[%1]號機正在讀取中...").arg(number), count);
-                    int read = 0;
-                    while (read < count) {
-                        char buffer[kRecordLength + 1];
-                        std::fill(buffer, buffer + kRecordLength, ' ');
-                        buffer[kRecordLength] = '\0';
-                        if (ZqReadRecord(buffer) != 1)
-                            break;
-                        if (!putrawline(journal, QByteArray(buffer, kRecordLength))) {
-                            result.writeFailed = true;
-                            break;
-                        }
-                        ++read;
-                        ++result.records;
-                        if (run.progressUpdate)
-                            run.progressUpdate(read);
-                    }
-                    if (read == count && run.progressComplete)
-                        run.progressComplete();
-                }
-            }
+                },
+                run.progressUpdate);
+            result.records += int(batch.records.size());
+            result.writeFailed = batch.writeFailed;
+            if (!batch.answered)
+                devices::commandFailureMessage().show(number);
+            else if (!batch.writeFailed && batch.announced > 0 && batch.records.size() == batch.announced
+                && run.progressComplete)
+                run.progressComplete();
         }
         exchange.close();
         if (run.select)

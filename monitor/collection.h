@@ -3,11 +3,31 @@
 // Batch collection: every record the chosen controllers hold, fetched into
 // today's raw journal, one batch per controller.
 
+#include "monitor/journal.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace monitor {
+
+// What one controller's batch gave: the records that reached the journal.
+struct BatchFetch {
+    bool answered = false; // ZqReadAllRecord returned 1
+    int announced = 0; // the count it announced (0 when it did not answer)
+    QList<RawRecord> records; // the records written to the journal, in order
+    bool writeFailed = false; // a line could not be written; the batch stopped there
+};
+
+// Fetches every record the controller of the open connection holds (`devNo`)
+// into the journal: when it announces records, the controller line and then
+// each record received, no more than announced, each written before the next
+// is asked for. Shows nothing and touches no table, so a monitor may run it off
+// its screen's thread. `started` is called once the controller line is
+// written, `progress` after each record.
+BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
+    const std::function<void(int announced)>& started = {}, const std::function<void(int read)>& progress = {});
 
 struct CollectionRun {
     int baudRate = 0; // the screen's gnBaudRate
