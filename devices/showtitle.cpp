@@ -37,6 +37,9 @@ bool sendTitle(const CommFields& controller, int baudRate, const QString& title)
         box(QStringLiteral("標題中的「%1」控制器無法顯示﹗").arg(lacking), QStringLiteral("錯誤"));
         return false;
     }
+    // The title is kept in the configuration once sent: one it could not hold is not sent.
+    if (!rt::iniCheck(text))
+        return false;
     ControllerExchange exchange(controller, baudRate);
     if (!exchange.open()) {
         openFailureMessage().show(controller.number);

@@ -33,7 +33,7 @@ QString padded(qint64 n, int width)
 
 } // namespace
 
-bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineError* error)
+bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineError* error, qint64 firstCandidate)
 {
     NumberingOutcome out;
     gcYhbh().clear();
@@ -86,7 +86,7 @@ bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineEr
     } else if (limit > 0) {
         // The lowest number up to the limit that no row holds exactly.
         QString value1 = QStringLiteral("存在编号");
-        for (qint64 n = 1; n <= limit; ++n) {
+        for (qint64 n = firstCandidate; n <= limit; ++n) {
             if (!used.contains(padded(n, width))) {
                 value1 = QStringLiteral("%1").arg(n, kSetupValue1Width);
                 break;

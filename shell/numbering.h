@@ -20,9 +20,10 @@ struct NumberingOutcome {
 };
 
 // Finds out, before a row is added to `table`, whether its key numbers have a
-// gap and which free number is the lowest; leaves the findings in gcYhbh() and
-// in the table's `setup` row. Adds no row: the key field's default numbers it.
-// False only when `setup` could not be read or written.
-bool zidongbianhao(const QString& table, NumberingOutcome* outcome = nullptr, rt::EngineError* error = nullptr);
+// gap and which free number is the lowest (searched from `firstCandidate`);
+// leaves the findings in gcYhbh() and in the table's `setup` row. Adds no row:
+// the key field's default numbers it. False only when `setup` could not be read or written.
+bool zidongbianhao(const QString& table, NumberingOutcome* outcome = nullptr, rt::EngineError* error = nullptr,
+    qint64 firstCandidate = 1);
 
 } // namespace shell

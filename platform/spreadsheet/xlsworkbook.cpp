@@ -182,14 +182,15 @@ void xf(Emitter<ByteSink>& o, int font, int format, bool style)
 
 // The workbook globals up to their EOF, with the stream offset of each
 // worksheet's BOF in its BOUNDSHEET record.
-QByteArray globals(const QList<QByteArray>& sheetNames, const QList<quint32>& sheetOffsets)
+QByteArray globals(const QList<QByteArray>& sheetNames, const QList<quint32>& sheetOffsets, rt::CodePage cp)
 {
+    const bool gbk = cp == rt::CodePage::Gbk;
     QByteArray out;
     ByteSink sink { out };
     Emitter<ByteSink> g(sink);
     bof(g, 0x0005);
     g.header(kCodepage, 2);
-    g.u16(950);
+    g.u16(gbk ? 936 : 950);
     g.header(kWindow1, 18);
     for (int v : { 0, 0, 0x3000, 0x2000, 0x0038, 0, 0, 1, 0x0258 })
         g.u16(v);
@@ -203,7 +204,7 @@ QByteArray globals(const QList<QByteArray>& sheetNames, const QList<quint32>& sh
         g.u16(0);
         g.u8(0);
         g.u8(0);
-        g.u8(136); // Big5 character set
+        g.u8(gbk ? 134 : 136); // GB2312 or Big5 character set
         g.u8(0);
         g.u8(int(fontName.size()));
         g.bytes(fontName.constData(), fontName.size());
@@ -341,24 +342,30 @@ QString numberedName(const QString& first, int index)
     return rt::cutBytes(base, 31 - int(number.size())) + number;
 }
 
-// The Big5 bytes of every character of the Basic Multilingual Plane, learnt once
-// from the platform's conversion, so that a cell's text is encoded by lookup.
+const char* codecName(rt::CodePage cp)
+{
+    return cp == rt::CodePage::Gbk ? "GBK" : "Big5";
+}
+
+// The code-page bytes of every character of the Basic Multilingual Plane, learnt
+// once from the platform's conversion, so that a cell's text is encoded by lookup.
 // An entry holds the code in its low 16 bits (a single byte below 0x100) and the
 // byte count above; a character the code page lacks is '?', as the conversion makes it.
-class Big5Table {
+class CodePageTable {
 public:
-    static const Big5Table& instance()
+    static const CodePageTable& of(rt::CodePage cp)
     {
-        static const Big5Table table;
-        return table;
+        static const CodePageTable big5(rt::CodePage::Big5);
+        static const CodePageTable gbk(rt::CodePage::Gbk);
+        return cp == rt::CodePage::Gbk ? gbk : big5;
     }
     quint32 at(char16_t c) const { return m_codes[c]; }
 
 private:
-    Big5Table()
+    explicit CodePageTable(rt::CodePage cp)
         : m_codes(new quint32[0x10000])
     {
-        QStringEncoder encoder("Big5");
+        QStringEncoder encoder(codecName(cp));
         for (quint32 c = 0; c < 0x10000; ++c) {
             if (c < 0x80) {
                 m_codes[c] = (1u << 16) | c;
@@ -377,16 +384,15 @@ private:
 
 } // namespace
 
-XlsWorkbook::XlsWorkbook()
-    : m_encoder(std::make_unique<QStringEncoder>("Big5"))
-{
-}
+XlsWorkbook::XlsWorkbook() = default;
 
 XlsWorkbook::~XlsWorkbook() = default;
 
 XlsWorkbook::XlsWorkbook(const XlsWorkbook& other)
     : sheetName(other.sheetName)
-    , m_encoder(std::make_unique<QStringEncoder>("Big5"))
+    , codePage(other.codePage)
+    , m_encodedText(other.m_encodedText)
+    , m_textPage(other.m_textPage)
     , m_cells(other.m_cells)
     , m_records(other.m_records)
     , m_inOrder(other.m_inOrder)
@@ -400,6 +406,9 @@ XlsWorkbook& XlsWorkbook::operator=(const XlsWorkbook& other)
 {
     if (this != &other) {
         sheetName = other.sheetName;
+        codePage = other.codePage;
+        m_encodedText = other.m_encodedText;
+        m_textPage = other.m_textPage;
         m_cells = other.m_cells;
         m_records = other.m_records;
         m_inOrder = other.m_inOrder;
@@ -482,9 +491,17 @@ void XlsWorkbook::setText(int row, int column, const QString& text)
         const QChar* s = text.constData();
         for (int i = 0; i < n; ++i)
             p[12 + i] = char(s[i].unicode());
-    } else if (!setBig5Text(text, column)) {
+    } else {
+        if (m_encodedText && m_textPage != codePage && m_error.isEmpty())
+            m_error = QStringLiteral("The code page changed after text cells were set");
+        m_encodedText = true;
+        m_textPage = codePage;
+        if (setTableText(text, column)) {
+            endCell();
+            return;
+        }
         // Characters beyond the Basic Multilingual Plane go through the conversion itself.
-        const QByteArray encoded = rt::cutRawBytes(m_encoder->encode(text), kMaxTextBytes);
+        const QByteArray encoded = rt::cutRawBytes(encoder().encode(text), kMaxTextBytes);
         char* p = cellHead(m_records, kLabelHead + encoded.size(), kLabel, column, kGeneralXf);
         put16(p + 10, int(encoded.size()));
         std::memcpy(p + 12, encoded.constData(), size_t(encoded.size()));
@@ -492,9 +509,18 @@ void XlsWorkbook::setText(int row, int column, const QString& text)
     endCell();
 }
 
-bool XlsWorkbook::setBig5Text(const QString& text, int column)
+QStringEncoder& XlsWorkbook::encoder()
 {
-    const Big5Table& table = Big5Table::instance();
+    if (!m_encoder || m_encoderPage != codePage) {
+        m_encoder = std::make_unique<QStringEncoder>(codecName(codePage));
+        m_encoderPage = codePage;
+    }
+    return *m_encoder;
+}
+
+bool XlsWorkbook::setTableText(const QString& text, int column)
+{
+    const CodePageTable& table = CodePageTable::of(codePage);
     const qsizetype start = m_records.size();
     char* p = cellHead(m_records, kLabelHead + kMaxTextBytes, kLabel, column, kGeneralXf);
     // At most 255 bytes, never half a character.
@@ -570,6 +596,10 @@ bool XlsWorkbook::write(Sink& sink, QString* error) const
 {
     if (!m_error.isEmpty()) {
         *error = m_error;
+        return false;
+    }
+    if (m_encodedText && m_textPage != codePage) {
+        *error = QStringLiteral("The code page changed after text cells were set");
         return false;
     }
     // The cells in row and column order, the last value set for a cell winning;
@@ -667,11 +697,12 @@ bool XlsWorkbook::write(Sink& sink, QString* error) const
         sheets.push_back(s);
     }
 
+    const rt::CodePage cp = codePage;
     QList<QByteArray> names;
     for (int i = 0; i < int(sheets.size()); ++i)
-        names << rt::cutRawBytes(m_encoder->encode(sheetNameAt(i)), 31);
+        names << rt::cutRawBytes(rt::encode(sheetNameAt(i), cp), 31);
     QList<quint32> offsets(names.size(), 0);
-    const qint64 globalsSize = globals(names, offsets).size();
+    const qint64 globalsSize = globals(names, offsets, cp).size();
     qint64 streamSize = globalsSize;
     for (int i = 0; i < int(sheets.size()); ++i) {
         offsets[i] = quint32(std::min<qint64>(streamSize, std::numeric_limits<quint32>::max()));
@@ -688,7 +719,7 @@ bool XlsWorkbook::write(Sink& sink, QString* error) const
 
     Emitter<Sink> o(sink);
     compoundHeader(o, layout);
-    const QByteArray g = globals(names, offsets);
+    const QByteArray g = globals(names, offsets, cp);
     o.bytes(g.constData(), g.size());
     for (int k = 0; k < int(sheets.size()); ++k) {
         const Sheet& s = sheets[k];

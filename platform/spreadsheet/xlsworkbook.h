@@ -1,8 +1,8 @@
 #pragma once
 
 // A workbook in the Excel 5.0/95 file format (BIFF5 records in a compound
-// document), with text cells in the Big5 code page, date cells, numbers and
-// column widths: what the program's spreadsheet exports write. A worksheet holds
+// document), with text cells in the Big5 (or GBK) code page, date cells, numbers
+// and column widths: what the program's spreadsheet exports write. A worksheet holds
 // at most 16,384 rows, the format's limit; the rows beyond continue on further
 // worksheets ("Sheet2", "Sheet3", ...), each beginning with the header rows.
 //
@@ -15,6 +15,8 @@
 //
 // Cells are cheapest set in row order, each row from left to right; any other
 // order works too.
+
+#include "platform/runtime/codepage.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -51,6 +53,11 @@ public:
     void setHeaderRows(int rows);
     // The name of the first worksheet; further ones count on from it.
     QString sheetName = QStringLiteral("Sheet1");
+    // The code page of the text cells: Big5 (950), or GBK (936) for workbooks
+    // with simplified characters. Text is encoded as it is set, so this is chosen
+    // before the first text cell; a workbook whose cells were encoded in another
+    // code page is not written.
+    rt::CodePage codePage = rt::CodePage::Big5;
 
     // The worksheets the rows take (at least one).
     int sheetCount() const;
@@ -73,11 +80,15 @@ private:
     void endCell();
     // The text cell through the code page's table; false (nothing added) for
     // text beyond the Basic Multilingual Plane, which the conversion itself takes.
-    bool setBig5Text(const QString& text, int column);
+    bool setTableText(const QString& text, int column);
+    QStringEncoder& encoder();
     template <class Sink>
     bool write(Sink& sink, QString* error) const;
 
     std::unique_ptr<QStringEncoder> m_encoder; // for what the table does not hold
+    rt::CodePage m_encoderPage = rt::CodePage::Big5;
+    bool m_encodedText = false; // a text cell was encoded in m_textPage
+    rt::CodePage m_textPage = rt::CodePage::Big5;
     std::vector<Cell> m_cells; // in the order they were set
     QByteArray m_records; // each cell's record, its row written per worksheet
     qsizetype m_cellStart = 0; // of the record being added
