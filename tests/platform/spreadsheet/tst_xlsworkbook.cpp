@@ -20,6 +20,7 @@ private Q_SLOTS:
     void rowsContinueOnFurtherWorksheets_data();
     void rowsContinueOnFurtherWorksheets();
     void cellsMayBeSetInAnyOrder();
+    void simplifiedTextInGbk();
     void whatTheFormatCannotHoldIsNotWritten();
     void aLargeWorkbookOpensInLibreOffice();
 };
@@ -249,6 +250,31 @@ void TestXlsWorkbook::cellsMayBeSetInAnyOrder()
     QCOMPARE(back.sheets.at(1).at(0).at(1), QStringLiteral("頭"));
     // Data row 16399 is the 17th of the second worksheet, under its header row.
     QCOMPARE(back.sheets.at(1).at(17).at(1), QStringLiteral("last"));
+}
+
+void TestXlsWorkbook::simplifiedTextInGbk()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    XlsWorkbook book;
+    book.codePage = rt::CodePage::Gbk;
+    book.setText(0, 0, QStringLiteral("考勤汇总"));
+    book.setText(1, 0, QStringLiteral("张三"));
+    QVERIFY(book.saveAs(path));
+    const void* handle = nullptr;
+    QCOMPARE(freexl_open(path.toLocal8Bit().constData(), &handle), FREEXL_OK);
+    unsigned int info = 0;
+    QCOMPARE(freexl_get_info(handle, FREEXL_BIFF_CODEPAGE, &info), FREEXL_OK);
+    QCOMPARE(info, unsigned(FREEXL_BIFF_CP936));
+    freexl_close(handle);
+    ReadBack back;
+    QVERIFY(readBack(path, &back));
+    QCOMPARE(back.sheets.at(0).at(1).at(0), QStringLiteral("张三"));
+    // Text already encoded is never written under another code page.
+    book.codePage = rt::CodePage::Big5;
+    QString error;
+    QVERIFY(!book.saveAs(path, &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestXlsWorkbook::whatTheFormatCannotHoldIsNotWritten()
