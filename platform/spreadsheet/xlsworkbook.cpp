@@ -89,11 +89,13 @@ QByteArray xf(int font, int format, bool style)
 }
 
 // The workbook stream ("Book").
-QByteArray bookStream(const QMap<QPair<int, int>, QVariant>& cells, const QMap<int, int>& widths, const QString& name)
+QByteArray bookStream(const QMap<QPair<int, int>, QVariant>& cells, const QMap<int, int>& widths, const QString& name,
+                      rt::CodePage cp)
 {
+    const bool gbk = cp == rt::CodePage::Gbk;
     Out g;
     g.record(kBof, bof(0x0005));
-    g.record(kCodepage, body([](Out& o) { o.u16(950); }));
+    g.record(kCodepage, body([&](Out& o) { o.u16(gbk ? 936 : 950); }));
     g.record(kWindow1, body([](Out& o) {
         o.u16(0);
         o.u16(0);
@@ -115,7 +117,7 @@ QByteArray bookStream(const QMap<QPair<int, int>, QVariant>& cells, const QMap<i
             o.u16(0);
             o.u8(0);
             o.u8(0);
-            o.u8(136); // Big5 character set
+            o.u8(gbk ? 134 : 136); // GB2312 or Big5 character set
             o.u8(0);
             o.u8(int(fontName.size()));
             o.bytes(fontName);
@@ -125,7 +127,7 @@ QByteArray bookStream(const QMap<QPair<int, int>, QVariant>& cells, const QMap<i
         g.record(kXf, xf(0, 0, true));
     g.record(kXf, xf(0, 0, false)); // general
     g.record(kXf, xf(0, 14, false)); // date, built-in format 14
-    const QByteArray sheetName = rt::encode(name).left(31);
+    const QByteArray sheetName = rt::cutRawBytes(rt::encode(name, cp), 31);
     const qsizetype boundsheetAt = g.data.size();
     g.record(kBoundsheet, body([&](Out& o) {
         o.u32(0); // patched below
@@ -169,7 +171,7 @@ QByteArray bookStream(const QMap<QPair<int, int>, QVariant>& cells, const QMap<i
         const int col = it.key().second;
         const QVariant& v = it.value();
         if (v.typeId() == QMetaType::QString) {
-            const QByteArray text = rt::cutRawBytes(rt::encode(v.toString()), 255);
+            const QByteArray text = rt::cutRawBytes(rt::encode(v.toString(), cp), 255);
             s.record(kLabel, body([&](Out& o) {
                 o.u16(row);
                 o.u16(col);
@@ -307,7 +309,7 @@ void XlsWorkbook::setColumnWidth(int column, int characters)
 
 QByteArray XlsWorkbook::bytes() const
 {
-    return compoundFile(QStringLiteral("Book"), bookStream(m_cells, m_widths, sheetName));
+    return compoundFile(QStringLiteral("Book"), bookStream(m_cells, m_widths, sheetName, codePage));
 }
 
 bool XlsWorkbook::saveAs(const QString& path, QString* error) const

@@ -1,7 +1,7 @@
 #pragma once
 
 // A one-sheet workbook in the Excel 5.0/95 file format (BIFF5 records in a
-// compound document), with text cells in the Big5 code page, date cells and
+// compound document), with text cells in the Big5 (or GBK) code page, date cells and
 // column widths: what the program's spreadsheet exports write.
 //
 //   spreadsheet::XlsWorkbook book;
@@ -9,6 +9,8 @@
 //   book.setDate(1, 0, QDate(2024, 3, 1));
 //   book.setColumnWidth(0, 20);
 //   book.saveAs("/path/out.xls", &error);
+
+#include "platform/runtime/codepage.h"
 
 #include <QDate>
 #include <QMap>
@@ -26,6 +28,9 @@ public:
     // The width of a column in characters.
     void setColumnWidth(int column, int characters);
     QString sheetName = QStringLiteral("Sheet1");
+    // The code page of the text cells: Big5 (950), or GBK (936) for workbooks
+    // with simplified characters.
+    rt::CodePage codePage = rt::CodePage::Big5;
 
     // The whole file, as saveAs writes it.
     QByteArray bytes() const;

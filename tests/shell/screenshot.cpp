@@ -3,10 +3,12 @@
 // and saves a picture after each, then ends. Run by scripts/screenshot under Xvfb.
 //   varnel_screenshot <program folder> <out.png> [step ...]
 // Steps: a pad name (padFile ... otherpad) opens that pad's menu; form:<screen>
-// opens a screen by name; message shows a question box; filedialog shows the
-// export's save dialog. "splash" saves the splash screen while it is up.
-// Each picture is saved as out-<step>.png beside the first.
+// opens a screen by name and pictures it four seconds later, when it has had
+// time to work; message shows a question box; filedialog shows the export's save
+// dialog. "splash" saves the splash screen while it is up. Each picture is saved
+// as out-<step>.png beside the first (a screen's as out-<screen>.png).
 
+#include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjstyle.h"
@@ -41,8 +43,7 @@ void save(const QString& path)
 QString withSuffix(const QString& out, const QString& step)
 {
     QFileInfo fi(out);
-    QString name = step;
-    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString name = step.startsWith(QLatin1String("form:")) ? step.mid(5) : step;
     return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') + name + QStringLiteral(".png");
 }
 
@@ -131,6 +132,9 @@ int main(int argc, char** argv)
                     }
                 });
             });
+            if (step.startsWith(QLatin1String("form:")))
+                for (int wait = 0; wait < 6; ++wait)
+                    work->push_back([] {});
             work->push_back([=] { save(withSuffix(out, step)); });
             work->push_back([] { closeTop(); });
         }
@@ -150,6 +154,8 @@ int main(int argc, char** argv)
         tormic::oApp().Do();
     };
     hooks.release = [] { tormic::releaseApp(); };
+    // The controllers' library is bound from the program's folder, not this tool's.
+    rt::setProgramFolder(folder);
     const int rc = shell::startup(folder + QStringLiteral("/varnel"), hooks);
     rt::setPrompter(nullptr);
     return rc;
