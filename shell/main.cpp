@@ -1,3 +1,4 @@
+#include "platform/capture/capturecontrol.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjstyle.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
     registerSubsystems();
     shell::ApplicationHooks hooks;
     hooks.create = [] {
-        tormic::oApp();
+        // The camera screens are offered only where a camera can serve them.
+        tormic::oApp().tuxiang = capture::cameraPresent();
         return true;
     };
     hooks.run = [] { tormic::oApp().Do(); };
