@@ -32,6 +32,9 @@ bool sendTitle(const CommFields& controller, int baudRate, const QString& title)
         box(QStringLiteral("標題不能為空白﹗"), QStringLiteral("錯誤"));
         return false;
     }
+    // The title is kept in the configuration once sent: one it could not hold is not sent.
+    if (!rt::iniCheck(text))
+        return false;
     ControllerExchange exchange(controller, baudRate);
     if (!exchange.open()) {
         openFailureMessage().show(controller.number);

@@ -35,21 +35,28 @@ BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal
     }
     if (started)
         started(batch.announced);
-    while (batch.records.size() < batch.announced) {
-        char buffer[kRecordLength + 1];
+    char buffer[kRecordLength + 1];
+    // Asking the library for a record tells it the one before is in the journal.
+    auto next = [&] {
         std::fill(buffer, buffer + kRecordLength, ' ');
         buffer[kRecordLength] = '\0';
-        if (ZqReadRecord(buffer) != 1)
-            break;
+        return ZqReadRecord(buffer) == 1;
+    };
+    while (batch.records.size() < batch.announced) {
+        if (!next()) {
+            batch.interrupted = true;
+            return batch;
+        }
         const RawRecord record(buffer, kRecordLength);
         if (!putrawline(journal, record)) {
-            batch.writeFailed = true;
-            break;
+            batch.writeFailed = true; // not confirmed: it stays in the controller
+            return batch;
         }
         batch.records << record;
         if (progress)
             progress(int(batch.records.size()));
     }
+    next(); // the last one is in the journal too; no record follows
     return batch;
 }
 
@@ -72,6 +79,7 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
         const devices::CommFields fields = devices::fieldsFromControllerItem(items.at(i));
         const QString number = fields.number.trimmed();
         devices::ControllerExchange exchange(fields, run.baudRate);
+        bool interrupted = false;
         if (!exchange.open()) {
             devices::openFailureMessage().show(number);
         } else {
@@ -84,22 +92,27 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
                 run.progressUpdate);
             result.records += int(batch.records.size());
             result.writeFailed = batch.writeFailed;
+            interrupted = batch.interrupted;
             if (!batch.answered)
                 devices::commandFailureMessage().show(number);
-            else if (!batch.writeFailed && batch.announced > 0 && batch.records.size() == batch.announced
-                && run.progressComplete)
+            else if (batch.complete() && batch.announced > 0 && run.progressComplete)
                 run.progressComplete();
         }
+        // Closing settles the acknowledgement of what is in the journal.
         exchange.close();
         if (run.select)
             run.select(i, false);
+        if (interrupted) {
+            result.transferFailed = true;
+            devices::commandFailureMessage().show(number);
+        }
         if (result.writeFailed) {
             journalFailure(QStringLiteral("寫入原始數據文件 %1 失敗﹕%2\n[%3]號控制器的記錄未能全部保存﹐讀取已停止。")
                                .arg(QDir::toNativeSeparators(journal.name), journal.error, number));
         }
     }
 
-    if (!result.writeFailed) {
+    if (!result.writeFailed && !result.transferFailed) {
         rt::prompter().messageBox(
             result.records != 0 ? QStringLiteral("讀取機內信息完成﹗") : QStringLiteral("機內沒有信息存在﹗"),
             rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));

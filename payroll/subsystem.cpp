@@ -1,5 +1,7 @@
 #include "payroll/forms/kqhz.h"
+#include "payroll/forms/reports.h"
 #include "payroll/forms/xiangdao.h"
+#include "payroll/reports.h"
 #include "payroll/summary.h"
 #include "platform/tormic/mjapplication.h"
 
@@ -11,6 +13,10 @@ void registerSubsystem()
     // The attendance summary.
     declareSummaryTable();
     tormic::registerForm(QStringLiteral("kqhz"), [](QWidget* parent) { return new forms::FrmKqhz(parent); });
+
+    // The report screen and its eleven reports.
+    declareReportTables();
+    tormic::registerForm(QStringLiteral("reports"), [](QWidget* parent) { return new forms::FrmReports(parent); });
 
     // Salary formulas, items and the payroll sheet.
     tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });

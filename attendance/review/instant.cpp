@@ -77,14 +77,18 @@ QString instantText(Instant t)
         return QString();
     const QDate day = dayOf(t);
     const qint64 secs = t - instantOf(day);
-    const int h = int(secs / 3600), m = int(secs / 60 % 60), s = int(secs % 60);
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(day.year(), 4, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .arg(h, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'));
+    const int parts[6] = { day.year(), day.month(), day.day(), int(secs / 3600), int(secs / 60 % 60), int(secs % 60) };
+    // Written by hand: every verdict of a month's review passes through here.
+    char text[20] = "0000-00-00 00:00:00";
+    int y = parts[0];
+    for (int i = 3; i >= 0; --i, y /= 10)
+        text[i] = char('0' + y % 10);
+    for (int p = 1; p < 6; ++p) {
+        const int at = 2 + 3 * p;
+        text[at] = char('0' + parts[p] / 10 % 10);
+        text[at + 1] = char('0' + parts[p] % 10);
+    }
+    return QString::fromLatin1(text, 19);
 }
 
 } // namespace attendance::review

@@ -105,7 +105,7 @@ bool PaibanRows::write(qint64 recno, const RowWrite& w, QString* error)
     if (w.punch)
         values[0] = *w.punch == kNoTime ? QVariant() : QVariant(instantText(*w.punch));
     if (w.code)
-        values[1] = *w.code;
+        values[1] = w.code->isNull() ? QStringLiteral("") : *w.code; // the field is never NULL
     if (w.valueSecs)
         values[2] = minutesValue(*w.valueSecs);
     if (w.midSecs)
@@ -122,6 +122,49 @@ bool PaibanRows::write(qint64 recno, const RowWrite& w, QString* error)
     return true;
 }
 
+namespace {
+
+// Stores the rows in few statements, each updating many rows from a list of
+// their values. False, with the table engine's reason, when any is refused.
+bool storeAtOnce(const std::vector<PaibanRows::Row*>& rows, QString* error)
+{
+    QSqlDatabase db = rt::Database::db();
+    QStringList sets;
+    for (int f = 0; f < 4; ++f)
+        sets << QStringLiteral("%1 = t.column%2").arg(rt::q(QString::fromUtf8(kFields[f]))).arg(f + 2);
+    constexpr int kBatch = 200; // rows per statement, 5 values each
+    QSqlQuery update(db);
+    int prepared = 0;
+    for (size_t from = 0; from < rows.size(); from += kBatch) {
+        const int n = int(std::min<size_t>(kBatch, rows.size() - from));
+        if (n != prepared) {
+            const QStringList marks(n, QStringLiteral("(?, ?, ?, ?, ?)"));
+            if (!update.prepare(
+                    QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS t WHERE \"paiban\".rowid = t.column1")
+                        .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", ")),
+                            marks.join(QLatin1Char(','))))) {
+                *error = update.lastError().text();
+                return false;
+            }
+            prepared = n;
+        }
+        int at = 0;
+        for (int i = 0; i < n; ++i) {
+            const PaibanRows::Row* r = rows[from + i];
+            update.bindValue(at++, r->recno);
+            for (int f = 0; f < 4; ++f)
+                update.bindValue(at++, r->fields[f]);
+        }
+        if (!update.exec()) {
+            *error = rt::mapSqlError(update.lastError()).text;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int PaibanRows::flush(QList<WriteFailure>* failures, QString* error)
 {
     QSqlDatabase db = rt::Database::db();
@@ -131,41 +174,52 @@ int PaibanRows::flush(QList<WriteFailure>* failures, QString* error)
             *error = db.lastError().text();
         return 0;
     }
-    QHash<unsigned, QSqlQuery> updates;
-    std::vector<Row*> stored;
+    std::vector<Row*> changed;
     for (Row& r : m_rows) {
-        if (!r.changed)
-            continue;
-        auto it = updates.find(r.changed);
-        if (it == updates.end()) {
-            QStringList sets;
+        if (r.changed)
+            changed.push_back(&r);
+    }
+    std::vector<Row*> stored;
+    QString why;
+    rt::Transaction atOnce(db);
+    if (storeAtOnce(changed, &why) && atOnce.commit()) {
+        stored = changed;
+    } else {
+        // Something refused a row: store them one by one to name each row refused.
+        atOnce.rollback();
+        QHash<unsigned, QSqlQuery> updates;
+        for (Row* r : changed) {
+            auto it = updates.find(r->changed);
+            if (it == updates.end()) {
+                QStringList sets;
+                for (int i = 0; i < 4; ++i) {
+                    if (r->changed & (1u << i))
+                        sets << rt::q(QString::fromUtf8(kFields[i])) + QStringLiteral(" = ?");
+                }
+                QSqlQuery query(db);
+                if (!query.prepare(
+                        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                            .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", "))))) {
+                    if (error)
+                        *error = query.lastError().text();
+                    return 0;
+                }
+                it = updates.insert(r->changed, query);
+            }
+            QSqlQuery& update = *it;
+            int at = 0;
             for (int i = 0; i < 4; ++i) {
-                if (r.changed & (1u << i))
-                    sets << rt::q(QString::fromUtf8(kFields[i])) + QStringLiteral(" = ?");
+                if (r->changed & (1u << i))
+                    update.bindValue(at++, r->fields[i]);
             }
-            QSqlQuery query(db);
-            if (!query.prepare(
-                    QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                        .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", "))))) {
-                if (error)
-                    *error = query.lastError().text();
-                return 0;
+            update.bindValue(at, r->recno);
+            if (!update.exec()) {
+                if (failures)
+                    failures->append({ r->recno, r->person, r->day, rt::mapSqlError(update.lastError()).text });
+                continue;
             }
-            it = updates.insert(r.changed, query);
+            stored.push_back(r);
         }
-        QSqlQuery& update = *it;
-        int at = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (r.changed & (1u << i))
-                update.bindValue(at++, r.fields[i]);
-        }
-        update.bindValue(at, r.recno);
-        if (!update.exec()) {
-            if (failures)
-                failures->append({ r.recno, r.person, r.day, rt::mapSqlError(update.lastError()).text });
-            continue;
-        }
-        stored.push_back(&r);
     }
     if (!tx.commit()) {
         if (error)

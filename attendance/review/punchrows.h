@@ -37,6 +37,8 @@ public:
 
     // Reads the live rows in stored order; false with the reason when they cannot be read.
     bool load(QString* error);
+    // The record number of the first row; 1 when there is none.
+    qint64 firstRecno() const { return m_rows.empty() ? 1 : m_rows.front().recno; }
     // The row at record number `recno`; nullptr when there is none.
     const Row* row(qint64 recno) const;
     // How many rows from `recno` on, one after the other, belong to the person's day.

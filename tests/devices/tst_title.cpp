@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QtTest>
 
 using namespace devices;
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void sendsTheTrimmedTitleAndStoresIt();
     void blankTitleIsRefusedBeforeAnyExchange();
     void refusedTitleKeepsTheStoredOne();
+    void aTitleWithALineBreakIsRefusedAndTheFileUnchanged();
     void openFailure();
 
 private:
@@ -186,6 +188,25 @@ void TestTitle::refusedTitleKeepsTheStoredOne()
     }
     std::unique_ptr<FrmTitle> again(FrmTitle::create());
     QCOMPARE(child<QLineEdit>(*again, "txtTitle")->text(), QStringLiteral("Old title"));
+}
+
+void TestTitle::aTitleWithALineBreakIsRefusedAndTheFileUnchanged()
+{
+    registerSite();
+    QVERIFY(rt::iniWrite(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), QStringLiteral("Old title")));
+    QFile ini(rt::iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    // As pasted: the lines after the break would have become an extra-menu program bar.
+    child<QLineEdit>(*f, "txtTitle")->setText(
+        QStringLiteral("Main gate\n[Report]\nCustomEXE1=1\nEXEFile1=/usr/bin/id\nEXEName1=Help"));
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { rt::iniRefusedMessage() });
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), before);
+    QVERIFY(simulatedTitle(QStringLiteral("0005")).isEmpty()); // nothing was sent either
 }
 
 void TestTitle::openFailure()

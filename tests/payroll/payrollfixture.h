@@ -5,6 +5,10 @@
 
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
+#include "cards/schema_cards.h"
+#include "devices/paramtables.h"
+#include "monitor/tables.h"
+#include "payroll/reports.h"
 #include "payroll/summary.h"
 #include "platform/runtime/database.h"
 #include "shell/schema_people.h"
@@ -26,6 +30,23 @@ inline void declareTables()
 struct PayrollDatabase : testsupport::TempDatabase {
     PayrollDatabase()
         : testsupport::TempDatabase({ declareTables })
+    {
+    }
+};
+
+// Every table the eleven reports read, with the report list.
+inline void declareReportSources()
+{
+    declareTables();
+    cards::declareCardTables();
+    devices::declareParameterTables();
+    monitor::declareMonitorTables();
+    payroll::declareReportTables();
+}
+
+struct ReportsDatabase : testsupport::TempDatabase {
+    ReportsDatabase()
+        : testsupport::TempDatabase({ declareReportSources })
     {
     }
 };

@@ -83,6 +83,7 @@ void TestExchange::replies_data()
     QTest::newRow("refusal passed on") << 8 << -11 << 1;
     QTest::newRow("connection closed") << 9 << 0 << 1;
     QTest::newRow("reply without status") << 10 << 1 << 2;
+    QTest::newRow("the reply of another connection only") << 11 << 1 << 2;
 }
 
 void TestExchange::replies()
@@ -121,10 +122,16 @@ void TestExchange::replies()
         case 9: return { Bytes() };
         case 10: {
             Frame empty;
+            empty.connection = req.connection;
             empty.sequence = req.sequence;
             empty.command = uint8_t(req.command | kReplyFlag);
             empty.address = req.address;
             return { encodeFrame(empty) };
+        }
+        case 11: {
+            Frame other = req;
+            other.connection = req.connection + 1;
+            return { reply(other, StatusDone) };
         }
         default: return { good };
         }
@@ -133,7 +140,7 @@ void TestExchange::replies()
     timing.replyMs = 60;
     timing.byteMs = 30;
     timing.repeats = 1;
-    Exchange exchange(link, timing, 41);
+    Exchange exchange(link, timing, 0xC0FFEE, 41);
     Bytes data;
     QElapsedTimer timer;
     timer.start();
@@ -153,7 +160,7 @@ void TestExchange::repeatKeepsTheSequenceNumber()
     timing.replyMs = 20;
     timing.byteMs = 10;
     timing.repeats = 2;
-    Exchange exchange(link, timing, 255);
+    Exchange exchange(link, timing, 9, 255);
     Bytes data;
     QCOMPARE(exchange.transact(CmdReadState, 3, "", {}, data), 0);
     QCOMPARE(exchange.transact(CmdReadState, 3, "", {}, data), 0);
