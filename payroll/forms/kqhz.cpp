@@ -3,6 +3,7 @@
 #include "payroll/export.h"
 #include "payroll/forms/output.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjprogress.h"
@@ -10,6 +11,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +28,7 @@ FrmKqhz::FrmKqhz(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
     setProperty("ctoolbar", QStringLiteral("mjgztoolbar"));
 
     m_snack = readNightSnack();
