@@ -51,14 +51,18 @@ bool writeTable(const QString& table, const QString& path, QString* error)
 // folder's earlier files as they were.
 bool writeTables(const QString& folder, QString* error)
 {
+    const bool existed = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         *error = QStringLiteral("無法建立文件夾 %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     const QStringList& tables = archivedTables();
+    // A folder this call made goes again on failure, so no empty month is listed later.
     auto discard = [&] {
         for (const QString& t : tables)
             QFile::remove(fileOf(folder, t) + kPart);
+        if (!existed)
+            QDir().rmdir(folder);
     };
     for (const QString& t : tables) {
         QString why;
@@ -170,13 +174,15 @@ ArchiveResult restoreMonth(const QString& folder)
         }
     }
 
-    // The current data goes aside first: a restore never loses it.
-    const QString aside
+    // The current data goes aside first, under a name no earlier copy holds:
+    // a restore never loses it, nor a copy kept by an earlier restore.
+    const QString stamp
         = folder + QStringLiteral("-before-restore-") + rt::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!writeTables(rt::joinPath(root, aside), &result.error)) {
-        QDir(rt::joinPath(root, aside)).removeRecursively();
+    QString aside = stamp;
+    for (int n = 2; QFileInfo::exists(rt::joinPath(root, aside)); ++n)
+        aside = stamp + QLatin1Char('-') + QString::number(n);
+    if (!writeTables(rt::joinPath(root, aside), &result.error))
         return result;
-    }
     result.keptAside = rt::joinPath(QStringLiteral("kaoqin"), aside);
 
     QStringList attached;

@@ -5,6 +5,7 @@
 #include "reviewfixture.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace attendance::review;
@@ -101,8 +102,17 @@ void TstArchive::archiveThenRestore()
 
     // The data the restore replaced is kept aside, and comes back from there.
     QCOMPARE(r.keptAside, QStringLiteral("kaoqin/202612-before-restore-20270105-093000"));
-    QVERIFY(restoreMonth(QStringLiteral("202612-before-restore-20270105-093000")).ok);
+    // A second restore within the same second keeps its copy apart from the first one.
+    const ArchiveResult again = restoreMonth(QStringLiteral("202612-before-restore-20270105-093000"));
+    QVERIFY(again.ok);
+    QCOMPARE(again.keptAside, QStringLiteral("kaoqin/202612-before-restore-20270105-093000-before-restore-20270105-093000"));
     QCOMPARE(dump(), changed);
+    const QString firstCopy = QStringLiteral("kaoqin/202612-before-restore-20270105-093000/dengji.db");
+    const QByteArray firstBytes = db.folder.read(firstCopy);
+    const ArchiveResult third = restoreMonth(QStringLiteral("202612"));
+    QVERIFY(third.ok);
+    QCOMPARE(third.keptAside, QStringLiteral("kaoqin/202612-before-restore-20270105-093000-2"));
+    QCOMPARE(db.folder.read(firstCopy), firstBytes); // the first restore's copy is left as it was
     // The tables work as before: a review runs over the restored data.
     QVERIFY(restoreMonth(QStringLiteral("202612")).ok);
     QVERIFY(runAutomaticReview().clean());
@@ -165,6 +175,14 @@ void TstArchive::failedArchiveKeepsTheEarlierOne()
     QVERIFY2(r.error.contains(QStringLiteral("paiban")), qPrintable(r.error));
     QCOMPARE(db.folder.read(QStringLiteral("kaoqin/202612/comeinfo.db")), earlier);
     QVERIFY(!QFile::exists(db.folder.file(QStringLiteral("kaoqin/202612/comeinfo.db.part"))));
+    // A failed archive into a month not kept yet leaves no empty month behind.
+    QSqlQuery sql(rt::Database::db());
+    QVERIFY(sql.exec(QStringLiteral("ALTER TABLE paiban RENAME TO paiban_gone")));
+    r = archiveMonth(QStringLiteral("202611"));
+    QVERIFY(!r.ok);
+    QVERIFY(!QFileInfo::exists(kaoqin(QStringLiteral("202611"))));
+    QVERIFY(archivedMonths() == QStringList({ "202612" }));
+    QVERIFY(sql.exec(QStringLiteral("ALTER TABLE paiban_gone RENAME TO paiban")));
     // A month folder that cannot be made.
     QVERIFY(db.folder.write(QStringLiteral("kaoqin/202701"), "a file"));
     r = archiveMonth(QStringLiteral("202701"));
