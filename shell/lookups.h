@@ -12,6 +12,8 @@ struct NamedCode {
     QString text;
     QString code;
 };
+// The shifts (`planwork`) in stored order: description and shift.
+QList<NamedCode> shiftChoices();
 
 // One of the three lookup lists and its editor's texts.
 struct LookupDef {
