@@ -22,6 +22,18 @@ QString birthMonth(const QDate& birthDate)
     return QStringLiteral("%1").arg(birthDate.month(), 2, 10, QLatin1Char('0'));
 }
 
+QList<PersonChoice> personChoices()
+{
+    QList<PersonChoice> out;
+    QSqlQuery q(rt::Database::db());
+    if (!q.exec(QStringLiteral("SELECT \"用户编号\", \"用户工号\", \"用户姓名\" FROM %1 ORDER BY \"用户编号\"")
+                    .arg(rt::Database::qualified(QStringLiteral("customer")))))
+        return out;
+    while (q.next())
+        out << PersonChoice { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+    return out;
+}
+
 bool copyPersonToOrders(const QString& userId, rt::EngineError* error)
 {
     QSqlQuery person(rt::Database::db());

@@ -3,6 +3,7 @@
 #include "platform/runtime/database.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace shell {
@@ -18,5 +19,14 @@ QString birthMonth(const QDate& birthDate);
 // stored `customer` row; no other row changes. False (nothing written) when
 // the person is missing or the write failed.
 bool copyPersonToOrders(const QString& userId, rt::EngineError* error = nullptr);
+
+// A person as the lists to choose from offer them.
+struct PersonChoice {
+    QString userId; // 用户编号
+    QString jobNumber; // 用户工号
+    QString name; // 用户姓名
+};
+// Every person, ordered by 用户编号, the fields as stored.
+QList<PersonChoice> personChoices();
 
 } // namespace shell

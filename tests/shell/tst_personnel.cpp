@@ -12,6 +12,7 @@ private Q_SLOTS:
     void birthMonth();
     void saveCopiesIntoThatPersonsOrdersOnly();
     void databaseRulesOnPersons();
+    void choicesAreInNumberOrder();
 };
 
 void TestPersonnel::jobNumberRule_data()
@@ -108,6 +109,19 @@ void TestPersonnel::databaseRulesOnPersons()
     QCOMPARE(e.number, int(rt::ERR_TRIGGER));
     QVERIFY(exec(QStringLiteral("DELETE FROM customer WHERE \"用户编号\" = '000002'"), {}, &e));
     QCOMPARE(rt::Database::liveCount(QStringLiteral("customer")), qint64(1));
+}
+
+void TestPersonnel::choicesAreInNumberOrder()
+{
+    PeopleDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(shell::personChoices().isEmpty());
+    QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户编号\", \"用户姓名\", \"用户工号\") "
+                                "VALUES ('000007', '乙 ', 'B2'), ('000003', '甲', ' A1')")));
+    QStringList listed;
+    for (const shell::PersonChoice& p : shell::personChoices())
+        listed << p.userId + QLatin1Char('|') + p.jobNumber + QLatin1Char('|') + p.name;
+    QCOMPARE(listed, QStringList({ "000003| A1|甲", "000007|B2|乙 " }));
 }
 
 QTEST_GUILESS_MAIN(TestPersonnel)
