@@ -1,4 +1,4 @@
-// The library's 23 functions over one connection: the serial bus or the network
+// The library's 25 functions over one connection: the serial bus or the network
 // controller named by each command. Every function catches everything: no
 // exception crosses into the caller, and a failure is a result.
 
@@ -34,14 +34,25 @@ struct Transfer {
     std::string controller; // key of the controller (see controllerKey)
     uint32_t store = 0; // the controller's record store
     uint32_t count = 0; // records announced
-    uint32_t requested = 0; // records asked for so far
+    uint32_t first = 0; // serial of the first of them
+    uint32_t asked = 0; // records asked for so far
     uint32_t handed = 0; // records handed to the caller
     uint32_t from = 0; // serial of the next record to ask for
     uint32_t lastHanded = 0; // serial of the record the caller holds now
     uint32_t kept = 0; // serial of the last record the caller confirmed; below the first: none
     uint32_t acked = 0; // the acknowledgement last carried by a request that was answered
-    uint32_t postedAck = 0; // the acknowledgement the request sent ahead carries
-    std::deque<std::pair<uint32_t, std::string>> buffered;
+    // The record requests on their way: what each acknowledges, and which records it asks for.
+    struct Asked {
+        uint32_t ack = 0;
+        uint32_t from = 0;
+        uint8_t most = 0;
+    };
+    std::deque<Asked> posted;
+    // The records of the reply in hand, as they came: one after another, 22 bytes each.
+    Bytes batch;
+    std::size_t batchAt = 0; // offset of the next record to hand over
+    uint32_t batchSerial = 0; // serial of the record at batchAt
+    std::size_t buffered() const { return (batch.size() - batchAt) / kRecordLength; }
 };
 
 // An acknowledgement that no reply confirmed, settled at the next transfer from
@@ -186,11 +197,33 @@ std::string controllerKey(const std::string& devNo, uint8_t address)
     return "serial:" + g.portName + ":" + std::to_string(address);
 }
 
-Bytes readRecordsRequest(const Transfer& t)
+// Sends record requests ahead, as many as the link carries at once, for the
+// records not yet asked for; each acknowledges what the caller has kept so far.
+void askAhead(Transfer& t)
 {
-    Writer w;
-    w.u32(t.store).u32(t.kept).u32(t.from).u8(uint8_t(std::min<uint32_t>(kRecordsPerFrame, t.count - t.requested)));
-    return w.bytes;
+    while (g.exchange && t.asked < t.count && g.exchange->outstanding() < g.exchange->depth()) {
+        Transfer::Asked a { t.kept, t.from, uint8_t(std::min<uint32_t>(kRecordsPerFrame, t.count - t.asked)) };
+        Writer w;
+        w.u32(t.store).u32(a.ack).u32(a.from).u8(a.most);
+        if (!g.exchange->post(CmdReadRecords, t.address, g.password, w.bytes))
+            return;
+        t.posted.push_back(a);
+        t.asked += a.most;
+        t.from += a.most;
+    }
+}
+
+// Takes the replies still owed to the requests sent ahead; an answered one
+// confirms the acknowledgement it carried.
+void settlePosted(Transfer& t)
+{
+    Bytes data;
+    while (!t.posted.empty()) {
+        const Transfer::Asked a = t.posted.front();
+        t.posted.pop_front();
+        if (finishPosted(data) == StatusDone)
+            t.acked = std::max(t.acked, a.ack);
+    }
 }
 
 // Acknowledges the records the caller confirmed and ends the transfer. An
@@ -201,8 +234,7 @@ void endTransfer()
     if (!t.open)
         return;
     Bytes data;
-    if (g.exchange && g.exchange->posted() && finishPosted(data) == StatusDone)
-        t.acked = t.postedAck;
+    settlePosted(t);
     if (t.kept != t.acked) {
         Writer w;
         w.u32(t.store).u32(t.kept);
@@ -582,6 +614,7 @@ int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCou
             t.controller = key;
             t.store = store;
             t.count = count;
+            t.first = first;
             t.from = first;
             t.kept = first - 1;
             t.acked = first - 1;
@@ -603,45 +636,61 @@ int32_t ReadRecord(char* pRecord)
             endTransfer();
             return 0;
         }
-        if (t.buffered.empty()) {
-            Bytes data;
-            int status = 0;
-            if (g.exchange && g.exchange->posted()) {
-                status = finishPosted(data);
-                if (status == StatusDone)
-                    t.acked = t.postedAck;
-            } else {
-                const Bytes request = readRecordsRequest(t);
-                status = sendRaw(CmdReadRecords, t.address, request, data);
-                if (status == StatusDone)
-                    t.acked = t.kept;
-            }
-            if (status != StatusDone)
+        if (t.buffered() == 0) {
+            askAhead(t);
+            if (t.posted.empty())
                 return 0;
-            Reader r(data);
+            const Transfer::Asked a = t.posted.front();
+            t.posted.pop_front();
+            if (finishPosted(t.batch) != StatusDone)
+                return 0;
+            t.acked = std::max(t.acked, a.ack);
+            Reader r(t.batch);
             uint32_t first = 0;
             uint8_t n = 0;
-            if (!r.u32(first) || !r.u8(n) || n == 0 || first < t.from)
+            if (!r.u32(first) || !r.u8(n) || n == 0 || n > a.most || first < a.from
+                || r.left() < std::size_t(n) * kRecordLength)
                 return 0;
-            for (uint8_t i = 0; i < n && t.requested < t.count; ++i) {
-                std::string record;
-                if (!r.raw(record, kRecordLength))
-                    return 0;
-                t.buffered.emplace_back(first + i, std::move(record));
-                ++t.requested;
+            t.batchAt = 5;
+            t.batch.resize(t.batchAt + std::size_t(n) * kRecordLength);
+            t.batchSerial = first;
+            if (first != a.from || n != a.most) {
+                // Not the records asked for (the controller held fewer): what
+                // was asked after them is asked again from where this reply ends.
+                settlePosted(t);
+                t.asked = t.handed + n;
+                t.from = first + n;
             }
-            t.from = first + n;
-            // The next request goes out now, carrying what is kept so far, and
-            // travels while the caller stores this reply's records.
-            if (t.requested < t.count && g.exchange
-                && g.exchange->post(CmdReadRecords, t.address, g.password, readRecordsRequest(t)))
-                t.postedAck = t.kept;
+            // The next requests go out now and travel while the caller stores this reply's records.
+            askAhead(t);
         }
-        fill(pRecord, t.buffered.front().second, kRecordLength);
-        t.lastHanded = t.buffered.front().first;
-        t.buffered.pop_front();
+        std::memcpy(pRecord, t.batch.data() + t.batchAt, kRecordLength);
+        pRecord[kRecordLength] = '\0';
+        t.lastHanded = t.batchSerial++;
+        t.batchAt += kRecordLength;
         ++t.handed;
         return 1;
+    });
+}
+
+int32_t ReadRecordMark(int32_t* pStore, int32_t* pFirstSerial)
+{
+    return guarded([&]() -> int32_t {
+        if (!pStore || !pFirstSerial)
+            return 0;
+        const Transfer& t = g.transfer;
+        *pStore = t.open ? int32_t(t.store) : 0;
+        *pFirstSerial = t.open ? int32_t(t.first) : 0;
+        return t.open ? 1 : 0;
+    });
+}
+
+int32_t KeepRecords(const char* DevNo, int32_t Store, int32_t Serial)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(Store)).u32(uint32_t(Serial));
+        return command(DevNo, CmdEndTransfer, w.bytes);
     });
 }
 

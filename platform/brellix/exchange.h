@@ -9,6 +9,8 @@
 #include "platform/brellix/codec.h"
 #include "platform/brellix/transport.h"
 
+#include <deque>
+#include <map>
 #include <string_view>
 
 namespace brellix {
@@ -35,13 +37,20 @@ public:
     // (other connections, old sequence numbers, other addresses) and damaged bytes are dropped.
     int transact(uint8_t command, uint8_t address, std::string_view password, const Bytes& arguments, Bytes& data);
 
-    // Sends a request without waiting; `finish` then waits for its reply exactly
-    // as transact would (repeating the request when none comes). Only requests
-    // that may be done twice without harm are to be posted this way. False when
-    // the link is broken or another request is still posted.
+    // Sends a request without waiting; `finish` then takes the reply of the
+    // oldest request posted, waiting for it exactly as transact would (repeating
+    // that request when none comes). Replies of later requests that come first
+    // are kept for their own finish. Only requests that may be done twice
+    // without harm are to be posted this way. False when the link is broken or
+    // `depth()` requests are already posted.
     bool post(uint8_t command, uint8_t address, std::string_view password, const Bytes& arguments);
     int finish(Bytes& data);
-    bool posted() const { return m_posted; }
+    bool posted() const { return !m_posted.empty(); }
+    std::size_t outstanding() const { return m_posted.size(); }
+    // How many requests may be on their way at once: two where both directions
+    // run at the same time (a TCP connection), one on a serial bus, where a
+    // request sent while a controller answers would collide with its answer.
+    std::size_t depth() const { return m_transport.byteTimeMs() > 0 ? 1 : 2; }
 
     // True once the link reported itself broken (a closed TCP connection).
     bool broken() const { return m_broken; }
@@ -51,19 +60,24 @@ public:
     int64_t boundMs(std::size_t requestBytes) const;
 
 private:
+    struct Posted {
+        Frame sent;
+        Bytes request;
+        int64_t firstDeadline = 0; // the first byte of its reply is due by then
+    };
     enum class Attempt { Reply, NoReply, Broken };
-    bool send(const Bytes& request);
-    Attempt await(const Frame& sent, Frame& reply);
+    bool send(Posted& posted);
+    Attempt await(Posted& posted, Frame& reply);
+    bool answers(const Frame& reply, const Frame& sent) const;
 
     Transport& m_transport;
     Timing m_timing;
     uint32_t m_connection;
     uint8_t m_sequence;
     bool m_broken = false;
-    bool m_posted = false;
-    Frame m_sent;
-    Bytes m_request;
-    int64_t m_firstDeadline = 0;
+    std::deque<Posted> m_posted; // oldest first
+    std::map<uint8_t, Frame> m_early; // replies of posted requests that came before their turn
+    Bytes m_stream; // received bytes not yet taken into a frame
 };
 
 } // namespace brellix

@@ -292,6 +292,7 @@ bool Site::listen(Controller* c, QString* error)
                     [c](uint8_t address) { return address == kNetAddress || address == c->address() ? c : nullptr; },
                     [s](const Bytes& reply) {
                         s->write(reinterpret_cast<const char*>(reply.data()), qsizetype(reply.size()));
+                        s->flush(); // on the wire now, not at the next turn of the event loop
                     });
             });
         }

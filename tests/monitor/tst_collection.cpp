@@ -2,6 +2,7 @@
 #include "monitor/collection.h"
 #include "shell/zq.h"
 #include "monitor/journalimport.h"
+#include "platform/runtime/progfolder.h"
 #include "tests/monitor/monitorfixture.h"
 #include "tests/support/simulatedsite.h"
 #include "tests/support/tempdatabase.h"
@@ -10,7 +11,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QtTest>
+#include <cstdio>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -33,6 +37,7 @@ private Q_SLOTS:
     void aJournalThatCannotBeOpenedFetchesNothing();
     void aFileSizeLimitPartWayLosesAndRepeatsNothing();
     void aTransferInterruptedByTheControllerLosesAndRepeatsNothing();
+    void aCollectorKilledPartWayLosesAndRepeatsNothing();
 
 private:
     QString netItem(const QString& number) const;
@@ -318,5 +323,60 @@ void TestCollection::aTransferInterruptedByTheControllerLosesAndRepeatsNothing()
     QCOMPARE(importedSwipes(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestCollection)
+void TestCollection::aCollectorKilledPartWayLosesAndRepeatsNothing()
+{
+    QVERIFY(m_site->ok(QStringLiteral("fill 1 600")));
+    QStringList expected;
+    for (int i = 0; i < 600; ++i)
+        expected << QStringLiteral("0001|%1").arg(1000000 + i, 10, 10, QLatin1Char('0'));
+    // A collector in a process of its own, stopped with SIGKILL in the middle of its transfer.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--collect-child"), m_folder->path(), netItem(QStringLiteral("0001")) });
+    QVERIFY(child.waitForStarted(5000));
+    QVERIFY(child.waitForReadyRead(10000)); // it prints a line once records are coming
+    QTest::qWait(150);
+    child.kill();
+    QVERIFY(child.waitForFinished(5000));
+    const int written = int(m_folder->read(QStringLiteral("raw/20240304.txt")).count('\n')) - 1;
+    QVERIFY2(written > 0 && written < 600, qPrintable(QString::number(written)));
+    // Those records are in the journal; the controller never heard so, and holds them still.
+    QVERIFY(heldRecords(QStringLiteral("0001")) > 600 - written);
+
+    CollectionRun run;
+    run.baudRate = 9600;
+    const CollectionResult again = collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QCOMPARE(again.records, 600 - written);
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
+    QCOMPARE(importedSwipes(), expected);
+}
+
+int main(int argc, char** argv)
+{
+    // The child of aCollectorKilledPartWayLosesAndRepeatsNothing: a slow collection of one controller.
+    if (argc == 4 && qstrcmp(argv[1], "--collect-child") == 0) {
+        QCoreApplication app(argc, argv);
+        rt::setProgramFolder(QString::fromLocal8Bit(argv[2]));
+        testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(23, 59)));
+        testsupport::ScriptedPrompter prompter;
+        if (!shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")))
+            return 2;
+        CollectionRun run;
+        run.baudRate = 9600;
+        run.progressUpdate = [](int read) {
+            if (read == 1) {
+                std::printf("records are coming\n");
+                std::fflush(stdout);
+            }
+            QThread::msleep(1);
+        };
+        collectRecords({ QString::fromLocal8Bit(argv[3]) }, run);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestCollection test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_collection.moc"

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void replies_data();
     void replies();
     void repeatKeepsTheSequenceNumber();
+    void postedRequestsTakeTheirOwnReplies();
     void settingsFile();
 };
 
@@ -166,6 +167,39 @@ void TestExchange::repeatKeepsTheSequenceNumber()
     QCOMPARE(exchange.transact(CmdReadState, 3, "", {}, data), 0);
     // Three tries of the same request, then the next request with the next number.
     QCOMPARE(link.sequences, (QList<uint8_t> { 255, 255, 255, 0, 0, 0 }));
+}
+
+void TestExchange::postedRequestsTakeTheirOwnReplies()
+{
+    // The second request's reply comes first, then the first's; a third request
+    // may not go out while two are on their way.
+    ScriptedLink link;
+    Frame first;
+    link.answer = [&](const Frame& req, int attempt) -> std::vector<Bytes> {
+        if (attempt == 0) {
+            first = req;
+            return {};
+        }
+        return { reply(req, StatusDone, { 2 }), reply(first, StatusDone, { 1 }) };
+    };
+    Timing timing;
+    timing.replyMs = 200;
+    timing.byteMs = 30;
+    timing.repeats = 0;
+    Exchange exchange(link, timing, 5);
+    QCOMPARE(exchange.depth(), std::size_t(2));
+    QVERIFY(exchange.post(CmdReadRecords, 1, "", { 0xA }));
+    QVERIFY(exchange.post(CmdReadRecords, 1, "", { 0xB }));
+    QVERIFY(!exchange.post(CmdReadRecords, 1, "", { 0xC }));
+    Bytes data;
+    QCOMPARE(exchange.transact(CmdReadState, 1, "", {}, data), 0); // not while replies are owed
+    QCOMPARE(exchange.outstanding(), std::size_t(2));
+    QCOMPARE(exchange.finish(data), 1);
+    QCOMPARE(data, Bytes { 1 });
+    QCOMPARE(exchange.finish(data), 1);
+    QCOMPARE(data, Bytes { 2 });
+    QCOMPARE(link.sent, 2); // each went out once
+    QVERIFY(!exchange.posted());
 }
 
 void TestExchange::settingsFile()
