@@ -19,7 +19,6 @@
 #include "platform/ctlsim/control.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
-#include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
 #include "shell/departments.h"
 #include "shell/zq.h"
@@ -215,9 +214,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "seedroad: the controllers' library cannot be loaded\n");
         return 1;
     }
-    // The demo bus's speed, unless the operator chose one in the main menu.
-    if (devices::configuredBaudRate() <= 0)
-        rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600"));
     const QDate today = rt::clock().now().date();
     const QDate first = today.addDays(-kDays);
     devices::DeviceScreenValues values;
