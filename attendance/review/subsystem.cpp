@@ -1,5 +1,6 @@
 #include "attendance/review/autoreview.h"
 #include "attendance/review/forms/verification.h"
+#include "attendance/review/forms/yuechuli.h"
 #include "platform/tormic/mjapplication.h"
 
 namespace attendance::review {
@@ -17,6 +18,7 @@ void registerSubsystem()
         }
         return form;
     });
+    tormic::registerForm(QStringLiteral("yuechuli"), [](QWidget* parent) { return new forms::FrmYuechuli(parent); });
 }
 
 } // namespace attendance::review
