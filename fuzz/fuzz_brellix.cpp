@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const int fd = ::mkstemp(config);
     if (fd < 0)
         std::abort();
-    const char text[] = "[Timing]\nReplyMs=30\nByteMs=10\nConnectMs=300\nRepeats=0\n";
+    const char text[] = "[Timing]\nReplyMs=5\nByteMs=2\nConnectMs=300\nRepeats=0\n";
     if (::write(fd, text, sizeof text - 1) != ssize_t(sizeof text - 1))
         std::abort();
     ::close(fd);

@@ -22,7 +22,9 @@ QTemporaryDir* g_folder = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    g_folder = new QTemporaryDir;
+    // In memory where the machine has it: the database syncs every commit to its disk.
+    g_folder = new QTemporaryDir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                                 + QStringLiteral("/fuzz_import-XXXXXX"));
     rt::setProgramFolder(g_folder->path());
     rt::Schema::clear();
     shell::declarePeopleTables();

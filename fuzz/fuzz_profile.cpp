@@ -33,7 +33,9 @@ QStringList readAll(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the machine has it: every write is synced to its disk.
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                             + QStringLiteral("/fuzz_profile-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("MENJIN.INI"));
     // The input: the file, then after the first 0xFF byte the value to write.
     const QByteArray all(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -6,27 +6,40 @@ namespace brellix {
 
 namespace {
 
-struct CrcTable {
-    uint16_t entry[256];
-    constexpr CrcTable() : entry()
+// Eight tables: entry[0] advances the check by one byte; entry[k] is the
+// effect of a byte followed by k zero bytes, so that eight bytes are taken in
+// one step, each through its own table, without a chain between them.
+struct CrcTables {
+    uint16_t entry[8][256];
+    constexpr CrcTables() : entry()
     {
         for (int i = 0; i < 256; ++i) {
             uint16_t crc = uint16_t(i << 8);
             for (int bit = 0; bit < 8; ++bit)
                 crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
-            entry[i] = crc;
+            entry[0][i] = crc;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                entry[k][i] = uint16_t((entry[k - 1][i] << 8) ^ entry[0][entry[k - 1][i] >> 8]);
     }
 };
-constexpr CrcTable kCrcTable;
+constexpr CrcTables kCrc;
 
 } // namespace
 
 uint16_t crc16(const uint8_t* data, std::size_t size)
 {
     uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = uint16_t((crc << 8) ^ kCrcTable.entry[uint8_t((crc >> 8) ^ data[i])]);
+    const auto& t = kCrc.entry;
+    while (size >= 8) {
+        crc = uint16_t(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 0xFF) ^ data[1]] ^ t[5][data[2]] ^ t[4][data[3]]
+                       ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+        data += 8;
+        size -= 8;
+    }
+    for (; size > 0; --size)
+        crc = uint16_t((crc << 8) ^ t[0][uint8_t((crc >> 8) ^ *data++)]);
     return crc;
 }
 

@@ -70,7 +70,7 @@ struct Frame {
     Bytes payload;
 };
 
-// CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF), a byte at a time from a table.
+// CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF), from tables, eight bytes a step.
 uint16_t crc16(const uint8_t* data, std::size_t size);
 
 // The bytes of one frame. The payload must not exceed kMaxBody - kMinBody bytes.

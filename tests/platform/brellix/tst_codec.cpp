@@ -30,9 +30,23 @@ void TestCodec::goldenRequest()
     const uint16_t crc = crc16(frame.data() + 1, 15);
     QCOMPARE(frame[16], uint8_t(crc & 0xFF));
     QCOMPARE(frame[17], uint8_t(crc >> 8));
-    // The check of the standard test text.
+    // The check of the standard test text, and the same as bit by bit for every length and start.
     const char* nine = "123456789";
     QCOMPARE(crc16(reinterpret_cast<const uint8_t*>(nine), 9), uint16_t(0x29B1));
+    Bytes data(300);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 37 + 11);
+    for (std::size_t start = 0; start < 9; ++start) {
+        for (std::size_t size = 0; start + size <= data.size(); size += 7) {
+            uint16_t bitwise = 0xFFFF;
+            for (std::size_t i = start; i < start + size; ++i) {
+                bitwise ^= uint16_t(data[i]) << 8;
+                for (int bit = 0; bit < 8; ++bit)
+                    bitwise = (bitwise & 0x8000) ? uint16_t((bitwise << 1) ^ 0x1021) : uint16_t(bitwise << 1);
+            }
+            QCOMPARE(crc16(data.data() + start, size), bitwise);
+        }
+    }
 }
 
 void TestCodec::malformed_data()
