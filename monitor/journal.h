@@ -39,7 +39,11 @@ struct DecodedRecord {
     QString direction; // "進門" / "出門" for a card record, empty for an event
     QDate date;
     QString time; // "08:05"
-    QDateTime dateTime; // date, hour and minute, seconds 0
+    int hour = 0;
+    int minute = 0;
+    // Date, hour and minute, seconds 0; made when asked for, since a local
+    // time costs a look at the time zone that a bulk reader need not pay.
+    QDateTime dateTime() const { return QDateTime(date, QTime(hour, minute, 0)); }
 };
 
 // The event text of a card record's type "0".."7"; empty for any other type.
