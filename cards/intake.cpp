@@ -130,18 +130,28 @@ void ControllerReading::finish()
 }
 
 IssuerReading::IssuerReading(const IssuerLibrary& library, int kind, const QString& port)
-    : m_library(library), m_kind(kind), m_port(port.toLatin1())
+    : m_library(library), m_kind(kind), m_port(port.toLatin1()), m_baudRate(kind == 1 ? 9600 : 19200)
 {
+}
+
+IssuerReading IssuerReading::reader(const IssuerLibrary& library, const QString& port, int baudRate, int readerNo)
+{
+    // The desktop reader of the older new-card screens is the IC device.
+    IssuerReading r(library, 1, port);
+    r.m_baudRate = baudRate;
+    r.m_devNo = readerNo;
+    r.m_controllerNumbers = true;
+    return r;
 }
 
 CardReading::Start IssuerReading::start()
 {
     if (m_library.ZqYSelectDevType(m_kind) != 1)
         return Start::Refused;
-    m_handle = m_library.ZqYOpenCommPort(m_port.constData(), m_kind == 1 ? 9600 : 19200);
+    m_handle = m_library.ZqYOpenCommPort(m_port.constData(), m_baudRate);
     if (m_handle == -1)
         return Start::PortFailed;
-    if (m_library.ZqYSetTimeOver(m_handle, kDevNo, kTimeOut) != 1) {
+    if (m_library.ZqYSetTimeOver(m_handle, m_devNo, kTimeOut) != 1) {
         m_library.ZqYCloseCommPort(m_handle);
         m_handle = -1;
         return Start::Refused;
@@ -152,8 +162,10 @@ CardReading::Start IssuerReading::start()
 std::optional<QString> IssuerReading::readOnce()
 {
     int32_t serial = 0;
-    if (m_library.ZqYReadCardSN(m_handle, kDevNo, kDoorNo, &serial) != 1)
+    if (m_library.ZqYReadCardSN(m_handle, m_devNo, kDoorNo, &serial) != 1)
         return std::nullopt;
+    if (m_controllerNumbers)
+        return serial == 0 ? std::nullopt : std::optional<QString>(cardNumberFromControllerSerial(serial));
     return cardNumberFromIssuerSerial(serial);
 }
 

@@ -88,10 +88,14 @@ private:
     devices::ControllerExchange m_exchange;
 };
 
-// Reading at a card-issuing device: kind 1 (IC, 9600 baud) or 9 (ID, 19200 baud).
+// Reading at a card-issuing device: kind 1 (IC, 9600 baud) or 9 (ID, 19200 baud),
+// device number 254, card numbers from the serial's low 24 bits.
 class IssuerReading : public CardReading {
 public:
     IssuerReading(const IssuerLibrary& library, int kind, const QString& port);
+    // A reader addressed by its own number on a line of the given speed, whose
+    // card numbers are made as at the reader controller (0: no card).
+    static IssuerReading reader(const IssuerLibrary& library, const QString& port, int baudRate, int readerNo);
     Start start() override;
     std::optional<QString> readOnce() override;
     void finish() override;
@@ -104,6 +108,9 @@ private:
     const IssuerLibrary& m_library;
     int m_kind;
     QByteArray m_port;
+    int m_baudRate;
+    int m_devNo = kDevNo;
+    bool m_controllerNumbers = false;
     int32_t m_handle = -1;
 };
 

@@ -7,7 +7,11 @@
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
 
+#include "shell/zq.h"
+
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace cards {
 
@@ -24,7 +28,7 @@ QString twoDigits(const QString& group)
 }
 
 // Appends or rewrites the order's line of a ticked door; the line's flag and time zone stay.
-bool writeLine(const QString& number, const TemplateRow& r)
+bool writeLine(const QString& number, const TemplateRow& r, rt::EngineError* error)
 {
     DoorLine line;
     line.door = r.door;
@@ -43,13 +47,28 @@ bool writeLine(const QString& number, const TemplateRow& r)
         return rt::Database::exec(QStringLiteral("UPDATE \"order_line_items\" SET \"应用群组\" = ?, \"注册串\" = ?, "
                                                  "\"通讯端口\" = ?, \"设备类型\" = ?, \"通讯方式\" = ?, \"ip地址\" = ? "
                                                  "WHERE rowid = ?"),
-            { nn(r.group), regString, r.port, nn(r.type), nn(r.mode), nn(r.ip), found });
-    return rt::Database::exec(
-        QStringLiteral("INSERT INTO \"order_line_items\"(\"分配编号\", \"控制器编号\", \"门编号\", "
-                       "\"应用群组\", \"时区名\", \"注册串\", \"通讯端口\", \"设备类型\", \"通讯方式\", "
-                       "\"ip地址\", \"注册\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-        { number, nn(r.controller), nn(r.door), nn(r.group), kZoneAllDay, regString, r.port, nn(r.type), nn(r.mode),
-            nn(r.ip) });
+            { nn(r.group), regString, r.port, nn(r.type), nn(r.mode), nn(r.ip), found }, error);
+    TemplateRow added = r;
+    added.zoneName = kZoneAllDay;
+    added.regString = regString;
+    return insertDoorLine(number, added, error);
+}
+
+// The access-group string of the order's lines on a controller: those of the
+// ticked slots and those registered, each with the group stored in its line.
+QString groupsOnController(const QList<DoorLine>& lines, const QString& controller, const QString& tickedSlots)
+{
+    QString groups = kNoAccess;
+    QList<DoorLine> sorted = lines;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const DoorLine& a, const DoorLine& b) { return a.door < b.door; });
+    for (const DoorLine& l : std::as_const(sorted)) {
+        if (l.controller != controller)
+            continue;
+        const bool ticked = tickedSlots.mid(2 * l.slot(), 2) != QLatin1String("88");
+        if (ticked || l.registered)
+            groups = withGroup(groups, l.slot(), l.group.trimmed());
+    }
+    return groups;
 }
 
 } // namespace
@@ -67,17 +86,33 @@ bool fillSupplementTemplate()
     return fillTemplate(rows);
 }
 
+QStringList supplementOrderFields()
+{
+    return { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("用户工号"), QStringLiteral("职务"),
+        QStringLiteral("部门名称"), QStringLiteral("卡编号"), QStringLiteral("有效期限"), QStringLiteral("分配编号") };
+}
+
 QList<SupplementOrder> supplementOrders(const QString& sortField)
 {
-    static const QStringList allowed { QStringLiteral("用户编号"), QStringLiteral("用户工号"), QStringLiteral("职务"),
+    return supplementOrders(sortField, QString(), {});
+}
+
+QList<SupplementOrder> supplementOrders(const QString& sortField, const QString& where, const QVariantList& binds)
+{
+    static const QStringList sortable { QStringLiteral("用户编号"), QStringLiteral("用户工号"), QStringLiteral("职务"),
         QStringLiteral("部门名称") };
-    const QString order = allowed.contains(sortField) ? sortField : allowed.first();
+    const QString order = sortable.contains(sortField) ? sortField : sortable.first();
     QList<SupplementOrder> orders;
     QSqlQuery q(rt::Database::db());
-    q.exec(QStringLiteral(
-        "SELECT \"用户编号\", \"用户姓名\", \"用户工号\", \"职务\", \"部门名称\", \"卡编号\", \"有效期限\", "
-        "\"分配编号\" FROM \"orders\" ORDER BY %1")
-               .arg(rt::q(order)));
+    QStringList fields;
+    for (const QString& f : supplementOrderFields())
+        fields << rt::q(f);
+    q.prepare(QStringLiteral("SELECT %1 FROM \"orders\" %2 ORDER BY %3")
+                  .arg(fields.join(QStringLiteral(", ")), where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where,
+                      rt::q(order)));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    q.exec();
     while (q.next())
         orders << SupplementOrder { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
             q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
@@ -94,78 +129,106 @@ QString supplementItem(const SupplementOrder& o)
         + rt::padBytes(validity, 8) + QLatin1Char(' ') + rt::padBytes(o.number, 8);
 }
 
-int runSupplement(const QList<SupplementOrder>& orders, int baudRate, const QString& pin,
+RunOutcome runSupplement(const QList<SupplementOrder>& orders, int baudRate, const QString& pin,
     const std::function<void(int)>& orderStarted, const std::function<void(int)>& orderDone)
 {
+    RunOutcome outcome;
     if (orders.isEmpty())
-        return 0;
-    rt::Database::exec(QStringLiteral("DELETE FROM \"unitxafa\""));
+        return outcome;
+    rt::EngineError error;
     QList<TemplateRow> ticked;
     for (const TemplateRow& r : templateRows())
         if (r.sent)
             ticked << r;
-    if (ticked.isEmpty())
-        return -1;
     const QList<FoldRow> fold = foldTemplate(ticked);
-    if (!storeFold(fold))
-        return 0;
-    int registered = 0;
+    if (!storeFold(fold, &error)) {
+        reportStoreFailure(QString(), QString(), {}, error, false);
+        outcome.storeFailed = true;
+        return outcome;
+    }
+    if (ticked.isEmpty()) {
+        outcome.nothingTicked = true;
+        return outcome;
+    }
     for (int i = 0; i < orders.size(); ++i) {
         if (orderStarted)
             orderStarted(i);
         const SupplementOrder& o = orders.at(i);
-        for (const TemplateRow& r : ticked)
-            writeLine(o.number, r);
+        error = rt::EngineError();
+        // What the controllers hold of this order before the run, to set them
+        // back should the run's writes be refused after they took the card.
+        OrderEditor before;
+        const bool known = before.load(o.number);
+        // The lines written and the flags the controllers' answers set are one change.
+        rt::Transaction transaction;
+        QString refusedDoor;
+        bool ok = known;
+        for (const TemplateRow& r : std::as_const(ticked)) {
+            if (ok && !writeLine(o.number, r, &error)) {
+                refusedDoor = r.door.trimmed();
+                ok = false;
+            }
+        }
+        OrderEditor stored;
+        if (!ok || !stored.load(o.number)) {
+            transaction.rollback();
+            reportStoreFailure(o.customer, o.name, refusedDoor.isEmpty() ? QStringList() : QStringList { refusedDoor },
+                error, false);
+            outcome.storeFailed = true;
+            if (orderDone)
+                orderDone(i);
+            continue;
+        }
         const CardEntry entry { o.cardNo.trimmed(), o.name.trimmed(), o.staffNo.trimmed(), pin, o.validity };
-        bool accepted = false;
+        QList<FoldRow> accepted;
         for (const FoldRow& f : fold) {
             // The order's registered doors on this controller go out with it, so
-            // adding a door does not take the others away.
-            QString groups = f.groups;
-            QSqlQuery q(rt::Database::db());
-            q.prepare(QStringLiteral("SELECT \"门编号\", \"应用群组\" FROM \"order_line_items\" WHERE \"分配编号\" = ? "
-                                     "AND \"控制器编号\" = ? AND \"注册\" ORDER BY \"门编号\""));
-            q.addBindValue(o.number);
-            q.addBindValue(f.controller);
-            q.exec();
-            while (q.next())
-                groups
-                    = withGroup(groups, q.value(0).toString().trimmed().toInt() % 4, q.value(1).toString().trimmed());
-            devices::ControllerExchange exchange({ f.controller, f.mode.trimmed(), f.port, f.ip }, baudRate);
-            if (!exchange.open())
-                continue;
-            const int result = sendCardEntry(exchange, entry, groups, f.type);
-            exchange.close();
-            if (result != 1)
-                continue;
-            accepted = true;
+            // adding a door does not take the others away. Failures pass unreported.
+            if (sendToController(f, groupsOnController(stored.lines(), f.controller, f.groups), entry, baudRate) == 1)
+                accepted << f;
+        }
+        for (const FoldRow& f : std::as_const(accepted)) {
             const int base = f.controller.trimmed().toInt() * 4;
-            for (int slot = 0; slot < 4; ++slot) {
+            for (int slot = 0; slot < 4 && ok; ++slot) {
                 const QString piece = f.groups.mid(2 * slot, 2);
                 if (piece == QStringLiteral("88"))
                     continue;
-                rt::Database::exec(
+                ok = rt::Database::exec(
                     QStringLiteral("UPDATE \"order_line_items\" SET \"注册\" = 1, \"应用群组\" = ? "
                                    "WHERE \"分配编号\" = ? AND \"控制器编号\" = ? AND CAST(\"门编号\" AS "
                                    "INTEGER) = ?"),
-                    { twoDigits(piece), o.number, f.controller, base + slot });
+                    { twoDigits(piece), o.number, f.controller, base + slot }, &error);
             }
         }
-        if (accepted) {
-            const QString now = rt::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            rt::Database::exec(QStringLiteral("UPDATE \"orders\" SET \"状态\" = ? WHERE \"分配编号\" = ?"),
-                { kStateRegistered, o.number });
-            rt::Database::exec(
-                QStringLiteral("UPDATE \"customer\" SET \"使用标记\" = 1 WHERE \"用户编号\" = ?"), { o.customer });
-            rt::Database::exec(
-                QStringLiteral("UPDATE \"card\" SET \"使用标记\" = 1, \"注册时间\" = ? WHERE \"卡编号\" = ?"),
-                { now, o.cardNo });
-            ++registered;
+        if (!accepted.isEmpty())
+            ok = ok && markRegistered(o.number, o.customer, o.cardNo, &error);
+        ok = ok && transaction.commit();
+        if (!ok) {
+            transaction.rollback();
+            QStringList doors;
+            for (const FoldRow& f : std::as_const(accepted)) {
+                for (const TemplateRow& r : std::as_const(ticked))
+                    if (r.controller == f.controller)
+                        doors << r.door.trimmed();
+                // Back to the doors the tables show registered there, or off the controller.
+                const QString previous = groupsOnController(before.lines(), f.controller, kNoAccess);
+                const int result = previous == kNoAccess ? removeFromController(f, o.cardNo, baudRate)
+                                                         : sendToController(f, previous, entry, baudRate);
+                if (result != 1)
+                    controllerFailure(f.controller);
+            }
+            if (doors.isEmpty())
+                for (const TemplateRow& r : std::as_const(ticked))
+                    doors << r.door.trimmed();
+            reportStoreFailure(o.customer, o.name, doors, error, !accepted.isEmpty());
+            outcome.storeFailed = true;
+        } else if (!accepted.isEmpty()) {
+            ++outcome.registered;
         }
         if (orderDone)
             orderDone(i);
     }
-    return registered;
+    return outcome;
 }
 
 } // namespace cards

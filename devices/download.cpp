@@ -272,11 +272,14 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
                 ++outcome.doorsWritten;
                 if (number != lastDone) {
                     const QList<SettingItem> items = buildControllerItems(number.toInt());
-                    // Only the last item's answer decides; all of them are sent regardless.
-                    int last = 0;
-                    for (const SettingItem& item : items)
-                        last = ZqWriteSetting(exchange.devNo(), item.setType, item.value.toLatin1().constData());
-                    if (items.size() == kControllerItemCount && last == 1) {
+                    // All of them are sent; any one refused leaves the controller's
+                    // items undone, to be sent again with its next door.
+                    bool allTaken = items.size() == kControllerItemCount;
+                    for (const SettingItem& item : items) {
+                        if (ZqWriteSetting(exchange.devNo(), item.setType, item.value.toLatin1().constData()) != 1)
+                            allTaken = false;
+                    }
+                    if (allTaken) {
                         lastDone = number;
                         outcome.controllersDone << number;
                         status(done);

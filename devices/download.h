@@ -50,9 +50,10 @@ struct DownloadOutcome {
 
 // The download over door items (as doorItemsInUse() builds them), top to
 // bottom: per door one connection, the door record, and the controller's items
-// once per controller and run (again with the next door while its last item is
-// refused). Open failures and refused door records show their message and the
-// run goes on with the next door; nothing in the tables changes. `year` is the
+// once per controller and run (again with the next door while any of them was
+// refused: a controller's items are done only when it took every one). Open
+// failures and refused door records show their message and the run goes on
+// with the next door; nothing in the tables changes. `year` is the
 // year whose holidays are sent (the PC's current year).
 DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year, const DownloadHooks& hooks = {});
 

@@ -30,27 +30,6 @@ int portOf(const QString& last3)
     return ok ? n : 0;
 }
 
-// The characters of `text` that occupy bytes [start, start + length) of its
-// double-byte code-page form (1 byte per ASCII character, 2 per other), the
-// widths that the items were padded by.
-QString midBytes(const QString& text, int start, int length = -1)
-{
-    QString out;
-    int at = 0;
-    for (const QChar c : text) {
-        const int w = c.unicode() < 0x80 ? 1 : 2;
-        if (at >= start && (length < 0 || at + w <= start + length))
-            out += c;
-        at += w;
-    }
-    return out;
-}
-
-QString lastBytes(const QString& text, int length)
-{
-    return midBytes(text, rt::byteWidth(text) - length);
-}
-
 } // namespace
 
 DeviceAddress deviceAddress(const CommFields& fields, int baudRate)
@@ -80,10 +59,10 @@ QString controllerItem(const QString& number, const QString& name, const QString
 CommFields fieldsFromControllerItem(const QString& item)
 {
     CommFields f;
-    f.number = midBytes(item, 0, 4);
-    f.mode = midBytes(item, 24, 1);
-    f.ip = midBytes(item, 26, 15).trimmed();
-    f.port = portOf(lastBytes(item, 3));
+    f.number = rt::midBytes(item, 0, 4);
+    f.mode = rt::midBytes(item, 24, 1);
+    f.ip = rt::midBytes(item, 26, 15).trimmed();
+    f.port = portOf(rt::lastBytes(item, 3));
     return f;
 }
 
@@ -97,16 +76,16 @@ QString doorItem(const QString& doorNumber, const QString& doorName, const QStri
 CommFields fieldsFromDoorItem(const QString& item)
 {
     CommFields f;
-    f.number = digits4(midBytes(item, 0, 4).toInt() / 4);
-    f.mode = midBytes(item, 48, 1);
-    f.ip = midBytes(item, 50, 15).trimmed();
-    f.port = portOf(lastBytes(item, 3));
+    f.number = digits4(rt::midBytes(item, 0, 4).toInt() / 4);
+    f.mode = rt::midBytes(item, 48, 1);
+    f.ip = rt::midBytes(item, 50, 15).trimmed();
+    f.port = portOf(rt::lastBytes(item, 3));
     return f;
 }
 
 QString doorOfDoorItem(const QString& item)
 {
-    return midBytes(item, 0, 4);
+    return rt::midBytes(item, 0, 4);
 }
 
 QStringList controllerItemsInUse()

@@ -154,6 +154,15 @@ bool isDoorPassword(const QString& text)
     return digits.match(text).hasMatch();
 }
 
+QString typedNumber(const QString& text, int highest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,2}$"));
+    const QString typed = text.trimmed();
+    if (!digits.match(typed).hasMatch() || typed.toInt() > highest)
+        return QString();
+    return typed;
+}
+
 QVariant doorField(int door, const QString& field)
 {
     rt::Cursor cursor(QStringLiteral("door"));
@@ -229,15 +238,14 @@ bool resetController(const OptionState& state, const std::function<bool()>& conf
     if (!openCurrent(exchange, state))
         return false;
     // The version request only tells whether the controller answers at all.
-    const bool answered = controllerAnswers(exchange);
-    if (answered) {
-        ZqDevReset(exchange.devNo());
+    // Success only when the controller also took the reset.
+    const bool reset = controllerAnswers(exchange) && ZqDevReset(exchange.devNo()) == 1;
+    if (reset)
         info(QStringLiteral("清除設備成功﹗"));
-    } else {
+    else
         commandFailureMessage().show(state.nodesetid);
-    }
     exchange.close();
-    return answered;
+    return reset;
 }
 
 int emergencyOpenAll(int baudRate)

@@ -74,6 +74,14 @@ QString downloadNotice();
 // Whether a door password text is acceptable: empty, or at most 6 digits.
 bool isDoorPassword(const QString& text);
 
+// The highest numbers the controllers take in the editor's typed boxes.
+inline constexpr int kHighestGroup = 15; // a door's access groups
+inline constexpr int kHighestSegment = 31; // a zone's segments
+// A number typed into one of the editor's editable number boxes: the text to
+// store, as typed without surrounding blanks ("1" stays "1"); empty when it is
+// not one or two digits of a number from 0 to `highest`.
+QString typedNumber(const QString& text, int highest);
+
 // A field of a door's row (record door + 1).
 QVariant doorField(int door, const QString& field);
 // Stores one field of a door's row at once. False (error filled) when refused.
@@ -92,7 +100,8 @@ bool showVersionInfo(const OptionState& state);
 bool clearControllerAlarm(const OptionState& state);
 // "清除設備": the warning question, then `confirmPassword` (the operator password
 // dialog), then the reset if the controller answers. Nothing is sent (no
-// connection opened) unless both were confirmed. True when the reset was sent.
+// connection opened) unless both were confirmed. True, with "清除設備成功﹗",
+// only when the controller took the reset; a refusal shows the failure message.
 bool resetController(const OptionState& state, const std::function<bool()>& confirmPassword);
 // "緊急開門": after the question, holds open every door in use of every
 // controller, one connection per door, from the door rows' own communication

@@ -154,8 +154,28 @@ qint32 slotArgument(const QString& slot)
     return qint32(slot.trimmed().toLongLong());
 }
 
+namespace {
+
+bool isSent(const NewsRow& row)
+{
+    return row.used && !row.text.trimmed().isEmpty() && storedDateTime(row.start).isValid()
+        && storedDateTime(row.end).isValid();
+}
+
+} // namespace
+
 int sendMessages(const CommFields& controller, int baudRate, const QList<NewsRow>& rows)
 {
+    // Sent as it stands, such a character would reach the controller as "?".
+    for (const NewsRow& row : rows) {
+        if (!isSent(row))
+            continue;
+        if (const QString lacking = rt::firstUnencodable(row.text.trimmed()); !lacking.isEmpty()) {
+            box(QStringLiteral("短訊[%1]中的「%2」控制器無法顯示﹗").arg(row.slot.trimmed(), lacking),
+                QStringLiteral("錯誤"));
+            return 0;
+        }
+    }
     ControllerExchange exchange(controller, baudRate);
     if (!exchange.open()) {
         openFailureMessage().show(controller.number);
@@ -164,11 +184,11 @@ int sendMessages(const CommFields& controller, int baudRate, const QList<NewsRow
     int sent = 0;
     bool refused = false;
     for (const NewsRow& row : rows) {
+        if (!isSent(row))
+            continue;
         const QString text = row.text.trimmed();
         const QDateTime start = storedDateTime(row.start);
         const QDateTime end = storedDateTime(row.end);
-        if (!row.used || text.isEmpty() || !start.isValid() || !end.isValid())
-            continue;
         const QByteArray message = rt::encode(text);
         const QByteArray period = messageTimeText(start, end).toLatin1();
         if (ZqSetShowMessage(exchange.devNo(), message.constData(), period.constData(), cardArgument(row.card),

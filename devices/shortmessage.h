@@ -11,7 +11,7 @@
 namespace devices {
 
 inline constexpr int kNewsSlots = 10; // rows of `news`, slots "01" to "10"
-inline constexpr int kMessageMaxLength = 200;
+inline constexpr int kMessageMaxLength = 200; // bytes, as the controller counts them
 inline const char* const kPublicName = "公共消息";
 inline const char* const kPublicCard = "4294967295"; // every card holder
 // The time text that withdraws a message.
@@ -58,7 +58,9 @@ qint32 cardArgument(const QString& card);
 qint32 slotArgument(const QString& slot);
 
 // Sends every ticked row with a message and both times to one controller, with
-// half a second after each accepted one. The first refusal shows its message
+// half a second after each accepted one. A message holding a character the
+// controller's code page lacks is refused, naming it and its slot, before
+// anything is sent (0). The first refusal shows its message
 // and ends the sending; the success box follows when at least one was sent and
 // none refused. Gives the number of messages the controller took.
 int sendMessages(const CommFields& controller, int baudRate, const QList<NewsRow>& rows);

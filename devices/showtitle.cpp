@@ -32,6 +32,14 @@ bool sendTitle(const CommFields& controller, int baudRate, const QString& title)
         box(QStringLiteral("標題不能為空白﹗"), QStringLiteral("錯誤"));
         return false;
     }
+    // Sent as it stands, such a character would reach the controller as "?".
+    if (const QString lacking = rt::firstUnencodable(text); !lacking.isEmpty()) {
+        box(QStringLiteral("標題中的「%1」控制器無法顯示﹗").arg(lacking), QStringLiteral("錯誤"));
+        return false;
+    }
+    // The title is kept in the configuration once sent: one it could not hold is not sent.
+    if (!rt::iniCheck(text))
+        return false;
     ControllerExchange exchange(controller, baudRate);
     if (!exchange.open()) {
         openFailureMessage().show(controller.number);

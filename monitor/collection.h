@@ -3,11 +3,38 @@
 // Batch collection: every record the chosen controllers hold, fetched into
 // today's raw journal, one batch per controller.
 
+#include "monitor/journal.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace monitor {
+
+// What one controller's batch gave: the records that reached the journal.
+struct BatchFetch {
+    bool answered = false; // ZqReadAllRecord returned 1
+    int announced = 0; // the count it announced (0 when it did not answer)
+    QList<RawRecord> records; // the records written to the journal, in order
+    bool writeFailed = false; // a line could not be written; the batch stopped there
+    bool interrupted = false; // the transfer stopped before the announced count
+    bool complete() const { return answered && !writeFailed && !interrupted; }
+};
+
+// Fetches every record the controller of the open connection (`devNo`) holds
+// into the journal: when it announces records, the controller line and then
+// each record received, no more than announced, each written before the next
+// is asked for. A record is acknowledged to the controller only once its line
+// is in the journal: one that could not be written (the journal then ends with
+// its last whole line) stays in the controller with every later one, and
+// comes with the next fetch; none is lost and none comes twice. The caller
+// closes the connection afterwards, which settles the acknowledgement. Shows
+// nothing and touches no table, so a monitor may run it off its screen's
+// thread, once per poll of a controller with records. `started` is called once
+// the controller line is written, `progress` after each record.
+BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
+    const std::function<void(int announced)>& started = {}, const std::function<void(int read)>& progress = {});
 
 struct CollectionRun {
     int baudRate = 0; // the screen's gnBaudRate
@@ -22,18 +49,20 @@ struct CollectionRun {
 struct CollectionResult {
     bool journalOpened = false;
     bool writeFailed = false; // a line could not be written; the run stopped there
+    bool transferFailed = false; // a controller stopped in the middle of its transfer
     int records = 0; // records written to the journal
     QString journal; // the day's file
 };
 
 // Runs the collection over the controller items (the controller item of the
-// device lists), first to last: opens each, asks for all its records, writes
-// the controller line and each record received (no more than announced), and
+// device lists), first to last: opens each, fetches its batch (fetchBatch) and
 // closes it. A controller that does not open or does not answer gets the
-// standard message and the run goes on. The end message says whether any
-// record was read. When the journal cannot be opened nothing is fetched; when
-// a line cannot be written the run stops at once, so that the controllers
-// keep the records not yet taken over, and the operator is told.
+// standard message and the run goes on; one that stops in the middle of its
+// transfer gets the command-failure message. When every batch came whole the
+// end message says whether any record was read; after a failed transfer or
+// write no completion text is shown. When the journal cannot be opened nothing
+// is fetched; when a line cannot be written the run stops at once, so that the
+// controllers keep the records not yet written, and the operator is told.
 CollectionResult collectRecords(const QStringList& items, const CollectionRun& run);
 
 } // namespace monitor

@@ -3,10 +3,9 @@
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
+#include "platform/runtime/savefile.h"
 #include "platform/spreadsheet/xlsworkbook.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace monitor {
@@ -151,48 +150,66 @@ QByteArray separatorOf(const QString& choice)
     return rt::encode(choice).left(1);
 }
 
-bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
+namespace {
+
+// Opens the file, hands it to `fill`, and replaces the target only when every
+// byte was written; false with the reason otherwise, a file of that name left as it was.
+bool writeWhole(const QString& path, QString* error, const std::function<bool(rt::WholeFile&)>& fill)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray q = rt::encode(how.qualifier.left(1));
-    auto line = [&](const QStringList& values) {
-        QByteArray out;
-        for (int i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                out += how.separator;
-            out += q + rt::encode(values.at(i)) + q;
-        }
-        file.write(out + "\r\n");
-    };
+    rt::WholeFile file(path);
+    const bool ok = file.open() && fill(file) && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+// Hands the header line (when asked) and then each row's values to `line`,
+// moving the progress on after each row; false as soon as `line` fails.
+bool eachLine(const ExportRows& rows, const ExportWrite& how,
+    const std::function<bool(const QStringList& values, bool header)>& line)
+{
     int next = 1;
     if (how.header) {
-        line(how.columns);
+        if (!line(how.columns, true))
+            return false;
         ++next;
     }
     for (int r = 0; r < rows.count(); ++r) {
         QStringList values;
         for (const QString& c : how.columns)
             values << rows.value(r, c);
-        line(values);
+        if (!line(values, false))
+            return false;
         if (how.progress)
             how.progress(++next);
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     return true;
+}
+
+} // namespace
+
+bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
+{
+    return writeWhole(path, error, [&](rt::WholeFile& file) {
+        const QByteArray q = rt::encode(how.qualifier.left(1));
+        auto line = [&](const QStringList& values) {
+            QByteArray out;
+            for (int i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    out += how.separator;
+                out += q + rt::encode(values.at(i)) + q;
+            }
+            return file.write(out + "\r\n");
+        };
+        return eachLine(rows, how, [&](const QStringList& values, bool) { return line(values); });
+    });
 }
 
 bool writeSpreadsheetExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
 {
     spreadsheet::XlsWorkbook book;
+    // Rows beyond a worksheet's limit continue on further worksheets, each under the header row.
+    book.setHeaderRows(how.header ? 1 : 0);
     int row = 0;
     if (how.header) {
         for (int c = 0; c < how.columns.size(); ++c)
@@ -218,41 +235,23 @@ bool writeSpreadsheetExport(const QString& path, const ExportRows& rows, const E
 
 bool writeHtmlExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QString html = QStringLiteral(
-        "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n<table border=\"1\">\r\n");
-    auto row = [&](const QStringList& values, const char* cell) {
-        html += QStringLiteral("<tr>");
-        for (const QString& v : values)
-            html += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(cell), htmlEscaped(v));
-        html += QStringLiteral("</tr>\r\n");
-    };
-    int next = 1;
-    if (how.header) {
-        row(how.columns, "th");
-        ++next;
-    }
-    for (int r = 0; r < rows.count(); ++r) {
-        QStringList values;
-        for (const QString& c : how.columns)
-            values << rows.value(r, c);
-        row(values, "td");
-        if (how.progress)
-            how.progress(++next);
-    }
-    html += QStringLiteral("</table>\r\n</body></html>\r\n");
-    file.write(html.toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWhole(path, error, [&](rt::WholeFile& file) {
+        if (!file.write(QByteArrayLiteral(
+                "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n<table border=\"1\">\r\n")))
+            return false;
+        auto row = [&](const QStringList& values, const char* cell) {
+            QString html = QStringLiteral("<tr>");
+            for (const QString& v : values)
+                html += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(cell), htmlEscaped(v));
+            html += QStringLiteral("</tr>\r\n");
+            return file.write(html.toUtf8());
+        };
+        const bool written = eachLine(
+            rows, how, [&](const QStringList& values, bool header) { return row(values, header ? "th" : "td"); });
+        if (!written)
+            return false;
+        return file.write(QByteArrayLiteral("</table>\r\n</body></html>\r\n"));
+    });
 }
 
 } // namespace monitor

@@ -62,11 +62,14 @@ struct ExportWrite {
     std::function<void(int line)> progress;
 };
 
+// The three writers below write the file whole: a file of that name is replaced
+// only once every byte is written, and a failed or short write leaves it as it
+// was and gives false with the reason.
 // Writes the rows as text lines (CR LF, Big5 bytes, no byte-order mark).
-// False with the reason when the file could not be written.
 bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error = nullptr);
 // Writes the rows as an Excel 5.0/95 workbook: a header row when asked, text
-// as stored, the date as a date value, every column 20 characters wide.
+// as stored, the date as a date value, every column 20 characters wide; rows
+// beyond a worksheet's 16,384 continue on further worksheets under the header row.
 bool writeSpreadsheetExport(
     const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error = nullptr);
 // Writes the rows as one HTML table (UTF-8), a header row when asked.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace monitor {
 
@@ -155,6 +156,24 @@ QString rawJournalPath(const QDate& day)
     return rt::progPath(QStringLiteral("raw/") + rawJournalFileName(day));
 }
 
+qint64 lastWholeLineEnd(QFile& file)
+{
+    const qint64 size = file.size();
+    constexpr qint64 kChunk = 4096;
+    qint64 end = size;
+    while (end > 0) {
+        const qint64 start = std::max<qint64>(0, end - kChunk);
+        if (!file.seek(start))
+            return size;
+        const QByteArray chunk = file.read(end - start);
+        const qsizetype lf = chunk.lastIndexOf('\n');
+        if (lf >= 0)
+            return start + lf + 1;
+        end = start;
+    }
+    return 0;
+}
+
 RawJournal::RawJournal() = default;
 RawJournal::~RawJournal() = default;
 RawJournal::RawJournal(RawJournal&&) noexcept = default;
@@ -175,7 +194,16 @@ RawJournal openrawjournal()
     }
     j.name = rawJournalPath(rt::clock().now().date());
     j.file = std::make_unique<QFile>(j.name);
-    if (!j.file->open(QIODevice::ReadWrite) || !j.file->seek(j.file->size())) {
+    // Unbuffered: a line is handed to the system by the write itself, and a
+    // failed write leaves nothing behind in a buffer to be written later.
+    if (!j.file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        j.error = j.file->errorString();
+        return j;
+    }
+    // A writer that was stopped in the middle of a line left a line without its
+    // end: it is cut off, so that the next controller line stands on its own.
+    const qint64 whole = lastWholeLineEnd(*j.file);
+    if ((whole != j.file->size() && !j.file->resize(whole)) || !j.file->seek(whole)) {
         j.error = j.file->errorString();
         j.file->close();
     }
@@ -190,8 +218,12 @@ bool putrawline(RawJournal& journal, const QByteArray& text)
         return false;
     }
     const QByteArray line = text + "\r\n";
-    if (journal.file->write(line) != line.size() || !journal.file->flush()) {
+    const qint64 at = journal.file->pos();
+    if (journal.file->write(line) != line.size()) {
         journal.error = journal.file->errorString();
+        // Whatever part of the line got out is taken back: the file ends with its last whole line.
+        if (!journal.file->resize(at) || !journal.file->seek(at))
+            journal.error += QStringLiteral("; the unfinished line could not be removed: ") + journal.file->errorString();
         return false;
     }
     return true;

@@ -74,13 +74,17 @@ struct RawJournal {
 };
 
 // Opens (creating the folder and the file when missing) the journal of the PC's
-// date at this moment, positioned at its end; existing content is never changed.
-// On failure the result is not open and says why.
+// date at this moment, positioned after its last whole line: a line left
+// unfinished by a writer that was stopped is cut off; whole lines are never
+// changed. On failure the result is not open and says why.
 RawJournal openrawjournal();
 // Appends the text and CR LF and hands it to the system at once, so that a
 // record taken over from a controller is on disk before the next is fetched.
-// False (with the reason in the journal's error) when it could not be written.
+// False (with the reason in the journal's error) when it could not be written
+// whole; the file then still ends with its last whole line.
 bool putrawline(RawJournal& journal, const QByteArray& text);
+// The length of `file` up to the end of its last line ended by a line feed.
+qint64 lastWholeLineEnd(QFile& file);
 // Closes the journal and deletes its file when it is then 0 bytes long.
 void closerawjournal(RawJournal& journal);
 

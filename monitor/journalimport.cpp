@@ -1,6 +1,7 @@
 #include "monitor/journalimport.h"
 
 #include "monitor/journal.h"
+#include "monitor/recordview.h"
 #include "platform/runtime/database.h"
 
 #include <QFile>
@@ -19,13 +20,13 @@ const QString kTable = QStringLiteral("comeinfo");
 // follows them is ignored; a longer line is broken.
 constexpr qint64 kLineLimit = 1024;
 
-// Every card's first order in tag order, read once for the whole import.
+// Every card's order that it leads to, read once for the whole import.
 QHash<QString, CardOwner> cardOwners(QString* error)
 {
     QHash<QString, CardOwner> owners;
     QSqlQuery query(rt::Database::db());
     query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 ORDER BY %3, rowid")
+    const QString sql = QString(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 ORDER BY ") + cardOrderPrecedence())
                             .arg(rt::q(QStringLiteral("卡编号")), rt::q(QStringLiteral("序号")),
                                 rt::q(QStringLiteral("用户编号")), rt::q(QStringLiteral("用户姓名")),
                                 rt::q(QStringLiteral("用户工号")), rt::Database::qualified(QStringLiteral("orders")));

@@ -27,8 +27,7 @@ struct ImportResult {
     QString error; // why the table was left as it was
 };
 
-// The person of a card: the first row of `orders` in the order of its tag
-// 用户编号 (deleted rows unseen, state not looked at) carrying the card number.
+// The person of a card: the order it leads to (see cardHolder()).
 struct CardOwner {
     QString sequence; // 序号
     QString person; // 用户编号

@@ -1,5 +1,6 @@
 #include "monitor/forms/daochu.h"
 #include "monitor/forms/guiderawdata.h"
+#include "monitor/forms/online.h"
 #include "monitor/forms/rawdata.h"
 #include "monitor/tables.h"
 #include "platform/tormic/mjapplication.h"
@@ -14,6 +15,7 @@ void registerSubsystem()
     tormic::registerForm(
         QStringLiteral("guiderawdata"), [](QWidget* parent) { return FrmGuiderawdata::create(parent); });
     tormic::registerForm(QStringLiteral("daochu"), [](QWidget* parent) { return new FrmDaochu(parent); });
+    tormic::registerForm(QStringLiteral("online"), [](QWidget* parent) { return FrmOnline::create(parent); });
 }
 
 } // namespace monitor

@@ -36,12 +36,27 @@ void declareMonitorTables()
                      false };
     rt::Schema::declare(t);
 
+    // The live monitor's own list: one row per record decoded since the screen
+    // was last opened, in arrival order. 时间 as ISO text "2024-03-15 08:05:00".
+    rt::TableDecl online;
+    online.name = QStringLiteral("online");
+    online.col(QStringLiteral("姓名"), kText)
+        .col(QStringLiteral("卡号"), kText)
+        .col(QStringLiteral("部门"), kText)
+        .col(QStringLiteral("职务"), kText)
+        .col(QStringLiteral("时间"), QStringLiteral("TEXT"))
+        .col(QStringLiteral("位置"), kText)
+        .col(QStringLiteral("状态"), kText)
+        .col(QStringLiteral("事件"), kText)
+        .col(QStringLiteral("照片"), kText);
+    rt::Schema::declare(online);
+
     // The card subsystem owns these fields; declare only those it has not, so
     // that its definitions stand.
     rt::TableDecl orders;
     orders.name = QStringLiteral("orders");
     const rt::TableDecl* have = rt::Schema::find(orders.name);
-    for (const char* name : { "卡编号", "序号", "用户编号", "用户姓名", "用户工号", "状态" }) {
+    for (const char* name : { "卡编号", "序号", "用户编号", "用户姓名", "用户工号", "部门名称", "职务", "备注", "状态" }) {
         const QString field = QString::fromUtf8(name);
         bool declared = false;
         if (have) {

@@ -1,3 +1,8 @@
+#include "payroll/forms/kqhz.h"
+#include "payroll/forms/reports.h"
+#include "payroll/forms/xiangdao.h"
+#include "payroll/reports.h"
+#include "payroll/summary.h"
 #include "platform/tormic/mjapplication.h"
 
 namespace payroll {
@@ -5,6 +10,16 @@ namespace payroll {
 // The tables and screens of the summary, the payroll and the reports.
 void registerSubsystem()
 {
+    // The attendance summary.
+    declareSummaryTable();
+    tormic::registerForm(QStringLiteral("kqhz"), [](QWidget* parent) { return new forms::FrmKqhz(parent); });
+
+    // The report screen and its eleven reports.
+    declareReportTables();
+    tormic::registerForm(QStringLiteral("reports"), [](QWidget* parent) { return new forms::FrmReports(parent); });
+
+    // Salary formulas, items and the payroll sheet.
+    tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });
 }
 
 } // namespace payroll

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <unistd.h>
 
 namespace shell {
 
@@ -93,6 +94,110 @@ struct Step {
     bool copy;
 };
 
+// A set of folders is replaced whole: each new folder is built complete in a
+// staging folder beside its target, then renamed ".<name>.new"; once every one
+// is complete a marker beside them lists the targets, and only then are they
+// switched in (target to ".<name>.old", ".new" to target, ".old" removed). A
+// run stopped anywhere is settled by settleSwitches: without the marker the
+// new folders are thrown away (the old set stays), with it the switch is
+// carried to its end (the new set stands).
+const QString kMarker = QStringLiteral(".switch-pending");
+
+QString besideTarget(const QString& target, const QString& suffix)
+{
+    const QFileInfo fi(target);
+    return rt::joinPath(fi.absolutePath(), QLatin1Char('.') + fi.fileName() + suffix);
+}
+
+QString markerOf(const QString& parent)
+{
+    return rt::joinPath(parent, kMarker);
+}
+
+bool removeTree(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    if (fi.isDir() && !fi.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+QStringList filesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList subfoldersOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The switch of one target whose ".new" is complete, from wherever a stopped run left it.
+CopyResult switchIn(const QString& target)
+{
+    const QString ready = besideTarget(target, QStringLiteral(".new"));
+    const QString old = besideTarget(target, QStringLiteral(".old"));
+    if (QFileInfo(ready).isDir()) {
+        if (QFileInfo(target).exists()) {
+            if (!removeTree(old) || !QDir().rename(target, old))
+                return failure(target, QStringLiteral("the folder cannot be moved aside"));
+        }
+        if (!QDir().rename(ready, target))
+            return failure(target, QStringLiteral("the new folder cannot be moved into place"));
+    }
+    if (QFileInfo(old).isDir()) {
+        // Subfolders are not part of the copy: they stay with the folder.
+        for (const QString& sub : subfoldersOf(old)) {
+            const QString there = rt::joinPath(target, sub);
+            if (!QFileInfo::exists(there) && !QDir().rename(rt::joinPath(old, sub), there))
+                return failure(there, QStringLiteral("a subfolder cannot be moved back"));
+        }
+        if (!removeTree(old))
+            return failure(old, QStringLiteral("the replaced folder cannot be removed"));
+    }
+    return {};
+}
+
+// Builds the folder that is to replace `s.to`: what it holds now, with the
+// files of `s.from` written over it (and, when restoring, without the journals
+// of the databases replaced), complete as ".<name>.new".
+CopyResult stage(const Step& s, bool restoring, const CopyProgress& progress, int& copied)
+{
+    const QString staging = besideTarget(s.to, QStringLiteral(".staging"));
+    const QString ready = besideTarget(s.to, QStringLiteral(".new"));
+    if (!removeTree(staging) || !removeTree(ready) || !QDir().mkpath(staging))
+        return failure(staging, QStringLiteral("the staging folder cannot be made"));
+    if (!QDir(s.from).exists())
+        return failure(s.from, QStringLiteral("the folder does not exist"));
+    const QStringList incoming = filesOf(s.from);
+    for (const QString& sub : subfoldersOf(s.to)) {
+        if (incoming.contains(sub))
+            return failure(rt::joinPath(s.to, sub), QStringLiteral("a folder stands where the file is to go"));
+    }
+    // Files are only ever replaced, never written in place: a link keeps them without a copy.
+    for (const QString& name : filesOf(s.to)) {
+        const QString from = rt::joinPath(s.to, name);
+        const QString to = rt::joinPath(staging, name);
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            const CopyResult one = copyOne(from, to);
+            if (!one.ok)
+                return one;
+        }
+    }
+    CopyResult r = copyFolderFiles(s.from, staging, restoring, progress);
+    copied += r.copied;
+    if (!r.ok) {
+        if (r.failedFile.startsWith(staging))
+            r.failedFile = s.to + r.failedFile.mid(staging.size());
+        return r;
+    }
+    if (!QDir().rename(staging, ready))
+        return failure(ready, QStringLiteral("the staging folder cannot be renamed"));
+    return {};
+}
+
 CopyResult run(const QList<QString>& folders, const QList<Step>& steps, bool restoring, const CopyProgress& progress)
 {
     for (const QString& f : folders) {
@@ -101,22 +206,85 @@ CopyResult run(const QList<QString>& folders, const QList<Step>& steps, bool res
             return made;
     }
     ClosedDatabase closed;
+    // Whatever an earlier stopped run left on either side is settled first, so
+    // that a restore reads a whole backup and a backup a whole data set.
+    QStringList parents;
+    for (const Step& s : steps)
+        for (const QString& folder : { s.from, s.to })
+            if (!parents.contains(QFileInfo(folder).absolutePath()))
+                parents << QFileInfo(folder).absolutePath();
+    for (const QString& parent : parents) {
+        const CopyResult settled = settleSwitches(parent);
+        if (!settled.ok)
+            return closed.reopen(settled);
+    }
     CopyResult total;
+    QStringList targets;
     for (const Step& s : steps) {
         if (!s.copy)
             continue;
-        const CopyResult r = copyFolderFiles(s.from, s.to, restoring, progress);
-        total.copied += r.copied;
+        const CopyResult r = stage(s, restoring, progress, total.copied);
         if (!r.ok) {
+            for (const Step& t : steps) {
+                removeTree(besideTarget(t.to, QStringLiteral(".staging")));
+                removeTree(besideTarget(t.to, QStringLiteral(".new")));
+            }
             CopyResult failed = r;
             failed.copied = total.copied;
             return closed.reopen(failed);
         }
+        targets << s.to;
     }
-    return closed.reopen(total);
+    if (targets.isEmpty())
+        return closed.reopen(total);
+    // Every new folder is complete: from here on the switch is carried through.
+    const QString parent = QFileInfo(targets.first()).absolutePath();
+    QSaveFile marker(markerOf(parent));
+    QByteArray names;
+    for (const QString& t : targets)
+        names += QFile::encodeName(QFileInfo(t).fileName()) + '\n';
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(names) != names.size() || !marker.commit())
+        return closed.reopen(failure(markerOf(parent), marker.errorString()));
+    return closed.reopen(settleSwitches(parent, total));
 }
 
 } // namespace
+
+CopyResult settleSwitches(const QString& parent, const CopyResult& done)
+{
+    CopyResult result = done;
+    QFile marker(markerOf(parent));
+    if (marker.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> names = marker.readAll().split('\n');
+        marker.close();
+        for (const QByteArray& name : names) {
+            if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+                continue;
+            const CopyResult r = switchIn(rt::joinPath(parent, QFile::decodeName(name)));
+            if (!r.ok) {
+                result.ok = false;
+                result.failedFile = r.failedFile;
+                result.reason = r.reason;
+                return result; // the marker stays: the next run carries the switch on
+            }
+        }
+        if (!QFile::remove(markerOf(parent)))
+            return failure(markerOf(parent), QStringLiteral("the switch marker cannot be removed"));
+    }
+    // Without a marker, new folders left by a stopped run were never complete as a set.
+    for (const QString& entry : QDir(parent).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.startsWith(QLatin1Char('.'))
+            && (entry.endsWith(QLatin1String(".staging")) || entry.endsWith(QLatin1String(".new"))))
+            removeTree(rt::joinPath(parent, entry));
+        else if (entry.startsWith(QLatin1Char('.')) && entry.endsWith(QLatin1String(".old"))) {
+            // The switch had been carried through: the folder it replaced is not needed.
+            const QString target = rt::joinPath(parent, entry.mid(1, entry.size() - 5));
+            if (QFileInfo(target).isDir())
+                switchIn(target);
+        }
+    }
+    return result;
+}
 
 QString folderName(DataFolder f)
 {

@@ -47,9 +47,19 @@ struct BackupFlags {
 // Creates any missing source folder, then tells which of them hold files.
 BackupFlags backupFlagsNow();
 
+// Settles what a backup or restore that was stopped part-way left in `parent`
+// (the program's folder or a backup folder): the set of folders it was
+// replacing is either left as it was or, when the new set was complete,
+// switched in whole. Run before the database is opened at start-up. `done` is
+// handed back when nothing fails.
+CopyResult settleSwitches(const QString& parent, const CopyResult& done = {});
+
 // The four copies. The database is closed around the copy (so its files are
 // consistent) and opened again afterwards. Missing folders are created first;
-// the first failure stops the copy.
+// the first failure stops the copy and leaves every folder as it was. The
+// folders of a copy are replaced as a set: each is built whole beside its
+// target and switched in only once all are complete, so a copy stopped at any
+// moment leaves the old set or the new one, never a mix.
 CopyResult backupBasic(const QString& backupFolder, const BackupFlags& flags, const CopyProgress& progress = {});
 CopyResult backupRaw(const QString& backupFolder, const BackupFlags& flags, const CopyProgress& progress = {});
 CopyResult restoreBasic(const QString& backupFolder, const CopyProgress& progress = {});

@@ -111,6 +111,10 @@ QList<Pad> mainMenuPads()
                 QStringLiteral("控制器初始化(\\<O)..."), QStringLiteral("door"), open(QStringLiteral("frmOrderentry"))),
             form(QStringLiteral("新卡初始化(\\<N)..."), QStringLiteral("newcard2"),
                 open(QStringLiteral("frmOrderentry"))),
+            form(QStringLiteral("新卡初始化─讀卡器(\\<K)..."), QStringLiteral("newcard"),
+                open(QStringLiteral("frmOrderentry"))),
+            form(QStringLiteral("新卡初始化─輸入卡號(\\<M)..."), QStringLiteral("newcard1"),
+                open(QStringLiteral("frmOrderentry"))),
             separator(),
             form(QStringLiteral("設置初始密碼(\\<P)..."), QStringLiteral("initmima")),
             form(QStringLiteral("註冊/註銷(\\<R)..."), QStringLiteral("ordentry"), any()),
@@ -153,6 +157,7 @@ QList<Pad> mainMenuPads()
                << separator() << form(QStringLiteral("用戶請假登記(\\<S)..."), QStringLiteral("dengji"))
                << form(QStringLiteral("用戶班別預排(\\<Y)..."), QStringLiteral("yplanwork"))
                << form(QStringLiteral("用戶考勤審核(\\<V)..."), QStringLiteral("verification"))
+               << form(QStringLiteral("考勤數據匯總(\\<T)..."), QStringLiteral("kqhz"))
                << form(QStringLiteral("月末考勤數據處理(\\<C)..."), QStringLiteral("yuechuli"),
                       open(QStringLiteral("frmYuechuli")));
     pads << pad(QStringLiteral("padAttendance"), QStringLiteral("考勤(\\<V)"), QStringLiteral("Alt+V"), attendance);

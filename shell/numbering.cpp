@@ -44,13 +44,14 @@ struct Numbering::Private {
     QSet<QString> used;
     QString greatest;
     qint64 count = 0;
-    qint64 lowestFree = 1; // no number below it up to the limit is free
+    qint64 lowestFree = 1; // no number from the first candidate below it up to the limit is free
 };
 
-Numbering::Numbering(const QString& table)
+Numbering::Numbering(const QString& table, qint64 firstCandidate)
     : d(new Private)
 {
     d->table = table;
+    d->lowestFree = firstCandidate;
     const QString alias = table.trimmed().toUpper();
     QSqlQuery query(rt::Database::db());
     query.prepare(
@@ -137,10 +138,10 @@ QString Numbering::stored() const
     return d->value1;
 }
 
-bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineError* error)
+bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineError* error, qint64 firstCandidate)
 {
     gcYhbh().clear();
-    Numbering numbering(table);
+    Numbering numbering(table, firstCandidate);
     if (!numbering.ok()) {
         if (error)
             *error = numbering.error();

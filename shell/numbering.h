@@ -20,17 +20,19 @@ struct NumberingOutcome {
 };
 
 // Finds out, before a row is added to `table`, whether its key numbers have a
-// gap and which free number is the lowest; leaves the findings in gcYhbh() and
-// in the table's `setup` row. Adds no row: the key field's default numbers it.
-// False only when `setup` could not be read or written.
-bool zidongbianhao(const QString& table, NumberingOutcome* outcome = nullptr, rt::EngineError* error = nullptr);
+// gap and which free number is the lowest (searched from `firstCandidate`);
+// leaves the findings in gcYhbh() and in the table's `setup` row. Adds no row:
+// the key field's default numbers it. False only when `setup` could not be read or written.
+bool zidongbianhao(const QString& table, NumberingOutcome* outcome = nullptr, rt::EngineError* error = nullptr,
+    qint64 firstCandidate = 1);
 
 // The numbering of many rows added one after another (the personnel import):
 // the table is read once, and the findings before each row are those that
 // zidongbianhao would make then, kept up to date from the key each row got.
 class Numbering {
 public:
-    explicit Numbering(const QString& table);
+    // The gap search starts at `firstCandidate`, as zidongbianhao's does.
+    explicit Numbering(const QString& table, qint64 firstCandidate = 1);
     ~Numbering();
     Numbering(const Numbering&) = delete;
     Numbering& operator=(const Numbering&) = delete;

@@ -3,6 +3,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
+#include "shell/backup.h"
 #include "shell/zq.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ int startup(const QString& programFile, const ApplicationHooks& hooks)
     const QString folder = rt::folderOfProgram(QDir::fromNativeSeparators(programFile));
     QDir::setCurrent(folder);
     rt::setProgramFolder(folder);
+    // A backup or restore stopped part-way is settled before anything reads the data.
+    settleSwitches(folder);
 
     // 5-7. The search path is built from the program's folder (rt::searchPath);
     // the class library is linked in.

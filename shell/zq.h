@@ -8,7 +8,7 @@
 // bound (or when it cannot be loaded) each call fails: the open gives 0, commands 0.
 namespace shell {
 
-// Binds the 23 functions from the shared object at `path` (default: libbrellix.so
+// Binds the 25 functions from the shared object at `path` (default: libbrellix.so
 // in the program's folder). False when the object or one of its functions is missing;
 // the functions not found keep failing.
 bool bindZq(const QString& path = QString());
@@ -41,3 +41,5 @@ int32_t ZqStopOpCard(const char* DevNo);
 int32_t ZqReadState(const char* DevNo, int32_t* pState);
 int32_t ZqReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCount);
 int32_t ZqReadRecord(char* pRecord);
+int32_t ZqReadRecordMark(int32_t* pStore, int32_t* pFirstSerial);
+int32_t ZqKeepRecords(const char* DevNo, int32_t Store, int32_t Serial);

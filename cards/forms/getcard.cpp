@@ -25,6 +25,13 @@ namespace cards {
 namespace {
 const QString kProgId = QStringLiteral("OstrelP.Ostrel");
 const QString kInfo = QStringLiteral("信息");
+
+// A COM error of the control, as the operator is told it: its number and its text.
+void tellControlError(const com::ComError& e)
+{
+    rt::alert(QStringLiteral("读卡控件错误 %1：%2").arg(e.number()).arg(e.description()),
+              rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("错误"));
+}
 } // namespace
 
 FrmGetcard* FrmGetcard::create(QWidget* parent)
@@ -95,8 +102,14 @@ FrmGetcard::FrmGetcard(std::unique_ptr<QObject> control, std::unique_ptr<rt::Tab
         m_picker->picker()->addSource(entry);
     m_picker->picker()->disable();
 
-    m_control->setProperty("CommPort",
-                           QVariant::fromValue(short(rt::iniNumber(QStringLiteral("Defaults"), QStringLiteral("ComPortId"), 3))));
+    // A port number the control cannot use (a missing ComPortId gives 0) is refused
+    // with a COM error: the screen says so and stays usable.
+    try {
+        m_control->setProperty("CommPort", QVariant::fromValue(short(rt::iniNumber(
+                                               QStringLiteral("Defaults"), QStringLiteral("ComPortId"), 3))));
+    } catch (const com::ComError& e) {
+        tellControlError(e);
+    }
     connect(m_ok, &QPushButton::clicked, this, &FrmGetcard::collect);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -126,9 +139,9 @@ void FrmGetcard::collect()
         item->setSelected(true);
         m_cdoorid = controllerOfEntry(item->text());
         m_progress->lblTitle->setText(QStringLiteral("[") + m_cdoorid + QStringLiteral("]号控制器正在采集中..."));
-        m_control->setProperty("Slave", QVariant::fromValue(uchar(automationByte(
-                                            QStringLiteral("&H") + QString::number(m_cdoorid.toInt(), 16).toUpper()))));
         try {
+            const QString slave = QStringLiteral("&H") + QString::number(m_cdoorid.toInt(), 16).toUpper();
+            m_control->setProperty("Slave", QVariant::fromValue(uchar(automationByte(slave))));
             short result = 0;
             QMetaObject::invokeMethod(m_control.get(), "ReadAllRecord", Q_RETURN_ARG(short, result), Q_ARG(uchar, 2));
         } catch (const com::ComError&) {

@@ -1,6 +1,10 @@
 #include "cards/forms/sortoptions.h"
 
+#include "platform/runtime/progfolder.h"
+
 #include <QButtonGroup>
+#include <QIcon>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
@@ -9,7 +13,8 @@
 
 namespace cards {
 
-QHBoxLayout* sortOptionsRow(QWidget* owner, const std::function<void(const QString& field)>& sortBy)
+QHBoxLayout* sortOptionsRow(QWidget* owner, const std::function<void(const QString& field)>& sortBy,
+                            const std::function<void()>& search)
 {
     auto* sort = new QButtonGroup(owner);
     auto* sortBox = new QHBoxLayout;
@@ -27,6 +32,11 @@ QHBoxLayout* sortOptionsRow(QWidget* owner, const std::function<void(const QStri
         const QString field = options.at(i).second;
         QObject::connect(option, &QRadioButton::clicked, owner, [sortBy, field] { sortBy(field); });
     }
+    auto* find = new QPushButton(QIcon(rt::progPath(QStringLiteral("bitmaps/locate.bmp"))), QStringLiteral("尋找"), owner);
+    find->setObjectName(QStringLiteral("cmdSearch"));
+    QObject::connect(find, &QPushButton::clicked, owner, [search] { search(); });
+    sortBox->addStretch();
+    sortBox->addWidget(find);
     return sortBox;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjpicker.h"
+#include "platform/tormic/mjsearchreportform.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -55,7 +56,8 @@ FrmUnityord::FrmUnityord(const QDate& validity, int baudRate, QWidget* parent)
         m_cards->lstSource->addItem(item);
     }
 
-    QHBoxLayout* sortBox = sortOptionsRow(this, [this](const QString& field) { sortBy(field); });
+    QHBoxLayout* sortBox = sortOptionsRow(
+        this, [this](const QString& field) { sortBy(field); }, [this] { search(); });
 
     auto* grid = new QTableWidget(0, 3, this);
     grid->setObjectName(QStringLiteral("grdTemplate"));
@@ -120,9 +122,29 @@ FrmUnityord::~FrmUnityord()
 void FrmUnityord::sortBy(const QString& field)
 {
     m_sortField = field;
+    showPersons(availablePersons(field));
+}
+
+void FrmUnityord::search()
+{
+    QList<BatchPerson> found;
+    tormic::MjSearchReportForm dialog(
+        availablePersonFields(),
+        [&](const QString& where, const QVariantList& binds) {
+            found = availablePersons(m_sortField, where, binds);
+            return int(found.size());
+        },
+        this);
+    dialog.exec();
+    if (dialog.found() > 0)
+        showPersons(found);
+}
+
+void FrmUnityord::showPersons(const QList<BatchPerson>& persons)
+{
     m_persons->lstSource->clear();
     m_persons->lstSelected->clear();
-    for (const BatchPerson& p : availablePersons(field)) {
+    for (const BatchPerson& p : persons) {
         auto* item = new QListWidgetItem(personItem(p));
         item->setData(Qt::UserRole, QStringList { p.customer, p.name, p.staffNo, p.title, p.department });
         m_persons->lstSource->addItem(item);
@@ -154,9 +176,13 @@ void FrmUnityord::confirm()
         m_persons->lstSelected->item(i)->setSelected(on);
         m_cards->lstSelected->item(i)->setSelected(on);
     };
-    runBatch(persons, cards, m_validity, m_baudRate, batchCardPin(), [&](int i) { mark(i, true); },
-             [&](int i) { mark(i, false); });
-    rt::prompter().messageBox(QStringLiteral("統一註冊完成﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+    const RunOutcome outcome = runBatch(
+        persons, cards, m_validity, m_baudRate, batchCardPin(), [&](int i) { mark(i, true); },
+        [&](int i) { mark(i, false); });
+    // A refused write was reported with its person and door; no completion then.
+    if (!outcome.storeFailed)
+        rt::prompter().messageBox(QStringLiteral("統一註冊完成﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION,
+                                  QStringLiteral("信息"));
     accept();
 }
 

@@ -23,10 +23,15 @@ public:
 
     // Reloads the available persons in the order of `field`, emptying the chosen persons.
     void sortBy(const QString& field);
+    // "尋找": the search dialog over the available persons; when it finds some,
+    // they become the available list and the chosen persons are emptied.
+    void search();
     // "確定": asks, then registers the pairs and closes.
     void confirm();
 
 private:
+    void showPersons(const QList<BatchPerson>& persons);
+
     QDate m_validity;
     int m_baudRate = 0;
     QString m_sortField = QStringLiteral("用户编号");

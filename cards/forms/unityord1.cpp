@@ -5,6 +5,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjpicker.h"
+#include "platform/tormic/mjsearchreportform.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,8 +25,10 @@ namespace {
 // Edits of the grid go straight into the template row of the door.
 void setTemplateField(const QString& door, const QString& field, const QVariant& value)
 {
-    rt::Database::exec(
-        QStringLiteral("UPDATE \"unityord\" SET %1 = ? WHERE \"门编号\" = ?").arg(rt::q(field)), { value, door });
+    rt::EngineError error;
+    if (!rt::Database::exec(
+            QStringLiteral("UPDATE \"unityord\" SET %1 = ? WHERE \"门编号\" = ?").arg(rt::q(field)), { value, door }, &error))
+        rt::alert(QStringLiteral("保存失敗﹗\n") + error.text, rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
 }
 
 } // namespace
@@ -47,7 +50,8 @@ FrmUnityord1::FrmUnityord1(int baudRate, QWidget* parent)
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     m_orders = new tormic::MjPickerWidget(QStringLiteral("可選人員名單﹕"), QStringLiteral("選定人員名單﹕"), this);
 
-    QHBoxLayout* sortBox = sortOptionsRow(this, [this](const QString& field) { sortBy(field); });
+    QHBoxLayout* sortBox = sortOptionsRow(
+        this, [this](const QString& field) { sortBy(field); }, [this] { search(); });
 
     m_grid = new QTableWidget(0, 4, this);
     m_grid->setObjectName(QStringLiteral("grdTemplate"));
@@ -104,9 +108,29 @@ void FrmUnityord1::loadTemplate()
 void FrmUnityord1::sortBy(const QString& field)
 {
     m_sortField = field;
+    showOrders(supplementOrders(field));
+}
+
+void FrmUnityord1::search()
+{
+    QList<SupplementOrder> found;
+    tormic::MjSearchReportForm dialog(
+        supplementOrderFields(),
+        [&](const QString& where, const QVariantList& binds) {
+            found = supplementOrders(m_sortField, where, binds);
+            return int(found.size());
+        },
+        this);
+    dialog.exec();
+    if (dialog.found() > 0)
+        showOrders(found);
+}
+
+void FrmUnityord1::showOrders(const QList<SupplementOrder>& orders)
+{
     m_orders->lstSource->clear();
     m_orders->lstSelected->clear();
-    for (const SupplementOrder& o : supplementOrders(field)) {
+    for (const SupplementOrder& o : orders) {
         auto* item = new QListWidgetItem(supplementItem(o));
         item->setData(Qt::UserRole, QVariant::fromValue(o.number));
         m_orders->lstSource->addItem(item);
@@ -133,12 +157,14 @@ void FrmUnityord1::confirm()
                 chosen << o;
     }
     auto mark = [this](int i, bool on) { m_orders->lstSelected->item(i)->setSelected(on); };
-    if (runSupplement(
-            chosen, m_baudRate, batchCardPin(), [&](int i) { mark(i, true); }, [&](int i) { mark(i, false); })
-        < 0)
-        return; // nothing ticked: the dialog stays open
-    rt::prompter().messageBox(
-        QStringLiteral("補充註冊完成﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+    const RunOutcome outcome = runSupplement(
+        chosen, m_baudRate, batchCardPin(), [&](int i) { mark(i, true); }, [&](int i) { mark(i, false); });
+    if (outcome.nothingTicked)
+        return; // the dialog stays open
+    // A refused write was reported with its person and door; no completion then.
+    if (!outcome.storeFailed)
+        rt::prompter().messageBox(
+            QStringLiteral("補充註冊完成﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
     accept();
 }
 

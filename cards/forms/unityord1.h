@@ -22,11 +22,15 @@ public:
 
     // Reloads the available orders in the order of `field`, emptying the chosen list.
     void sortBy(const QString& field);
+    // "尋找": the search dialog over the orders; when it finds some, they become
+    // the available list and the chosen list is emptied.
+    void search();
     // "確定": asks, then writes and registers the ticked doors of every chosen order and closes.
     void confirm();
 
 private:
     void loadTemplate();
+    void showOrders(const QList<SupplementOrder>& orders);
 
     int m_baudRate = 0;
     QString m_sortField = QStringLiteral("用户编号");

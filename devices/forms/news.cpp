@@ -1,5 +1,6 @@
 #include "devices/forms/news.h"
 
+#include "devices/forms/bytelimit.h"
 #include "devices/forms/title.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/prompter.h"
@@ -87,14 +88,14 @@ public:
     }
 };
 
-// The message column: at most 200 characters.
+// The message column: at most 200 bytes, as the controllers count them.
 class TextDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(kMessageMaxLength);
+        limitToBytes(edit, kMessageMaxLength);
         return edit;
     }
 };
@@ -204,7 +205,7 @@ bool NewsModel::setData(const QModelIndex& index, const QVariant& value, int rol
             return false;
         (index.column() == Start ? r.start : r.end) = stored;
     } else if (role == Qt::EditRole && index.column() == Text) {
-        const QString text = value.toString().left(kMessageMaxLength);
+        const QString text = rt::cutBytes(value.toString(), kMessageMaxLength);
         if (!store(index.row(), field, text))
             return false;
         r.text = text;

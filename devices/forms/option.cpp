@@ -3,6 +3,7 @@
 #include "devices/forms/optiondoor.h"
 #include "devices/forms/optionholiday.h"
 #include "devices/forms/optiontime.h"
+#include "devices/forms/timeentrybox.h"
 
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
@@ -293,7 +294,9 @@ void FrmOption::chooseNode(QTreeWidgetItem* item)
     if (!item)
         return;
     m_tree->setCurrentItem(item);
-    // A row-buffered edit is stored before another door or controller is made current.
+    // A row-buffered edit, a time box still being typed in included, is stored
+    // before another door or controller is made current.
+    leaveTimeBox();
     saveAll();
     if (item->data(0, kPictureRole).toInt() >= 3)
         doorChosen(item);
@@ -378,8 +381,19 @@ void FrmOption::emergencyOpen()
     emergencyOpenAll(m_state.gnBaudRate);
 }
 
+bool FrmOption::leaveTimeBox()
+{
+    // The box with the focus has not been left yet, so its check has not run.
+    auto* box = qobject_cast<TimeEntryBox*>(focusWidget());
+    return !box || !isAncestorOf(box) || box->leave();
+}
+
 void FrmOption::done(int r)
 {
+    // Closing over a time box checks it as leaving it does; a refused time keeps
+    // the editor open on the box, which shows (and has stored) 00:00.
+    if (!m_closed && !leaveTimeBox())
+        return;
     if (!m_closed) {
         saveAll();
         m_closed = true;

@@ -67,6 +67,8 @@ private:
     void pageChanged(int index);
     void redrawAll();
     bool saveAll();
+    // Runs the check of the time box that has the focus; false when it refused the time.
+    bool leaveTimeBox();
     void openCopyDialog();
     void emergencyOpen();
 

@@ -153,7 +153,8 @@ ControllerPage::ControllerPage(const OptionState& state, QWidget* parent)
         bellGrid->addWidget(b.options, r, c + 2);
         m_bells << b;
         connect(b.on, &QCheckBox::clicked, this, [this, n](bool on) { bellTicked(n, on); });
-        connect(b.time, &QLineEdit::textEdited, this, [this, n](const QString& text) { bellTyped(n, text); });
+        // The hour and minute stand at fixed positions of the box, read with its blanks kept.
+        connect(b.time, &QLineEdit::textEdited, this, [this, n, box = b.time] { bellTyped(n, box->typedText()); });
         connect(b.time, &TimeEntryBox::timeLeft, this,
             [this, n](const QString& text, bool accepted) { bellLeft(n, text, accepted); });
         connect(b.options, &QPushButton::clicked, this, [this, n] { bellOptions(n); });

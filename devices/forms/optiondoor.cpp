@@ -1,5 +1,6 @@
 #include "devices/forms/optiondoor.h"
 
+#include "devices/forms/typednumber.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/prompter.h"
 
@@ -102,10 +103,9 @@ DoorOptionsPage::DoorOptionsPage(const OptionState& state, QWidget* parent)
         g.check->setObjectName(QString::fromLatin1(checkNames[i]));
         g.box = new QComboBox(this);
         g.box->setObjectName(QString::fromLatin1(boxNames[i]));
-        g.box->setEditable(true);
-        g.box->setInsertPolicy(QComboBox::NoInsert);
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k <= kHighestGroup; ++k)
             g.box->addItem(QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')));
+        takeTypedNumbers(g.box);
         layout->addWidget(g.check, row, 0);
         auto* groupLine = new QHBoxLayout;
         groupLine->addWidget(new QLabel(QStringLiteral("應用群組"), this));
@@ -212,8 +212,19 @@ void DoorOptionsPage::storeCode(QComboBox* box, const QString& field)
 
 void DoorOptionsPage::storeGroup(QComboBox* box, const QString& field)
 {
-    // A typed group is stored as typed, at its field's width.
-    store(field, box->currentText().left(2));
+    if (m_loadedDoor < 0)
+        return;
+    const QString stored = doorField(m_loadedDoor, field).toString();
+    const QString typed = typedNumber(box->currentText(), kHighestGroup);
+    if (typed.isEmpty()) {
+        // The stored group goes back into the box before the operator is told.
+        box->setEditText(stored);
+        refuseTypedNumber(QStringLiteral("應用群組"), kHighestGroup);
+        return;
+    }
+    // A typed group is stored as typed.
+    if (typed != stored)
+        store(field, typed);
 }
 
 void DoorOptionsPage::openDoor(bool hold)

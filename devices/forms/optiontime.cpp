@@ -1,6 +1,7 @@
 #include "devices/forms/optiontime.h"
 
 #include "devices/forms/timeentrybox.h"
+#include "devices/forms/typednumber.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/prompter.h"
 
@@ -182,13 +183,12 @@ ZonesPage::ZonesPage(const OptionState& state, QWidget* parent)
             const QString field = zoneSegmentFields().at(i);
             if (i == 0) {
                 // The first box also takes a typed number, as typed.
-                box->setEditable(true);
-                box->setInsertPolicy(QComboBox::NoInsert);
+                takeTypedNumbers(box);
                 box->lineEdit()->installEventFilter(this);
                 box->lineEdit()->setProperty(kRowProperty, r);
                 box->lineEdit()->setProperty(kColumnProperty, 2);
                 connect(box->lineEdit(), &QLineEdit::editingFinished, this,
-                    [this, r, box, field] { store(r, field, box->currentText().left(2)); });
+                    [this, r, box, field] { storeTyped(r, box, field); });
             }
             connect(box, &QComboBox::activated, this, [this, r, box, field] { store(r, field, box->currentText()); });
             placeCell(m_grid, r, 2 + i, box, this);
@@ -240,6 +240,22 @@ void ZonesPage::store(int row, const QString& field, const QString& value)
         z.segments[i] = value;
     else
         z.note = value;
+}
+
+void ZonesPage::storeTyped(int row, QComboBox* box, const QString& field)
+{
+    if (m_loadedDoor < 0 || row >= m_zones.size())
+        return;
+    const QString stored = m_zones.at(row).segments[zoneSegmentFields().indexOf(field)];
+    const QString typed = typedNumber(box->currentText(), kHighestSegment);
+    if (typed.isEmpty()) {
+        // The stored segment goes back into the box before the operator is told.
+        box->setEditText(stored);
+        refuseTypedNumber(QStringLiteral("時間段"), kHighestSegment);
+        return;
+    }
+    if (typed != stored)
+        store(row, field, typed);
 }
 
 void ZonesPage::redraw()

@@ -68,6 +68,8 @@ protected:
 
 private:
     void store(int row, const QString& field, const QString& value);
+    // The first segment box of a row left after typing: stored as typed when it names a segment, else refused.
+    void storeTyped(int row, QComboBox* box, const QString& field);
 
     QTableWidget* m_grid = nullptr;
     QList<QLineEdit*> m_notes;

@@ -22,7 +22,7 @@ void TimeEntryBox::setTime(const QString& time)
 
 bool TimeEntryBox::leave()
 {
-    const TimeEntry entry = checkTimeEntry(text());
+    const TimeEntry entry = checkTimeEntry(typedText());
     setTime(entry.text);
     Q_EMIT timeLeft(entry.text, entry.accepted);
     return entry.accepted;

@@ -13,6 +13,9 @@ public:
     explicit TimeEntryBox(QWidget* parent = nullptr);
     // Shows a stored time without running the check.
     void setTime(const QString& time);
+    // The text as it stands in the box, blank positions kept ("7 :30", " 7:30"):
+    // what the hour and minute are read from, by position.
+    QString typedText() const { return displayText(); }
     // Runs the check as leaving the box does; true when the time was accepted.
     bool leave();
 

@@ -1,5 +1,6 @@
 #include "devices/forms/title.h"
 
+#include "devices/forms/bytelimit.h"
 #include "devices/showtitle.h"
 #include "platform/runtime/prompter.h"
 
@@ -47,7 +48,7 @@ FrmTitle::FrmTitle(const QStringList& controllers, QWidget* parent)
     form->addRow(QStringLiteral("選擇控制器號﹕"), m_controller);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("txtTitle"));
-    m_title->setMaxLength(kTitleMaxLength);
+    limitToBytes(m_title, kTitleMaxLength);
     form->addRow(QStringLiteral("標題/公司﹕"), m_title);
     layout->addLayout(form);
 

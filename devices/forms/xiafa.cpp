@@ -49,7 +49,6 @@ FrmXiaFa::FrmXiaFa(QWidget* parent)
         picker->addSource(item);
     m_values.open();
     m_ok->setEnabled(false);
-    year = rt::clock().now().date().year();
 
     connect(m_ok, &QPushButton::clicked, this, &FrmXiaFa::runDownload);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
@@ -63,6 +62,8 @@ void FrmXiaFa::runDownload()
         items << chosen->item(i)->text();
     if (items.isEmpty())
         return;
+    // The holidays sent are those of the year the run starts in, however long the screen has been open.
+    const int year = rt::clock().now().date().year();
     // The run holds the screen; the progress window shows how far it is.
     tormic::MjProgressForm progress(this);
     progress.setWindowTitle(kCaption);

@@ -21,9 +21,6 @@ class FrmXiaFa : public QDialog {
 public:
     explicit FrmXiaFa(QWidget* parent = nullptr);
 
-    // The year whose holidays are sent; the PC's current year unless a test sets it.
-    int year = 0;
-
 private:
     void runDownload();
 

@@ -223,9 +223,9 @@ void FrmDaochu::exportRows()
         const int answer = rt::prompter().messageBox(
             QStringLiteral("在當前位置發現已經存在名為\"%1\"的文件。您希望將該文件替換掉嗎﹖").arg(path),
             rt::MB_YESNO + rt::MB_ICONINFORMATION + rt::MB_DEFBUTTON2, QStringLiteral("提示"));
+        // Yes replaces the file only once the new one is complete: until then it stays as it was.
         if (answer != rt::ID_YES)
             return;
-        QFile::remove(path);
     }
 
     // The columns of the grid as it was loaded: the file holds what the operator saw.
@@ -245,7 +245,8 @@ void FrmDaochu::exportRows()
     const bool written = kind == 1 ? writeTextExport(path, m_rows, how, &error)
         : kind == 2                ? writeSpreadsheetExport(path, m_rows, how, &error)
                                    : writeHtmlExport(path, m_rows, how, &error);
-    m_progress->lblTitle->setText(QStringLiteral("導出數據完成﹗"));
+    if (written)
+        m_progress->lblTitle->setText(QStringLiteral("導出數據完成﹗"));
     m_progress->Complete();
     m_progress->setVisible(false);
     if (!written) {

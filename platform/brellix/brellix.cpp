@@ -1,4 +1,4 @@
-// The library's 23 functions over one connection: the serial bus or the network
+// The library's 25 functions over one connection: the serial bus or the network
 // controller named by each command. Every function catches everything: no
 // exception crosses into the caller, and a failure is a result.
 
@@ -13,10 +13,11 @@
 #include <cstring>
 #include <deque>
 #include <iconv.h>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 using namespace brellix;
 
@@ -24,12 +25,41 @@ namespace {
 
 enum class Link { Closed, Serial, Net };
 
+// A record transfer. Records are acknowledged by serial number, and only those
+// the caller has confirmed as kept: a record counts as kept once the caller asks
+// for the next one (or, after the last, asks once more).
 struct Transfer {
     bool open = false;
     uint8_t address = 0;
-    uint32_t count = 0;
-    uint32_t consumed = 0;
-    std::deque<std::string> buffered;
+    std::string controller; // key of the controller (see controllerKey)
+    uint32_t store = 0; // the controller's record store
+    uint32_t count = 0; // records announced
+    uint32_t first = 0; // serial of the first of them
+    uint32_t asked = 0; // records asked for so far
+    uint32_t handed = 0; // records handed to the caller
+    uint32_t from = 0; // serial of the next record to ask for
+    uint32_t lastHanded = 0; // serial of the record the caller holds now
+    uint32_t kept = 0; // serial of the last record the caller confirmed; below the first: none
+    uint32_t acked = 0; // the acknowledgement last carried by a request that was answered
+    // The record requests on their way: what each acknowledges, and which records it asks for.
+    struct Asked {
+        uint32_t ack = 0;
+        uint32_t from = 0;
+        uint8_t most = 0;
+    };
+    std::deque<Asked> posted;
+    // The records of the reply in hand, as they came: one after another, 22 bytes each.
+    Bytes batch;
+    std::size_t batchAt = 0; // offset of the next record to hand over
+    uint32_t batchSerial = 0; // serial of the record at batchAt
+    std::size_t buffered() const { return (batch.size() - batchAt) / kRecordLength; }
+};
+
+// An acknowledgement that no reply confirmed, settled at the next transfer from
+// the same controller: the records it names are kept on the host's disk.
+struct PendingAck {
+    uint32_t store = 0;
+    uint32_t serial = 0;
 };
 
 struct State {
@@ -39,14 +69,31 @@ struct State {
     std::unique_ptr<Exchange> exchange;
     int netPort = 0;
     std::string netIp; // the controller the TCP connection leads to
+    std::string portName; // "COMn" of the serial link
     std::string password;
     bool autoGb = false;
-    uint8_t sequence = 0;
+    uint32_t connection = 0; // this opening's identity in every frame
     Transfer transfer;
+    std::map<std::string, PendingAck> pending;
 };
 
 std::mutex g_mutex;
 State g;
+
+// A fresh identity for each opening, so that no controller ever takes a request
+// of this connection for the repeat of another connection's.
+uint32_t newConnectionId()
+{
+    static std::mt19937 generator = [] {
+        std::random_device device;
+        std::seed_seq seed { device(), device(), device(), device() };
+        return std::mt19937(seed);
+    }();
+    uint32_t id = 0;
+    while (id == 0)
+        id = uint32_t(generator());
+    return id;
+}
 
 std::string trimmed(const char* text)
 {
@@ -114,8 +161,6 @@ std::string outgoingText(const char* text)
 
 void dropConnection()
 {
-    if (g.exchange)
-        g.sequence = g.exchange->nextSequence();
     g.exchange.reset();
     g.transport.reset();
     g.netIp.clear();
@@ -131,15 +176,73 @@ int sendRaw(uint8_t command, uint8_t address, const Bytes& arguments, Bytes& dat
     return status;
 }
 
-// Acknowledges the records handed over so far and ends the transfer.
+// The reply to a request sent ahead; 0 when none came or the link is gone.
+int finishPosted(Bytes& data)
+{
+    data.clear();
+    if (!g.exchange || !g.exchange->posted())
+        return 0;
+    const int status = g.exchange->finish(data);
+    if (g.exchange->broken())
+        dropConnection();
+    return status;
+}
+
+// Which controller an acknowledgement belongs to: the network address, or the
+// serial port and bus address.
+std::string controllerKey(const std::string& devNo, uint8_t address)
+{
+    if (g.link == Link::Net)
+        return "net:" + devNo;
+    return "serial:" + g.portName + ":" + std::to_string(address);
+}
+
+// Sends record requests ahead, as many as the link carries at once, for the
+// records not yet asked for; each acknowledges what the caller has kept so far.
+void askAhead(Transfer& t)
+{
+    while (g.exchange && t.asked < t.count && g.exchange->outstanding() < g.exchange->depth()) {
+        Transfer::Asked a { t.kept, t.from, uint8_t(std::min<uint32_t>(kRecordsPerFrame, t.count - t.asked)) };
+        Writer w;
+        w.u32(t.store).u32(a.ack).u32(a.from).u8(a.most);
+        if (!g.exchange->post(CmdReadRecords, t.address, g.password, w.bytes))
+            return;
+        t.posted.push_back(a);
+        t.asked += a.most;
+        t.from += a.most;
+    }
+}
+
+// Takes the replies still owed to the requests sent ahead; an answered one
+// confirms the acknowledgement it carried.
+void settlePosted(Transfer& t)
+{
+    Bytes data;
+    while (!t.posted.empty()) {
+        const Transfer::Asked a = t.posted.front();
+        t.posted.pop_front();
+        if (finishPosted(data) == StatusDone)
+            t.acked = std::max(t.acked, a.ack);
+    }
+}
+
+// Acknowledges the records the caller confirmed and ends the transfer. An
+// acknowledgement that gets no answer is kept for the next transfer from that controller.
 void endTransfer()
 {
-    if (!g.transfer.open)
+    Transfer& t = g.transfer;
+    if (!t.open)
         return;
     Bytes data;
-    Writer w;
-    w.u32(g.transfer.consumed);
-    sendRaw(CmdEndTransfer, g.transfer.address, w.bytes, data);
+    settlePosted(t);
+    if (t.kept != t.acked) {
+        Writer w;
+        w.u32(t.store).u32(t.kept);
+        if (sendRaw(CmdEndTransfer, t.address, w.bytes, data) == StatusDone)
+            t.acked = t.kept;
+        else
+            g.pending[t.controller] = PendingAck { t.store, t.kept };
+    }
     g.transfer = Transfer();
 }
 
@@ -169,7 +272,7 @@ bool target(const char* devNo, uint8_t& address)
         if (!transport)
             return false;
         g.transport = std::move(transport);
-        g.exchange = std::make_unique<Exchange>(*g.transport, g.config.timing, g.sequence);
+        g.exchange = std::make_unique<Exchange>(*g.transport, g.config.timing, g.connection);
         g.netIp = dev;
         return true;
     }
@@ -224,23 +327,30 @@ int32_t OpenCommPort(const char* lpszPortNum, int32_t dwBaudRate)
             return -1; // one connection at a time
         const std::string port = upper(trimmed(lpszPortNum));
         Config config = loadConfig(configPath());
-        // A fresh starting sequence per opening, so that a controller never takes
-        // a new request for the repeat of one from an earlier session.
-        const uint8_t sequence = uint8_t((monotonicMs() * 31 + ::getpid()) & 0xFF);
+        // What outlives one opening: the password, the code-page switch and the
+        // acknowledgements still to be settled.
         const std::string password = g.password;
         const bool autoGb = g.autoGb;
-        if (port == "NET") {
-            if (dwBaudRate <= 0 || dwBaudRate > 65535)
-                return 0;
+        auto pending = std::move(g.pending);
+        auto reset = [&](Link link) {
             g = State();
-            g.link = Link::Net;
+            g.link = link;
             g.config = config;
             g.password = password;
             g.autoGb = autoGb;
+            g.pending = std::move(pending);
+            g.connection = newConnectionId();
+        };
+        if (port == "NET") {
+            if (dwBaudRate <= 0 || dwBaudRate > 65535) {
+                g.pending = std::move(pending);
+                return 0;
+            }
+            reset(Link::Net);
             g.netPort = dwBaudRate;
-            g.sequence = sequence;
             return 1;
         }
+        g.pending = std::move(pending);
         if (port.size() < 4 || port.size() > 6 || port.compare(0, 3, "COM") != 0
             || port.find_first_not_of("0123456789", 3) != std::string::npos || port[3] == '0')
             return 0;
@@ -250,13 +360,11 @@ int32_t OpenCommPort(const char* lpszPortNum, int32_t dwBaudRate)
         auto transport = openSerial(config.portPath(n), dwBaudRate);
         if (!transport)
             return 0;
-        g = State();
-        g.link = Link::Serial;
-        g.config = config;
-        g.password = password;
-        g.autoGb = autoGb;
+        pending = std::move(g.pending);
+        reset(Link::Serial);
+        g.portName = port;
         g.transport = std::move(transport);
-        g.exchange = std::make_unique<Exchange>(*g.transport, g.config.timing, sequence);
+        g.exchange = std::make_unique<Exchange>(*g.transport, g.config.timing, g.connection);
         return 1;
     });
 }
@@ -267,7 +375,6 @@ void CloseCommPort(void)
         endTransfer();
         dropConnection();
         g.link = Link::Closed;
-        g.transfer = Transfer();
         return 1;
     });
 }
@@ -475,22 +582,42 @@ int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCou
     return guarded([&]() -> int32_t {
         if (!pRecordCount || RecordType < 0 || RecordType > 255)
             return 0;
+        if (g.transfer.open)
+            endTransfer();
+        uint8_t address = 0;
+        if (!target(DevNo, address))
+            return 0;
+        const std::string key = controllerKey(trimmed(DevNo), address);
         Writer w;
         w.u8(uint8_t(RecordType));
+        const auto pending = g.pending.find(key);
+        if (pending != g.pending.end())
+            w.u32(pending->second.store).u32(pending->second.serial);
         Bytes data;
-        const int status = command(DevNo, CmdReadAllRecord, w.bytes, data);
-        uint32_t count = 0;
+        const int status = sendRaw(CmdReadAllRecord, address, w.bytes, data);
+        uint32_t count = 0, store = 0, first = 0;
         if (status == StatusDone && !Reader(data).u32(count))
             return 0;
         if (status != StatusDone)
             return status;
+        Reader rest(data, 4);
+        if (!rest.u32(store) || !rest.u32(first))
+            store = first = 0;
+        if (pending != g.pending.end())
+            g.pending.erase(pending); // settled, or meant for a store this controller no longer has
         *pRecordCount = int32_t(count);
-        uint8_t address = 0;
-        target(DevNo, address);
-        if (count > 0) {
-            g.transfer.open = true;
-            g.transfer.address = address;
-            g.transfer.count = count;
+        if (count > 0 && store != 0 && first != 0) {
+            Transfer& t = g.transfer;
+            t = Transfer();
+            t.open = true;
+            t.address = address;
+            t.controller = key;
+            t.store = store;
+            t.count = count;
+            t.first = first;
+            t.from = first;
+            t.kept = first - 1;
+            t.acked = first - 1;
         }
         return status;
     });
@@ -500,31 +627,70 @@ int32_t ReadRecord(char* pRecord)
 {
     return guarded([&]() -> int32_t {
         Transfer& t = g.transfer;
-        if (!pRecord || !t.open || t.consumed >= t.count)
+        if (!pRecord || !t.open)
             return 0;
-        if (t.buffered.empty()) {
-            Writer w;
-            w.u32(t.consumed).u8(uint8_t(std::min<uint32_t>(kRecordsPerFrame, t.count - t.consumed)));
-            Bytes data;
-            if (sendRaw(CmdReadRecords, t.address, w.bytes, data) != StatusDone)
-                return 0;
-            Reader r(data);
-            uint8_t n = 0;
-            if (!r.u8(n) || n == 0)
-                return 0;
-            for (uint8_t i = 0; i < n; ++i) {
-                std::string record;
-                if (!r.raw(record, kRecordLength))
-                    return 0;
-                t.buffered.push_back(std::move(record));
-            }
-        }
-        fill(pRecord, t.buffered.front(), kRecordLength);
-        t.buffered.pop_front();
-        ++t.consumed;
-        if (t.consumed == t.count)
+        // Asking for the next record says the one handed over before is kept.
+        if (t.handed > 0)
+            t.kept = t.lastHanded;
+        if (t.handed >= t.count) {
             endTransfer();
+            return 0;
+        }
+        if (t.buffered() == 0) {
+            askAhead(t);
+            if (t.posted.empty())
+                return 0;
+            const Transfer::Asked a = t.posted.front();
+            t.posted.pop_front();
+            if (finishPosted(t.batch) != StatusDone)
+                return 0;
+            t.acked = std::max(t.acked, a.ack);
+            Reader r(t.batch);
+            uint32_t first = 0;
+            uint8_t n = 0;
+            if (!r.u32(first) || !r.u8(n) || n == 0 || n > a.most || first < a.from
+                || r.left() < std::size_t(n) * kRecordLength)
+                return 0;
+            t.batchAt = 5;
+            t.batch.resize(t.batchAt + std::size_t(n) * kRecordLength);
+            t.batchSerial = first;
+            if (first != a.from || n != a.most) {
+                // Not the records asked for (the controller held fewer): what
+                // was asked after them is asked again from where this reply ends.
+                settlePosted(t);
+                t.asked = t.handed + n;
+                t.from = first + n;
+            }
+            // The next requests go out now and travel while the caller stores this reply's records.
+            askAhead(t);
+        }
+        std::memcpy(pRecord, t.batch.data() + t.batchAt, kRecordLength);
+        pRecord[kRecordLength] = '\0';
+        t.lastHanded = t.batchSerial++;
+        t.batchAt += kRecordLength;
+        ++t.handed;
         return 1;
+    });
+}
+
+int32_t ReadRecordMark(int32_t* pStore, int32_t* pFirstSerial)
+{
+    return guarded([&]() -> int32_t {
+        if (!pStore || !pFirstSerial)
+            return 0;
+        const Transfer& t = g.transfer;
+        *pStore = t.open ? int32_t(t.store) : 0;
+        *pFirstSerial = t.open ? int32_t(t.first) : 0;
+        return t.open ? 1 : 0;
+    });
+}
+
+int32_t KeepRecords(const char* DevNo, int32_t Store, int32_t Serial)
+{
+    return guarded([&]() -> int32_t {
+        Writer w;
+        w.u32(uint32_t(Store)).u32(uint32_t(Serial));
+        return command(DevNo, CmdEndTransfer, w.bytes);
     });
 }
 

@@ -59,6 +59,15 @@ BRELLIX_API int32_t ReadAllRecord(const char* DevNo, int32_t RecordType, int32_t
 /* Next record of the transfer ReadAllRecord started; pRecord: buffer of 22.
  * Not 1: no further record (the count is reached or the controller stopped). */
 BRELLIX_API int32_t ReadRecord(char* pRecord);
+/* The record store of the transfer ReadAllRecord started and the serial number
+ * of its first record; 1 while a transfer is open. A caller that writes the
+ * records somewhere lasting keeps these beside them, so that after it was
+ * stopped it can tell the controller with KeepRecords which ones it holds. */
+BRELLIX_API int32_t ReadRecordMark(int32_t* pStore, int32_t* pFirstSerial);
+/* Tells the controller that every record of store Store up to serial number
+ * Serial is kept, so that it removes them and hands them over no more. 1 when
+ * it took it; -3 when the store is not its own (nothing removed). */
+BRELLIX_API int32_t KeepRecords(const char* DevNo, int32_t Store, int32_t Serial);
 
 #ifdef __cplusplus
 }

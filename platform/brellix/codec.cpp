@@ -4,20 +4,35 @@
 
 namespace brellix {
 
+namespace {
+
+struct CrcTable {
+    uint16_t entry[256];
+    constexpr CrcTable() : entry()
+    {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t crc = uint16_t(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+            entry[i] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
+} // namespace
+
 uint16_t crc16(const uint8_t* data, std::size_t size)
 {
     uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= uint16_t(data[i]) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
-    }
+    for (std::size_t i = 0; i < size; ++i)
+        crc = uint16_t((crc << 8) ^ kCrcTable.entry[uint8_t((crc >> 8) ^ data[i])]);
     return crc;
 }
 
 Bytes encodeFrame(const Frame& frame)
 {
-    const std::size_t body = 3 + frame.payload.size();
+    const std::size_t body = kMinBody + frame.payload.size();
     Bytes out;
     out.reserve(3 + body + 2);
     out.push_back(kStart);
@@ -26,6 +41,8 @@ Bytes encodeFrame(const Frame& frame)
     out.push_back(frame.sequence);
     out.push_back(frame.command);
     out.push_back(frame.address);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(frame.connection >> (8 * i)));
     out.insert(out.end(), frame.payload.begin(), frame.payload.end());
     const uint16_t crc = crc16(out.data() + 1, out.size() - 1);
     out.push_back(uint8_t(crc & 0xFF));
@@ -46,7 +63,7 @@ ParseResult parseFrame(const uint8_t* data, std::size_t size, Frame& frame, std:
     if (size < 3)
         return ParseResult::NeedMore;
     const std::size_t body = std::size_t(data[1]) | (std::size_t(data[2]) << 8);
-    if (body < 3 || body > kMaxBody) {
+    if (body < kMinBody || body > kMaxBody) {
         consumed = 1; // a start byte that begins no frame
         return ParseResult::Garbage;
     }
@@ -61,7 +78,8 @@ ParseResult parseFrame(const uint8_t* data, std::size_t size, Frame& frame, std:
     frame.sequence = data[3];
     frame.command = data[4];
     frame.address = data[5];
-    frame.payload.assign(data + 6, data + 3 + body);
+    frame.connection = uint32_t(data[6]) | uint32_t(data[7]) << 8 | uint32_t(data[8]) << 16 | uint32_t(data[9]) << 24;
+    frame.payload.assign(data + kHeader, data + 3 + body);
     consumed = total;
     return ParseResult::Complete;
 }
@@ -163,10 +181,11 @@ bool Reader::raw(std::string& out, std::size_t size)
     return true;
 }
 
-Frame makeRequest(uint8_t sequence, uint8_t command, uint8_t address, std::string_view password,
-                  const Bytes& arguments)
+Frame makeRequest(uint32_t connection, uint8_t sequence, uint8_t command, uint8_t address,
+                  std::string_view password, const Bytes& arguments)
 {
     Frame f;
+    f.connection = connection;
     f.sequence = sequence;
     f.command = command;
     f.address = address;
@@ -180,6 +199,7 @@ Frame makeRequest(uint8_t sequence, uint8_t command, uint8_t address, std::strin
 Frame makeReply(const Frame& request, int8_t status, const Bytes& data)
 {
     Frame f;
+    f.connection = request.connection;
     f.sequence = request.sequence;
     f.command = uint8_t(request.command | kReplyFlag);
     f.address = request.address;

@@ -15,14 +15,15 @@ namespace brellix {
 using Bytes = std::vector<uint8_t>;
 
 inline constexpr uint8_t kStart = 0xA5;
-inline constexpr std::size_t kHeader = 6; // start, length (2), sequence, command, address
+inline constexpr std::size_t kHeader = 10; // start, length (2), sequence, command, address, connection (4)
+inline constexpr std::size_t kMinBody = kHeader - 3;
 inline constexpr std::size_t kMaxBody = 4096; // sequence .. end of payload
 inline constexpr std::size_t kMaxFrame = 3 + kMaxBody + 2;
 inline constexpr uint8_t kReplyFlag = 0x80;
 inline constexpr uint8_t kNetAddress = 0xFF; // "the controller at this endpoint"
 inline constexpr std::size_t kPasswordLength = 6;
 inline constexpr std::size_t kRecordLength = 22;
-inline constexpr std::size_t kRecordsPerFrame = 64;
+inline constexpr std::size_t kRecordsPerFrame = 180; // what fits one frame
 inline constexpr std::size_t kSettingBuffer = 2048; // longest setting text ReadSetting hands back
 
 enum Command : uint8_t {
@@ -60,16 +61,19 @@ enum Status : int8_t {
 // A decoded frame: requests carry the password and their arguments in `payload`,
 // replies their status byte and data.
 struct Frame {
+    // The connection the request belongs to (a random number of each opening);
+    // a reply carries its request's, so that it is never taken for another's.
+    uint32_t connection = 0;
     uint8_t sequence = 0;
     uint8_t command = 0;
     uint8_t address = 0;
     Bytes payload;
 };
 
-// CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF).
+// CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF), a byte at a time from a table.
 uint16_t crc16(const uint8_t* data, std::size_t size);
 
-// The bytes of one frame. The payload must not exceed kMaxBody - 3 bytes.
+// The bytes of one frame. The payload must not exceed kMaxBody - kMinBody bytes.
 Bytes encodeFrame(const Frame& frame);
 
 enum class ParseResult {
@@ -112,9 +116,9 @@ private:
 };
 
 // A request frame: the password (6 bytes, NUL-padded) followed by the arguments.
-Frame makeRequest(uint8_t sequence, uint8_t command, uint8_t address, std::string_view password,
+Frame makeRequest(uint32_t connection, uint8_t sequence, uint8_t command, uint8_t address, std::string_view password,
                   const Bytes& arguments);
-// A reply frame for `request`: its sequence and address, command | kReplyFlag, status, data.
+// A reply frame for `request`: its connection, sequence and address, command | kReplyFlag, status, data.
 Frame makeReply(const Frame& request, int8_t status, const Bytes& data = {});
 
 // The password a request carries, and the offset of its arguments.

@@ -17,14 +17,70 @@ int Exchange::transact(uint8_t command, uint8_t address, std::string_view passwo
                        Bytes& data)
 {
     data.clear();
-    if (m_broken)
+    if (!m_posted.empty() || !post(command, address, password, arguments))
+        return 0; // a reply still owed to a posted request would be taken for this one
+    return finish(data);
+}
+
+bool Exchange::post(uint8_t command, uint8_t address, std::string_view password, const Bytes& arguments)
+{
+    if (m_broken || m_posted.size() >= depth())
+        return false;
+    Posted p;
+    p.sent = makeRequest(m_connection, m_sequence++, command, address, password, arguments);
+    p.request = encodeFrame(p.sent);
+    if (m_posted.empty()) {
+        // Whatever waits now answers nothing of ours: late replies of an earlier request.
+        m_transport.discardInput();
+        m_stream.clear();
+        m_early.clear();
+    }
+    if (!send(p)) {
+        m_broken = true;
+        return false;
+    }
+    m_posted.push_back(std::move(p));
+    return true;
+}
+
+bool Exchange::send(Posted& posted)
+{
+    const int sendTime = int(posted.request.size() * m_transport.byteTimeMs());
+    if (!m_transport.send(posted.request.data(), posted.request.size(), sendTime + m_timing.replyMs))
+        return false;
+    posted.firstDeadline = monotonicMs() + sendTime + m_timing.replyMs;
+    return true;
+}
+
+bool Exchange::answers(const Frame& reply, const Frame& sent) const
+{
+    return reply.connection == sent.connection && reply.sequence == sent.sequence
+        && reply.command == (sent.command | kReplyFlag) && reply.address == sent.address && !reply.payload.empty();
+}
+
+int Exchange::finish(Bytes& data)
+{
+    data.clear();
+    if (m_posted.empty())
         return 0;
-    const Frame sent = makeRequest(m_sequence++, command, address, password, arguments);
-    const Bytes request = encodeFrame(sent);
+    Posted posted = std::move(m_posted.front());
+    m_posted.pop_front();
+    // A reply that came while the caller was busy is waiting to be read, however late it is taken.
+    posted.firstDeadline = std::max(posted.firstDeadline, monotonicMs());
     const int tries = 1 + std::max(0, m_timing.repeats);
     for (int i = 0; i < tries; ++i) {
+        if (i > 0) {
+            if (m_posted.empty()) {
+                m_transport.discardInput();
+                m_stream.clear();
+            }
+            if (!send(posted)) {
+                m_broken = true;
+                return 0;
+            }
+        }
         Frame reply;
-        switch (attempt(request, sent, reply)) {
+        switch (await(posted, reply)) {
         case Attempt::Reply:
             data.assign(reply.payload.begin() + 1, reply.payload.end());
             return int8_t(reply.payload[0]);
@@ -38,46 +94,60 @@ int Exchange::transact(uint8_t command, uint8_t address, std::string_view passwo
     return 0;
 }
 
-Exchange::Attempt Exchange::attempt(const Bytes& request, const Frame& sent, Frame& reply)
+Exchange::Attempt Exchange::await(Posted& posted, Frame& reply)
 {
-    m_transport.discardInput();
+    const auto early = m_early.find(posted.sent.sequence);
+    if (early != m_early.end()) {
+        const bool ours = answers(early->second, posted.sent);
+        if (ours)
+            reply = std::move(early->second);
+        m_early.erase(early);
+        if (ours)
+            return Attempt::Reply;
+    }
     const double byteTime = m_transport.byteTimeMs();
-    const int sendTime = int(request.size() * byteTime);
-    if (!m_transport.send(request.data(), request.size(), sendTime + m_timing.replyMs))
-        return Attempt::Broken;
-    const int64_t firstDeadline = monotonicMs() + sendTime + m_timing.replyMs;
     // However bytes trickle in, one attempt ends once a whole frame could have passed.
-    const int64_t cap = firstDeadline + int64_t(kMaxFrame * byteTime) + m_timing.byteMs;
+    const int64_t cap = posted.firstDeadline + int64_t(kMaxFrame * byteTime) + m_timing.byteMs;
 
-    Bytes buffer;
-    uint8_t chunk[4096];
+    uint8_t chunk[8192];
+    bool received = false;
     for (;;) {
+        // Frames already here first: ours, one of a later request (kept), or another's (dropped).
+        std::size_t at = 0;
+        bool found = false;
+        for (;;) {
+            std::size_t used = 0;
+            Frame frame;
+            const ParseResult r = parseFrame(m_stream.data() + at, m_stream.size() - at, frame, used);
+            if (r == ParseResult::NeedMore)
+                break;
+            at += used;
+            if (r == ParseResult::Garbage)
+                continue;
+            if (answers(frame, posted.sent)) {
+                reply = std::move(frame);
+                found = true;
+                break;
+            }
+            for (const Posted& later : m_posted)
+                if (answers(frame, later.sent))
+                    m_early[frame.sequence] = std::move(frame);
+        }
+        m_stream.erase(m_stream.begin(), m_stream.begin() + std::ptrdiff_t(at));
+        if (found)
+            return Attempt::Reply;
         const int64_t now = monotonicMs();
-        int64_t wait = buffer.empty() ? firstDeadline - now : std::min<int64_t>(m_timing.byteMs, cap - now);
-        if (wait <= 0)
-            return Attempt::NoReply;
+        int64_t wait = !received && m_stream.empty() ? posted.firstDeadline - now
+                                                     : std::min<int64_t>(m_timing.byteMs, cap - now);
+        if (wait < 0)
+            wait = 0; // past the limit: only what has already arrived still counts
         const int n = m_transport.receive(chunk, sizeof chunk, int(wait));
         if (n < 0)
             return Attempt::Broken;
         if (n == 0)
             return Attempt::NoReply; // silence, or a reply that stopped half-way
-        buffer.insert(buffer.end(), chunk, chunk + n);
-        for (;;) {
-            std::size_t used = 0;
-            Frame frame;
-            const ParseResult r = parseFrame(buffer.data(), buffer.size(), frame, used);
-            if (r == ParseResult::NeedMore)
-                break;
-            buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(used));
-            if (r == ParseResult::Garbage)
-                continue;
-            if (frame.sequence == sent.sequence && frame.command == (sent.command | kReplyFlag)
-                && frame.address == sent.address && !frame.payload.empty()) {
-                reply = std::move(frame);
-                return Attempt::Reply;
-            }
-            // A frame that answers something else: not ours, keep listening.
-        }
+        received = true;
+        m_stream.insert(m_stream.end(), chunk, chunk + n);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/com/registry.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaMethod>
 
@@ -130,6 +131,26 @@ void freeUnusedLibraries()
             ++it;
         }
     }
+}
+
+HRESULT registerServerFor(const QString& progId, const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty())
+        return CO_E_DLLNOTFOUND;
+    const Registry reg = Registry::load();
+    const Guid clsid = Guid::fromString(reg.value(progId + QStringLiteral("/CLSID")));
+    const QString named = reg.value(QStringLiteral("CLSID/") + guidText(clsid) + QStringLiteral("/InprocServer32"));
+    if (!clsid.isNull() && QFileInfo(named).canonicalFilePath() == wanted)
+        return S_OK;
+    Server server(wanted);
+    if (!server.load())
+        return CO_E_DLLNOTFOUND;
+    const HRESULT code = server.registerServer();
+    if (!succeeded(code))
+        return code;
+    // A library that registers another class under the name is not the one asked for.
+    return classFromProgId(progId).isNull() ? REGDB_E_CLASSNOTREG : S_OK;
 }
 
 EventSink::EventSink(QObject* source, const char* event, std::function<void()> handler)

@@ -44,6 +44,12 @@ std::unique_ptr<QObject> createObject(const QString& progId);
 // Asks every server loaded by createObject whether it can be unloaded and unloads those that can.
 void freeUnusedLibraries();
 
+// Makes the registry name the server library at `path` for `progId`: unless it
+// already names that very file, the library registers itself (DllRegisterServer).
+// S_OK when the class is registered to it; the server's code, or
+// CO_E_DLLNOTFOUND when the library cannot be loaded, otherwise.
+HRESULT registerServerFor(const QString& progId, const QString& path);
+
 // Runs a handler whenever an object raises an event (a signal without
 // arguments), the way a container's event sink is called. The sink is a child
 // of the source, so it never outlives it.

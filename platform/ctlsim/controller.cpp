@@ -1,6 +1,7 @@
 #include "platform/ctlsim/controller.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <algorithm>
 
 using namespace brellix;
@@ -14,6 +15,14 @@ bool isHex(const QString& s)
     return std::all_of(s.begin(), s.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
     });
+}
+
+// A card PIN as the registration sends it: 1 to 6 digits, or the filler "FFFFFF" for none.
+bool isPin(const std::string& pin)
+{
+    if (pin == "FFFFFF")
+        return true;
+    return !pin.empty() && pin.size() <= 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Expected length of each setting item's text; 0 for an item the controller does not have.
@@ -149,8 +158,30 @@ QByteArray Controller::swipe(uint32_t serial, int reader, int type)
     const QByteArray record = (QString::number(type % 10) + QString::number(std::clamp(reader, 0, 7))
                                + QStringLiteral("%1").arg(serial, 10, 10, QLatin1Char('0')).right(10) + stamp())
                                   .toLatin1();
-    records.push_back(record);
+    store22(record);
     return record;
+}
+
+bool Controller::store22(const QByteArray& record)
+{
+    if (record.size() != qsizetype(kRecordLength) || records.size() >= kMaxRecords)
+        return false;
+    if (!std::all_of(record.begin(), record.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return false;
+    records.push_back(record);
+    return true;
+}
+
+bool Controller::acknowledge(uint32_t storeId, uint32_t ack, bool& changed)
+{
+    if (storeId != store || uint64_t(ack) >= uint64_t(firstSerial) + records.size())
+        return false;
+    while (!records.empty() && firstSerial <= ack) {
+        records.pop_front();
+        ++firstSerial;
+        changed = true;
+    }
+    return true;
 }
 
 QByteArray Controller::event(const QString& tag, int digit)
@@ -159,7 +190,7 @@ QByteArray Controller::event(const QString& tag, int digit)
         = (QStringLiteral("9") + QString::number(std::clamp(digit, 0, 9)) + tag.left(10).leftJustified(10, u'!')
            + stamp())
               .toLatin1();
-    records.push_back(record);
+    store22(record);
     return record;
 }
 
@@ -167,13 +198,13 @@ void Controller::factoryReset()
 {
     settings.clear();
     cards.clear();
+    firstSerial += uint32_t(records.size()); // serial numbers go on counting
     records.clear();
     title.clear();
     messages.clear();
     alarm = false;
     std::fill(std::begin(doors), std::end(doors), 0);
     presentedCard = 0;
-    m_transfer = Transfer();
 }
 
 bool Controller::handle(const Frame& request, Bytes& reply, bool& changed)
@@ -182,8 +213,8 @@ bool Controller::handle(const Frame& request, Bytes& reply, bool& changed)
     if (mode == Mode::Silent)
         return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_last.valid && m_last.sequence == request.sequence && m_last.command == request.command
-        && m_last.payload == request.payload && now - m_last.atMs < 3000) {
+    if (m_last.valid && m_last.connection == request.connection && m_last.sequence == request.sequence
+        && m_last.command == request.command && m_last.payload == request.payload && now - m_last.atMs < 3000) {
         reply = m_last.reply; // a repeat: the first one was done, its answer went astray
     } else {
         Bytes data;
@@ -202,7 +233,7 @@ bool Controller::handle(const Frame& request, Bytes& reply, bool& changed)
         if (status != StatusDone)
             data.clear();
         reply = encodeFrame(makeReply(request, status, data));
-        m_last = { true, request.sequence, request.command, request.payload, reply, now };
+        m_last = { true, request.connection, request.sequence, request.command, request.payload, reply, now };
     }
     if (mode == Mode::Garble && reply.size() > 6)
         reply[reply.size() / 2] ^= 0x5A;
@@ -324,7 +355,7 @@ int8_t Controller::dispatch(const Frame& request, Bytes& data, bool& changed)
         if (!in.u32(c.serial) || !in.u8(g[0]) || !in.u8(g[1]) || !in.u8(g[2]) || !in.u8(g[3]) || !in.text(pin)
             || !in.text(limit) || !in.text(name) || !in.text(no))
             return StatusBadArgument;
-        if (pin.size() != 6 || limit.size() != 6 || !isHex(latin(limit)) || name.size() > 64 || no.size() > 32)
+        if (!isPin(pin) || limit.size() != 6 || !isHex(latin(limit)) || name.size() > 64 || no.size() > 32)
             return StatusBadArgument;
         for (int i = 0; i < 4; ++i) {
             if (!(g[i] <= 15 || g[i] == 88 || g[i] == 99))
@@ -366,33 +397,36 @@ int8_t Controller::dispatch(const Frame& request, Bytes& data, bool& changed)
         uint8_t kind = 0;
         if (!in.u8(kind) || kind != 0)
             return StatusBadArgument;
-        m_transfer = { true, uint32_t(records.size()), 0 };
-        out.u32(m_transfer.count);
+        // An acknowledgement the host could not have confirmed last time comes first;
+        // one for another store is ignored.
+        uint32_t storeId = 0, ack = 0;
+        if (in.left() > 0 && (!in.u32(storeId) || !in.u32(ack)))
+            return StatusBadArgument;
+        if (storeId != 0)
+            acknowledge(storeId, ack, changed);
+        out.u32(uint32_t(records.size())).u32(store).u32(firstSerial);
         break;
     }
     case CmdReadRecords:
     case CmdEndTransfer: {
-        uint32_t consumed = 0;
+        // Records up to `ack` are on the host's disk and leave the store, no
+        // earlier; the reply holds the records from serial `from` on.
+        uint32_t storeId = 0, ack = 0, from = 0;
         uint8_t most = 0;
-        if (!in.u32(consumed) || !m_transfer.open || consumed > m_transfer.count || consumed < m_transfer.acked)
+        if (!in.u32(storeId) || !in.u32(ack))
             return StatusBadArgument;
-        // Records the host has taken are gone from the store; the rest stay for the next transfer.
-        for (uint32_t i = m_transfer.acked; i < consumed && !records.empty(); ++i)
-            records.pop_front();
-        if (consumed > m_transfer.acked)
-            changed = true;
-        m_transfer.acked = consumed;
-        if (request.command == CmdEndTransfer) {
-            m_transfer = Transfer();
+        if (request.command == CmdReadRecords && (!in.u32(from) || !in.u8(most)))
+            return StatusBadArgument;
+        if (!acknowledge(storeId, ack, changed))
+            return StatusBadArgument;
+        if (request.command == CmdEndTransfer)
             return StatusDone;
-        }
-        if (!in.u8(most))
-            return StatusBadArgument;
-        const std::size_t n = std::min<std::size_t>(
-            { std::size_t(most), kRecordsPerFrame, std::size_t(m_transfer.count - consumed), records.size() });
-        out.u8(uint8_t(n));
+        const uint32_t first = std::max(from, firstSerial);
+        const std::size_t skip = std::min<std::size_t>(first - firstSerial, records.size());
+        const std::size_t n = std::min<std::size_t>({ std::size_t(most), kRecordsPerFrame, records.size() - skip });
+        out.u32(first).u8(uint8_t(n));
         for (std::size_t i = 0; i < n; ++i)
-            out.raw(std::string_view(records[i].constData(), kRecordLength));
+            out.raw(std::string_view(records[skip + i].constData(), kRecordLength));
         break;
     }
     default:
@@ -425,6 +459,8 @@ QJsonObject Controller::toJson() const
     for (const QByteArray& r : records)
         recordList.append(QString::fromLatin1(r));
     o.insert(QStringLiteral("records"), recordList);
+    o.insert(QStringLiteral("firstSerial"), qint64(firstSerial));
+    o.insert(QStringLiteral("store"), qint64(store));
     o.insert(QStringLiteral("clockOffsetMs"), clockOffsetMs);
     o.insert(QStringLiteral("clockSetAtMs"), clockSetAtMs);
     o.insert(QStringLiteral("title"), QString::fromLatin1(title.toHex()));
@@ -462,8 +498,21 @@ void Controller::fromJson(const QJsonObject& o)
         cards[c.serial] = c;
     }
     records.clear();
+    // A state file is outside input: a record of any other length or with other
+    // characters than printable ASCII is left out, so nothing else goes on the wire.
+    int dropped = 0;
     for (const QJsonValue& v : o.value(QStringLiteral("records")).toArray())
-        records.push_back(v.toString().toLatin1());
+        if (!store22(v.toString().toLatin1()))
+            ++dropped;
+    if (dropped > 0)
+        qWarning("ctlsim: %d stored records of controller %s are not records of 22 characters and were left out",
+                 dropped, qPrintable(number));
+    const qint64 first = o.value(QStringLiteral("firstSerial")).toInteger(1);
+    firstSerial = first >= 1 && first <= 0x7FFFFFFF ? uint32_t(first) : 1;
+    const qint64 storeId = o.value(QStringLiteral("store")).toInteger(0);
+    store = storeId > 0 && storeId <= 0xFFFFFFFFLL ? uint32_t(storeId) : 0;
+    if (store == 0)
+        store = QRandomGenerator::global()->bounded(1u, 0xFFFFFFFFu);
     clockOffsetMs = o.value(QStringLiteral("clockOffsetMs")).toInteger();
     clockSetAtMs = o.value(QStringLiteral("clockSetAtMs")).toInteger();
     title = QByteArray::fromHex(o.value(QStringLiteral("title")).toString().toLatin1());

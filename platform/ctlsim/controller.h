@@ -46,7 +46,12 @@ public:
 
     QMap<int, QString> settings; // by SetType, door records at 65 to 68
     std::map<uint32_t, Card> cards;
-    std::deque<QByteArray> records; // the record store, oldest first
+    std::deque<QByteArray> records; // the record store, oldest first, 22 characters each
+    // Every record gets the next serial number when it is stored; the oldest one
+    // held has `firstSerial`, the others follow without a gap. `store` names this
+    // record store, so that an acknowledgement meant for another is never applied.
+    uint32_t firstSerial = 1;
+    uint32_t store = 0;
     qint64 clockOffsetMs = 0; // controller clock minus host clock when it was set
     qint64 clockSetAtMs = 0; // host time (ms since epoch) when it was set
     QByteArray title;
@@ -76,7 +81,12 @@ public:
     // list unless `type` is given. Returns the 22-character record.
     QByteArray swipe(uint32_t serial, int reader, int type = -1);
     QByteArray event(const QString& tag, int digit);
+    // Stores a record of 22 ASCII characters; false for anything else or when the store is full.
+    bool store22(const QByteArray& record);
     void factoryReset();
+
+    // The most records a controller holds; further ones are not stored.
+    static constexpr std::size_t kMaxRecords = 1000000;
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject& o);
@@ -85,15 +95,15 @@ private:
     int8_t dispatch(const brellix::Frame& request, brellix::Bytes& data, bool& changed);
     QString stamp() const; // yymmddhhmm of the clock
     int dailyDriftSeconds() const;
+    // Removes the records up to serial `ack` of store `storeId`; false when the
+    // store is another or `ack` names a record not yet stored.
+    bool acknowledge(uint32_t storeId, uint32_t ack, bool& changed);
 
-    struct Transfer {
-        bool open = false;
-        uint32_t count = 0;
-        uint32_t acked = 0;
-    } m_transfer;
-    // The last request and its reply, to answer a repeat without doing it twice.
+    // The last request and its reply, to answer a repeat of it on the same
+    // connection without doing it twice.
     struct Last {
         bool valid = false;
+        uint32_t connection = 0;
         uint8_t sequence = 0;
         uint8_t command = 0;
         brellix::Bytes payload;

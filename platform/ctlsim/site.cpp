@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +30,9 @@ bool isLoopbackIp(const QString& ip)
     QHostAddress a;
     return a.setAddress(ip) && a.protocol() == QAbstractSocket::IPv4Protocol && (a.toIPv4Address() >> 24) == 127;
 }
+
+// The most records one `fill` stores.
+constexpr std::size_t kMaxFill = 100000;
 
 void setError(QString* error, const QString& text)
 {
@@ -96,7 +101,17 @@ bool Site::start(const Options& options, QString* error)
         return false;
 
     m_controlServer = new QLocalServer(this);
-    QLocalServer::removeServer(m_options.controlPath);
+    // A socket left by an earlier run is taken over; any other file is not ours to remove.
+    struct stat st {};
+    const QByteArray controlPath = QFile::encodeName(m_options.controlPath);
+    if (::lstat(controlPath.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            setError(error, QStringLiteral("control channel %1: a file that is not a socket is in the way")
+                                .arg(m_options.controlPath));
+            return false;
+        }
+        QLocalServer::removeServer(m_options.controlPath);
+    }
     if (!m_controlServer->listen(m_options.controlPath)) {
         setError(error, QStringLiteral("control channel %1: %2").arg(m_options.controlPath, m_controlServer->errorString()));
         return false;
@@ -172,6 +187,8 @@ bool Site::loadSite(QString* error)
         QFile state(QDir(m_options.stateDir).filePath(c->number + QStringLiteral(".json")));
         if (state.open(QIODevice::ReadOnly))
             c->fromJson(QJsonDocument::fromJson(state.readAll()).object());
+        if (c->store == 0)
+            c->store = QRandomGenerator::global()->bounded(1u, 0xFFFFFFFFu);
         m_controllers.push_back(std::move(c));
     }
     return true;
@@ -275,6 +292,7 @@ bool Site::listen(Controller* c, QString* error)
                     [c](uint8_t address) { return address == kNetAddress || address == c->address() ? c : nullptr; },
                     [s](const Bytes& reply) {
                         s->write(reinterpret_cast<const char*>(reply.data()), qsizetype(reply.size()));
+                        s->flush(); // on the wire now, not at the next turn of the event loop
                     });
             });
         }
@@ -397,12 +415,15 @@ QByteArray Site::control(const QByteArray& line)
     } else if (cmd == QLatin1String("event")) {
         answer = "ok " + c->event(arg(2), arg(3, QStringLiteral("0")).toInt());
     } else if (cmd == QLatin1String("record")) {
-        const QByteArray record = arg(2).toLatin1();
-        if (record.size() != qsizetype(kRecordLength))
-            return "error: a record has 22 characters";
-        c->records.push_back(record);
+        if (!c->store22(arg(2).toLatin1()))
+            return c->records.size() >= Controller::kMaxRecords ? "error: the record store is full"
+                                                                 : "error: a record has 22 printable characters";
     } else if (cmd == QLatin1String("fill")) {
-        const int count = arg(2).toInt();
+        const int count = arg(2).toInt(&ok);
+        if (!ok || count < 0 || std::size_t(count) > kMaxFill)
+            return "error: fill 0 to " + QByteArray::number(qulonglong(kMaxFill)) + " records";
+        if (c->records.size() + std::size_t(count) > Controller::kMaxRecords)
+            return "error: the record store is full";
         for (int i = 0; i < count; ++i)
             c->swipe(uint32_t(1000000 + i), i % 8, 0);
     } else if (cmd == QLatin1String("reset")) {

@@ -28,17 +28,30 @@ QString decode(const QByteArray& bytes, CodePage cp)
     return dec.decode(bytes);
 }
 
+namespace {
+
+// The length in UTF-16 units and the byte width of the character at `i`.
+struct CharAt {
+    int units;
+    int width;
+};
+CharAt charAt(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return { 2, 2 };
+    return { 1, c.unicode() < 0x80 ? 1 : 2 };
+}
+
+} // namespace
+
 int byteWidth(const QString& text)
 {
     int w = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            w += 2;
-            ++i;
-        } else {
-            w += c.unicode() < 0x80 ? 1 : 2;
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const CharAt c = charAt(text, i);
+        w += c.width;
+        i += c.units;
     }
     return w;
 }
@@ -47,17 +60,52 @@ QString cutBytes(const QString& text, int bytes)
 {
     int w = 0;
     qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const int cw = c.unicode() < 0x80 ? 1 : 2;
-        if (w + cw > bytes)
+    while (i < text.size()) {
+        const CharAt c = charAt(text, i);
+        if (w + c.width > bytes)
             break;
-        w += cw;
-        if (pair)
-            ++i;
+        w += c.width;
+        i += c.units;
     }
     return text.left(i);
+}
+
+QString midBytes(const QString& text, int start, int length)
+{
+    QString out;
+    int at = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const CharAt c = charAt(text, i);
+        if (at >= start && (length < 0 || at + c.width <= start + length))
+            out += QStringView(text).mid(i, c.units);
+        at += c.width;
+        i += c.units;
+    }
+    return out;
+}
+
+QString lastBytes(const QString& text, int length)
+{
+    return midBytes(text, qMax(0, byteWidth(text) - length));
+}
+
+QString firstUnencodable(const QString& text, CodePage cp)
+{
+    QStringEncoder enc(codecName(cp));
+    if (!enc.isValid())
+        return QString();
+    for (qsizetype i = 0; i < text.size();) {
+        const CharAt c = charAt(text, i);
+        const QStringView one = QStringView(text).mid(i, c.units);
+        if (one.at(0).unicode() >= 0x80) {
+            const QByteArray bytes = enc.encode(one);
+            // The platform's conversion puts '?' for what the code page lacks.
+            if (bytes == "?" || enc.hasError())
+                return one.toString();
+        }
+        i += c.units;
+    }
+    return QString();
 }
 
 QString padBytes(const QString& text, int bytes)

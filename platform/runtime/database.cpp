@@ -645,6 +645,37 @@ bool Database::pack(const QString& table, EngineError* error)
     return true;
 }
 
+bool Database::copyRows(const QString& table, const QString& fromSchema, const QString& toSchema, EngineError* error)
+{
+    const QStringList from = existingColumns(fromSchema, table);
+    const QStringList to = existingColumns(toSchema, table);
+    QStringList quoted;
+    for (const QString& c : from) {
+        if (to.contains(c))
+            quoted << q(c);
+    }
+    if (quoted.isEmpty()) {
+        if (error) {
+            error->number = ERR_OTHER;
+            error->text = QStringLiteral("no table %1 in %2").arg(table, fromSchema);
+        }
+        return false;
+    }
+    const QString cols = quoted.join(QStringLiteral(", "));
+    QSqlQuery query(db());
+    // Live rows first: with no marks yet, the insert trigger leaves their numbers as they are.
+    if (!run(query, QStringLiteral("INSERT INTO %1.%2(rowid, %3) SELECT rowid, %3 FROM %4.%2").arg(q(toSchema), q(table), cols, q(fromSchema)),
+             {}, error))
+        return false;
+    const QString shadow = shadowName(table);
+    if (tableExists(fromSchema, shadow) && tableExists(toSchema, shadow)
+        && !run(query, QStringLiteral("INSERT INTO %1.%2(\"_recno\", %3) SELECT \"_recno\", %3 FROM %4.%2")
+                           .arg(q(toSchema), q(shadow), cols, q(fromSchema)),
+                {}, error))
+        return false;
+    return true;
+}
+
 bool Database::reindex(const QString& table)
 {
     return runPlain(QStringLiteral("REINDEX %1").arg(qualified(table)));

@@ -117,6 +117,12 @@ public:
     static QString qualified(const QString& table);
     static QString schemaOf(const QString& table);
 
+    // Copies every row of a table, record numbers and deletion marks as they
+    // stand, from its copy in one schema into the empty same-named table of
+    // another (both laid out from the table's declaration), within the caller's
+    // transaction: an archive's way in and out of the database.
+    static bool copyRows(const QString& table, const QString& fromSchema, const QString& toSchema,
+                         EngineError* error = nullptr);
     // Removes the marked rows for good and renumbers the rest 1..n in stored order.
     static bool pack(const QString& table, EngineError* error = nullptr);
     static bool reindex(const QString& table);

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
 
 #include <QFile>
 #include <QList>
@@ -114,8 +115,32 @@ int getPrivStr(const QString& section, const QString& key, const QString& def, Q
     return int(copied.size());
 }
 
+bool iniAcceptable(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            return false;
+    return true;
+}
+
+QString iniRefusedMessage()
+{
+    return QStringLiteral("輸入的內容含有換行或空字元﹐不能寫入設定檔﹗");
+}
+
+bool iniCheck(const QString& text)
+{
+    if (iniAcceptable(text))
+        return true;
+    prompter().beep();
+    prompter().messageBox(iniRefusedMessage(), MB_OK | MB_ICONEXCLAMATION, QStringLiteral("提示"));
+    return false;
+}
+
 bool writePrivStr(const QString& section, const QString& key, const QString& value, const QString& path)
 {
+    if (!iniAcceptable(section) || !iniAcceptable(key) || !iniAcceptable(value))
+        return false;
     bool crlf = true;
     QList<QByteArray> lines = readLines(path, &crlf);
     const QByteArray wantSection = encode(section);

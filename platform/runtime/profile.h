@@ -18,10 +18,22 @@ QString iniPath();
 int getPrivStr(const QString& section, const QString& key, const QString& def, QByteArray& buffer,
                int size, const QString& path);
 
+// True when `text` may stand in the file as a section, key or value: it holds
+// no line break (CR or LF) and no NUL, which would end its line early and let
+// the rest be read as further keys or sections.
+bool iniAcceptable(const QString& text);
+// What a screen tells the operator when it refuses a text that is not acceptable.
+QString iniRefusedMessage();
+// For the screens that write what the operator typed or picked: true when
+// `text` is acceptable; otherwise beeps, shows iniRefusedMessage() (exclamation
+// icon, title "提示") and gives false.
+bool iniCheck(const QString& text);
+
 // Private-profile writing: replaces the key's line, or adds the key at the end of
 // its section, or adds the section at the end of the file, keeping every other
-// line as it was. Creates the file when it is missing. False when the file
-// could not be written.
+// line as it was. Creates the file when it is missing. False, with the file
+// unchanged, when the section, key or value is not acceptable (iniAcceptable)
+// or the file could not be written.
 bool writePrivStr(const QString& section, const QString& key, const QString& value, const QString& path);
 
 // How the screens read a key: a buffer of `readSize` blanks and a NUL, size

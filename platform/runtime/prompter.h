@@ -44,7 +44,8 @@ public:
     virtual void waitWindow(const QString& text, double seconds) = 0;
     // A file to open; empty when cancelled. `filter` as "文本文件 (*.txt)".
     virtual QString getFile(const QString& caption, const QString& filter, const QString& folder) = 0;
-    // A file name to save under; empty when cancelled.
+    // A file name to save under; empty when cancelled. It asks nothing about a
+    // file that exists: the caller decides what to ask.
     virtual QString putFile(const QString& caption, const QString& fileName, const QString& filter) = 0;
     // A folder; empty when cancelled.
     virtual QString getDir(const QString& caption, const QString& folder) = 0;

@@ -117,6 +117,8 @@ QString iniProtected(const QString& section, const QString& key, int readSize)
 
 bool iniWriteProtected(const QString& section, const QString& key, const QString& plain, const QString& path)
 {
+    if (!iniAcceptable(plain))
+        return false; // the sealed form would hide it, but no reader could make use of such a value
     const QString sealed = protectText(plain);
     if (!plain.isEmpty() && sealed.isEmpty())
         return false;

@@ -1,55 +1,20 @@
 #include "platform/spreadsheet/xlsworkbook.h"
 
 #include "platform/runtime/codepage.h"
+#include "platform/runtime/savefile.h"
 
-#include <QSaveFile>
+#include <QStringEncoder>
 #include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <limits>
 
 namespace spreadsheet {
 
 namespace {
 
-// Little-endian record writer.
-class Out {
-public:
-    QByteArray data;
-    void u8(int v) { data.append(char(v & 0xFF)); }
-    void u16(int v)
-    {
-        u8(v);
-        u8(v >> 8);
-    }
-    void u32(quint32 v)
-    {
-        u16(int(v & 0xFFFF));
-        u16(int(v >> 16));
-    }
-    void f64(double v)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        u32(quint32(bits & 0xFFFFFFFFu));
-        u32(quint32(bits >> 32));
-    }
-    void bytes(const QByteArray& b) { data.append(b); }
-    void record(int type, const QByteArray& body)
-    {
-        u16(type);
-        u16(int(body.size()));
-        bytes(body);
-    }
-};
-
-QByteArray body(const std::function<void(Out&)>& fill)
-{
-    Out o;
-    fill(o);
-    return o.data;
-}
-
+// BIFF5 record types.
 constexpr int kBof = 0x0809;
 constexpr int kEof = 0x000A;
 constexpr int kCodepage = 0x0042;
@@ -65,260 +30,761 @@ constexpr int kWindow2 = 0x023E;
 
 constexpr int kGeneralXf = 15; // the first cell format after the 15 style formats
 constexpr int kDateXf = 16;
+constexpr int kMaxTextBytes = 255;
 
-QByteArray bof(int type)
-{
-    return body([&](Out& o) {
-        o.u16(0x0500); // BIFF5
-        o.u16(type);
-        o.u16(0x0DBB);
-        o.u16(0x07CC);
-    });
-}
+// Sizes of the records every worksheet has, header included.
+constexpr qint64 kBofSize = 4 + 8;
+constexpr qint64 kDimensionsSize = 4 + 10;
+constexpr qint64 kColinfoSize = 4 + 12;
+constexpr qint64 kWindow2Size = 4 + 10;
+constexpr qint64 kEofSize = 4;
+constexpr qint64 kLabelHead = 4 + 8; // before the text bytes
+constexpr qint64 kNumberSize = 4 + 14;
 
-QByteArray xf(int font, int format, bool style)
-{
-    return body([&](Out& o) {
-        o.u16(font);
-        o.u16(format);
-        o.u16(style ? 0xFFF5 : 0x0001);
-        o.u16(0x0020); // bottom aligned
-        o.u32(0x000020C0); // no pattern, default colours
-        o.u32(0x00000000); // no borders
-    });
-}
-
-// The workbook stream ("Book").
-QByteArray bookStream(const QMap<QPair<int, int>, QVariant>& cells, const QMap<int, int>& widths, const QString& name)
-{
-    Out g;
-    g.record(kBof, bof(0x0005));
-    g.record(kCodepage, body([](Out& o) { o.u16(950); }));
-    g.record(kWindow1, body([](Out& o) {
-        o.u16(0);
-        o.u16(0);
-        o.u16(0x3000);
-        o.u16(0x2000);
-        o.u16(0x0038);
-        o.u16(0);
-        o.u16(0);
-        o.u16(1);
-        o.u16(0x0258);
-    }));
-    const QByteArray fontName = "Arial";
-    for (int i = 0; i < 4; ++i) {
-        g.record(kFont, body([&](Out& o) {
-            o.u16(200);
-            o.u16(0);
-            o.u16(0x7FFF);
-            o.u16(400);
-            o.u16(0);
-            o.u8(0);
-            o.u8(0);
-            o.u8(136); // Big5 character set
-            o.u8(0);
-            o.u8(int(fontName.size()));
-            o.bytes(fontName);
-        }));
-    }
-    for (int i = 0; i < 15; ++i)
-        g.record(kXf, xf(0, 0, true));
-    g.record(kXf, xf(0, 0, false)); // general
-    g.record(kXf, xf(0, 14, false)); // date, built-in format 14
-    const QByteArray sheetName = rt::encode(name).left(31);
-    const qsizetype boundsheetAt = g.data.size();
-    g.record(kBoundsheet, body([&](Out& o) {
-        o.u32(0); // patched below
-        o.u8(0);
-        o.u8(0);
-        o.u8(int(sheetName.size()));
-        o.bytes(sheetName);
-    }));
-    g.record(kEof, {});
-
-    const quint32 sheetAt = quint32(g.data.size());
-    qToLittleEndian<quint32>(sheetAt, g.data.data() + boundsheetAt + 4);
-
-    int lastRow = -1;
-    int lastCol = -1;
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-        lastRow = std::max(lastRow, it.key().first);
-        lastCol = std::max(lastCol, it.key().second);
-    }
-    Out s;
-    s.record(kBof, bof(0x0010));
-    s.record(kDimensions, body([&](Out& o) {
-        o.u16(0);
-        o.u16(lastRow + 1);
-        o.u16(0);
-        o.u16(lastCol + 1);
-        o.u16(0);
-    }));
-    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
-        s.record(kColinfo, body([&](Out& o) {
-            o.u16(it.key());
-            o.u16(it.key());
-            o.u16(std::clamp(it.value(), 0, 255) * 256);
-            o.u16(kGeneralXf);
-            o.u16(0);
-            o.u16(0);
-        }));
-    }
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-        const int row = it.key().first;
-        const int col = it.key().second;
-        const QVariant& v = it.value();
-        if (v.typeId() == QMetaType::QString) {
-            const QByteArray text = rt::cutRawBytes(rt::encode(v.toString()), 255);
-            s.record(kLabel, body([&](Out& o) {
-                o.u16(row);
-                o.u16(col);
-                o.u16(kGeneralXf);
-                o.u16(int(text.size()));
-                o.bytes(text);
-            }));
-        } else {
-            const bool date = v.typeId() == QMetaType::QDate;
-            const double number = date ? double(QDate(1899, 12, 30).daysTo(v.toDate())) : v.toDouble();
-            s.record(kNumber, body([&](Out& o) {
-                o.u16(row);
-                o.u16(col);
-                o.u16(date ? kDateXf : kGeneralXf);
-                o.f64(number);
-            }));
-        }
-    }
-    s.record(kWindow2, body([](Out& o) {
-        o.u16(0x06B6);
-        o.u16(0);
-        o.u16(0);
-        o.u32(0x40);
-    }));
-    s.record(kEof, {});
-    QByteArray stream = g.data + s.data;
-    // Streams below 4096 bytes would belong in the mini stream; padding keeps
-    // the whole workbook in ordinary sectors.
-    if (stream.size() < 4096)
-        stream.append(QByteArray(4096 - stream.size(), '\0'));
-    return stream;
-}
-
+// The compound document.
 constexpr quint32 kFree = 0xFFFFFFFFu;
 constexpr quint32 kEndOfChain = 0xFFFFFFFEu;
 constexpr quint32 kFatSector = 0xFFFFFFFDu;
+constexpr quint32 kDifatSector = 0xFFFFFFFCu;
 constexpr quint32 kNoStream = 0xFFFFFFFFu;
-constexpr int kSector = 512;
+constexpr qint64 kSector = 512;
+constexpr qint64 kIdsPerSector = kSector / 4;
+constexpr int kHeaderFatIds = 109;
+// A stream below this size would belong in the mini stream; padding keeps the
+// whole workbook in ordinary sectors.
+constexpr qint64 kMiniCutoff = 4096;
+// Readers keep offsets and sizes in signed 32 bits; nothing larger is written.
+constexpr qint64 kMaxFileSize = std::numeric_limits<qint32>::max();
 
-QByteArray dirEntry(const QString& name, int type, quint32 child, quint32 start, quint32 size)
+inline void put16(char* p, int v)
 {
-    Out o;
-    QByteArray n(64, '\0');
+    qToLittleEndian<quint16>(quint16(v), p);
+}
+
+// Little-endian record bytes, gathered in a buffer of its own and handed to the
+// sink a piece at a time.
+template <class Sink>
+class Emitter {
+public:
+    explicit Emitter(Sink& sink)
+        : m_sink(sink)
+        , m_store(new char[kSize])
+        , m_buf(m_store.get())
+    {
+    }
+    void u8(int v)
+    {
+        room(1);
+        m_buf[m_used++] = char(v & 0xFF);
+    }
+    void u16(int v)
+    {
+        room(2);
+        put16(m_buf + m_used, v);
+        m_used += 2;
+    }
+    void u32(quint32 v)
+    {
+        room(4);
+        qToLittleEndian<quint32>(v, m_buf + m_used);
+        m_used += 4;
+    }
+    void header(int type, int size)
+    {
+        u16(type);
+        u16(size);
+    }
+    void bytes(const char* data, qsizetype size)
+    {
+        if (size > kSize - m_used)
+            flush();
+        if (size > kSize) {
+            m_ok = m_ok && m_sink.write(data, size);
+            return;
+        }
+        std::memcpy(m_buf + m_used, data, size_t(size));
+        m_used += size;
+    }
+    void zeros(qint64 count)
+    {
+        while (count > 0) {
+            room(1);
+            const qint64 n = std::min<qint64>(count, kSize - m_used);
+            std::memset(m_buf + m_used, 0, size_t(n));
+            m_used += n;
+            count -= n;
+        }
+    }
+    // A cell record as stored, with the row it has on this worksheet.
+    void cell(const char* record, int size, int row)
+    {
+        if (size > kSize - m_used)
+            flush();
+        std::memcpy(m_buf + m_used, record, size_t(size));
+        put16(m_buf + m_used + 4, row);
+        m_used += size;
+    }
+    bool flush()
+    {
+        if (m_used > 0)
+            m_ok = m_ok && m_sink.write(m_buf, m_used);
+        m_used = 0;
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kSize = 256 * 1024;
+    void room(qsizetype n)
+    {
+        if (n > kSize - m_used)
+            flush();
+    }
+    Sink& m_sink;
+    std::unique_ptr<char[]> m_store;
+    char* m_buf;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+struct ByteSink {
+    QByteArray& out;
+    bool write(const char* data, qsizetype size)
+    {
+        out.append(data, size);
+        return true;
+    }
+};
+
+struct FileSink {
+    rt::WholeFile& file;
+    bool write(const char* data, qsizetype size) { return file.write(data, size); }
+};
+
+void bof(Emitter<ByteSink>& o, int type)
+{
+    o.header(kBof, 8);
+    o.u16(0x0500); // BIFF5
+    o.u16(type);
+    o.u16(0x0DBB);
+    o.u16(0x07CC);
+}
+
+void xf(Emitter<ByteSink>& o, int font, int format, bool style)
+{
+    o.header(kXf, 16);
+    o.u16(font);
+    o.u16(format);
+    o.u16(style ? 0xFFF5 : 0x0001);
+    o.u16(0x0020); // bottom aligned
+    o.u32(0x000020C0); // no pattern, default colours
+    o.u32(0x00000000); // no borders
+}
+
+// The workbook globals up to their EOF, with the stream offset of each
+// worksheet's BOF in its BOUNDSHEET record.
+QByteArray globals(const QList<QByteArray>& sheetNames, const QList<quint32>& sheetOffsets, rt::CodePage cp)
+{
+    const bool gbk = cp == rt::CodePage::Gbk;
+    QByteArray out;
+    ByteSink sink { out };
+    Emitter<ByteSink> g(sink);
+    bof(g, 0x0005);
+    g.header(kCodepage, 2);
+    g.u16(gbk ? 936 : 950);
+    g.header(kWindow1, 18);
+    for (int v : { 0, 0, 0x3000, 0x2000, 0x0038, 0, 0, 1, 0x0258 })
+        g.u16(v);
+    const QByteArray fontName = "Arial";
+    for (int i = 0; i < 4; ++i) {
+        g.header(kFont, int(15 + fontName.size()));
+        g.u16(200);
+        g.u16(0);
+        g.u16(0x7FFF);
+        g.u16(400);
+        g.u16(0);
+        g.u8(0);
+        g.u8(0);
+        g.u8(gbk ? 134 : 136); // GB2312 or Big5 character set
+        g.u8(0);
+        g.u8(int(fontName.size()));
+        g.bytes(fontName.constData(), fontName.size());
+    }
+    for (int i = 0; i < 15; ++i)
+        xf(g, 0, 0, true);
+    xf(g, 0, 0, false); // general
+    xf(g, 0, 14, false); // date, built-in format 14
+    for (int i = 0; i < sheetNames.size(); ++i) {
+        const QByteArray& name = sheetNames.at(i);
+        g.header(kBoundsheet, int(7 + name.size()));
+        g.u32(sheetOffsets.value(i));
+        g.u8(0); // visible worksheet
+        g.u8(0);
+        g.u8(int(name.size()));
+        g.bytes(name.constData(), name.size());
+    }
+    g.header(kEof, 0);
+    g.flush();
+    return out;
+}
+
+// Where the sectors of the compound document go: the stream, one directory
+// sector, the allocation table, and the extension sectors that list the table's
+// sectors beyond the 109 the header holds.
+struct Layout {
+    qint64 streamSectors = 0;
+    qint64 fatSectors = 0;
+    qint64 difatSectors = 0;
+    qint64 dirSector() const { return streamSectors; }
+    qint64 firstFat() const { return streamSectors + 1; }
+    qint64 firstDifat() const { return firstFat() + fatSectors; }
+    qint64 sectors() const { return firstDifat() + difatSectors; }
+    qint64 fileSize() const { return kSector * (1 + sectors()); }
+};
+
+Layout layoutFor(qint64 streamSize)
+{
+    Layout l;
+    l.streamSectors = (streamSize + kSector - 1) / kSector;
+    l.fatSectors = 1;
+    for (;;) {
+        const qint64 beyond = l.fatSectors - kHeaderFatIds; // table sectors the header cannot list
+        l.difatSectors = beyond > 0 ? (beyond + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
+        if (l.fatSectors * kIdsPerSector >= l.sectors())
+            return l;
+        ++l.fatSectors;
+    }
+}
+
+template <class Sink>
+void dirEntry(Emitter<Sink>& o, const QString& name, int type, quint32 child, quint32 start, quint32 size)
+{
+    char n[64] = {};
     for (int i = 0; i < name.size() && i < 31; ++i)
-        qToLittleEndian<quint16>(name.at(i).unicode(), n.data() + 2 * i);
-    o.bytes(n);
+        qToLittleEndian<quint16>(name.at(i).unicode(), n + 2 * i);
+    o.bytes(n, 64);
     o.u16(name.isEmpty() ? 0 : int(2 * (name.size() + 1)));
     o.u8(type);
     o.u8(type == 0 ? 0 : 1); // black
     o.u32(kNoStream);
     o.u32(kNoStream);
     o.u32(child);
-    o.bytes(QByteArray(16, '\0'));
-    o.u32(0);
-    o.bytes(QByteArray(16, '\0'));
+    o.zeros(16 + 4 + 16);
     o.u32(start);
     o.u32(size);
     o.u32(0);
-    return o.data;
 }
 
-// A compound document holding one stream.
-QByteArray compoundFile(const QString& streamName, const QByteArray& stream)
+template <class Sink>
+void compoundHeader(Emitter<Sink>& o, const Layout& l)
 {
-    const int streamSectors = int((stream.size() + kSector - 1) / kSector);
-    int fatSectors = 1;
-    while (fatSectors * (kSector / 4) < streamSectors + 1 + fatSectors)
-        ++fatSectors;
-    const int dirSector = streamSectors;
-    const int firstFat = streamSectors + 1;
+    static const char magic[] = { char(0xD0), char(0xCF), 0x11, char(0xE0), char(0xA1), char(0xB1), 0x1A, char(0xE1) };
+    o.bytes(magic, 8);
+    o.zeros(16);
+    o.u16(0x003E);
+    o.u16(0x0003);
+    o.u16(0xFFFE);
+    o.u16(9);
+    o.u16(6);
+    o.zeros(6);
+    o.u32(0); // directory sectors (0 in version 3)
+    o.u32(quint32(l.fatSectors));
+    o.u32(quint32(l.dirSector()));
+    o.u32(0);
+    o.u32(quint32(kMiniCutoff));
+    o.u32(kEndOfChain); // no mini FAT
+    o.u32(0);
+    o.u32(l.difatSectors > 0 ? quint32(l.firstDifat()) : kEndOfChain);
+    o.u32(quint32(l.difatSectors));
+    for (int i = 0; i < kHeaderFatIds; ++i)
+        o.u32(i < l.fatSectors ? quint32(l.firstFat() + i) : kFree);
+}
 
-    Out h;
-    h.bytes(QByteArray::fromHex("D0CF11E0A1B11AE1"));
-    h.bytes(QByteArray(16, '\0'));
-    h.u16(0x003E);
-    h.u16(0x0003);
-    h.u16(0xFFFE);
-    h.u16(9);
-    h.u16(6);
-    h.bytes(QByteArray(6, '\0'));
-    h.u32(0); // directory sectors (0 in version 3)
-    h.u32(quint32(fatSectors));
-    h.u32(quint32(dirSector));
-    h.u32(0);
-    h.u32(4096);
-    h.u32(kEndOfChain); // no mini FAT
-    h.u32(0);
-    h.u32(kEndOfChain); // no DIFAT sectors
-    h.u32(0);
-    for (int i = 0; i < 109; ++i)
-        h.u32(i < fatSectors ? quint32(firstFat + i) : kFree);
+// The directory, the allocation table and its extension sectors, after the stream.
+template <class Sink>
+void compoundTail(Emitter<Sink>& o, const Layout& l, qint64 streamSize)
+{
+    dirEntry(o, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
+    dirEntry(o, QStringLiteral("Book"), 2, kNoStream, 0, quint32(streamSize));
+    dirEntry(o, QString(), 0, kNoStream, 0, 0);
+    dirEntry(o, QString(), 0, kNoStream, 0, 0);
 
-    QByteArray body = stream;
-    body.append(QByteArray(streamSectors * kSector - stream.size(), '\0'));
-    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0)
-        + dirEntry(streamName, 2, kNoStream, 0, quint32(stream.size())) + dirEntry(QString(), 0, kNoStream, 0, 0)
-        + dirEntry(QString(), 0, kNoStream, 0, 0);
-    body += dir;
+    for (qint64 i = 0; i < l.streamSectors; ++i)
+        o.u32(i + 1 < l.streamSectors ? quint32(i + 1) : kEndOfChain);
+    o.u32(kEndOfChain); // the directory
+    for (qint64 i = 0; i < l.fatSectors; ++i)
+        o.u32(kFatSector);
+    for (qint64 i = 0; i < l.difatSectors; ++i)
+        o.u32(kDifatSector);
+    for (qint64 i = l.sectors(); i < l.fatSectors * kIdsPerSector; ++i)
+        o.u32(kFree);
 
-    Out fat;
-    for (int i = 0; i < streamSectors; ++i)
-        fat.u32(i + 1 < streamSectors ? quint32(i + 1) : kEndOfChain);
-    fat.u32(kEndOfChain); // the directory
-    for (int i = 0; i < fatSectors; ++i)
-        fat.u32(kFatSector);
-    while (fat.data.size() < fatSectors * kSector)
-        fat.u32(kFree);
-    return h.data + body + fat.data;
+    for (qint64 d = 0; d < l.difatSectors; ++d) {
+        for (qint64 k = 0; k < kIdsPerSector - 1; ++k) {
+            const qint64 fat = kHeaderFatIds + d * (kIdsPerSector - 1) + k;
+            o.u32(fat < l.fatSectors ? quint32(l.firstFat() + fat) : kFree);
+        }
+        o.u32(d + 1 < l.difatSectors ? quint32(l.firstDifat() + d + 1) : kEndOfChain);
+    }
+}
+
+// The name of a further worksheet: the first one's name with its number counted
+// on ("Sheet1", "Sheet2", ...; "考勤" then "考勤2"), at most 31 bytes.
+QString numberedName(const QString& first, int index)
+{
+    if (index == 0)
+        return first;
+    qsizetype digits = first.size();
+    while (digits > 0 && first.at(digits - 1).isDigit() && first.at(digits - 1).unicode() < 0x80)
+        --digits;
+    const QString base = first.left(digits);
+    const int start = digits < first.size() ? first.mid(digits).toInt() : 1;
+    const QString number = QString::number(qint64(start) + index);
+    return rt::cutBytes(base, 31 - int(number.size())) + number;
+}
+
+const char* codecName(rt::CodePage cp)
+{
+    return cp == rt::CodePage::Gbk ? "GBK" : "Big5";
+}
+
+// The code-page bytes of every character of the Basic Multilingual Plane, learnt
+// once from the platform's conversion, so that a cell's text is encoded by lookup.
+// An entry holds the code in its low 16 bits (a single byte below 0x100) and the
+// byte count above; a character the code page lacks is '?', as the conversion makes it.
+class CodePageTable {
+public:
+    static const CodePageTable& of(rt::CodePage cp)
+    {
+        static const CodePageTable big5(rt::CodePage::Big5);
+        static const CodePageTable gbk(rt::CodePage::Gbk);
+        return cp == rt::CodePage::Gbk ? gbk : big5;
+    }
+    quint32 at(char16_t c) const { return m_codes[c]; }
+
+private:
+    explicit CodePageTable(rt::CodePage cp)
+        : m_codes(new quint32[0x10000])
+    {
+        QStringEncoder encoder(codecName(cp));
+        for (quint32 c = 0; c < 0x10000; ++c) {
+            if (c < 0x80) {
+                m_codes[c] = (1u << 16) | c;
+                continue;
+            }
+            const QChar ch { char16_t(c) };
+            const QByteArray b = ch.isSurrogate() ? QByteArray("?") : QByteArray(encoder.encode(QStringView(&ch, 1)));
+            const auto byte = [&b](int i) { return quint32(quint8(b.at(i))); };
+            m_codes[c] = b.size() == 2 ? (2u << 16) | (byte(0) << 8) | byte(1)
+                : b.size() == 1        ? (1u << 16) | byte(0)
+                                       : (1u << 16) | '?';
+        }
+    }
+    std::unique_ptr<quint32[]> m_codes;
+};
+
+} // namespace
+
+XlsWorkbook::XlsWorkbook() = default;
+
+XlsWorkbook::~XlsWorkbook() = default;
+
+XlsWorkbook::XlsWorkbook(const XlsWorkbook& other)
+    : sheetName(other.sheetName)
+    , codePage(other.codePage)
+    , m_encodedText(other.m_encodedText)
+    , m_textPage(other.m_textPage)
+    , m_cells(other.m_cells)
+    , m_records(other.m_records)
+    , m_inOrder(other.m_inOrder)
+    , m_widths(other.m_widths)
+    , m_headerRows(other.m_headerRows)
+    , m_error(other.m_error)
+{
+}
+
+XlsWorkbook& XlsWorkbook::operator=(const XlsWorkbook& other)
+{
+    if (this != &other) {
+        sheetName = other.sheetName;
+        codePage = other.codePage;
+        m_encodedText = other.m_encodedText;
+        m_textPage = other.m_textPage;
+        m_cells = other.m_cells;
+        m_records = other.m_records;
+        m_inOrder = other.m_inOrder;
+        m_widths = other.m_widths;
+        m_headerRows = other.m_headerRows;
+        m_error = other.m_error;
+    }
+    return *this;
+}
+
+void XlsWorkbook::addCell(int row, int column)
+{
+    if (!m_cells.empty()) {
+        const Cell& last = m_cells.back();
+        if (row < last.row || (row == last.row && column <= last.column))
+            m_inOrder = false;
+    }
+    m_cells.push_back(Cell { row, quint16(column), 0 });
+    m_cellStart = m_records.size();
+}
+
+void XlsWorkbook::endCell()
+{
+    Cell& c = m_cells.back();
+    c.size = quint16(m_records.size() - m_cellStart);
+    put16(m_records.data() + m_cellStart + 2, c.size - 4);
+}
+
+namespace {
+
+bool addressOk(int row, int column, QString* error)
+{
+    if (row >= 0 && column >= 0 && column < XlsWorkbook::kColumns)
+        return true;
+    if (error->isEmpty())
+        *error = QStringLiteral("Cell (%1, %2) lies outside a worksheet of %3 columns")
+                     .arg(row)
+                     .arg(column)
+                     .arg(XlsWorkbook::kColumns);
+    return false;
+}
+
+// Appends the four head fields of a cell record (type, size to be set, row 0, column, format).
+char* cellHead(QByteArray& records, qsizetype size, int type, int column, int xf)
+{
+    const qsizetype at = records.size();
+    records.resize(at + size);
+    char* p = records.data() + at;
+    put16(p, type);
+    put16(p + 2, 0);
+    put16(p + 4, 0);
+    put16(p + 6, column);
+    put16(p + 8, xf);
+    return p;
+}
+
+void number(QByteArray& records, int column, int xf, double value)
+{
+    char* p = cellHead(records, kNumberSize, kNumber, column, xf);
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToLittleEndian<quint64>(bits, p + 10);
 }
 
 } // namespace
 
 void XlsWorkbook::setText(int row, int column, const QString& text)
 {
-    m_cells.insert({ row, column }, QVariant(text.isNull() ? QStringLiteral("") : text));
+    if (!addressOk(row, column, &m_error))
+        return;
+    addCell(row, column);
+    const qsizetype units = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < units && ascii; ++i)
+        ascii = text.at(i).unicode() < 0x80;
+    if (ascii) {
+        const int n = int(std::min<qsizetype>(units, kMaxTextBytes));
+        char* p = cellHead(m_records, kLabelHead + n, kLabel, column, kGeneralXf);
+        put16(p + 10, n);
+        const QChar* s = text.constData();
+        for (int i = 0; i < n; ++i)
+            p[12 + i] = char(s[i].unicode());
+    } else {
+        if (m_encodedText && m_textPage != codePage && m_error.isEmpty())
+            m_error = QStringLiteral("The code page changed after text cells were set");
+        m_encodedText = true;
+        m_textPage = codePage;
+        if (setTableText(text, column)) {
+            endCell();
+            return;
+        }
+        // Characters beyond the Basic Multilingual Plane go through the conversion itself.
+        const QByteArray encoded = rt::cutRawBytes(encoder().encode(text), kMaxTextBytes);
+        char* p = cellHead(m_records, kLabelHead + encoded.size(), kLabel, column, kGeneralXf);
+        put16(p + 10, int(encoded.size()));
+        std::memcpy(p + 12, encoded.constData(), size_t(encoded.size()));
+    }
+    endCell();
+}
+
+QStringEncoder& XlsWorkbook::encoder()
+{
+    if (!m_encoder || m_encoderPage != codePage) {
+        m_encoder = std::make_unique<QStringEncoder>(codecName(codePage));
+        m_encoderPage = codePage;
+    }
+    return *m_encoder;
+}
+
+bool XlsWorkbook::setTableText(const QString& text, int column)
+{
+    const CodePageTable& table = CodePageTable::of(codePage);
+    const qsizetype start = m_records.size();
+    char* p = cellHead(m_records, kLabelHead + kMaxTextBytes, kLabel, column, kGeneralXf);
+    // At most 255 bytes, never half a character.
+    int n = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate()) {
+            m_records.truncate(start);
+            return false;
+        }
+        const quint32 code = table.at(c.unicode());
+        const int width = int(code >> 16);
+        if (n + width > kMaxTextBytes)
+            break;
+        if (width == 2)
+            p[12 + n++] = char(code >> 8);
+        p[12 + n++] = char(code);
+    }
+    put16(p + 10, n);
+    m_records.chop(kMaxTextBytes - n);
+    return true;
 }
 
 void XlsWorkbook::setDate(int row, int column, const QDate& date)
 {
-    if (date.isValid())
-        m_cells.insert({ row, column }, QVariant(date));
-    else
+    if (!date.isValid()) {
         setText(row, column, QString());
+        return;
+    }
+    if (!addressOk(row, column, &m_error))
+        return;
+    addCell(row, column);
+    number(m_records, column, kDateXf, double(QDate(1899, 12, 30).daysTo(date)));
+    endCell();
 }
 
 void XlsWorkbook::setNumber(int row, int column, double value)
 {
-    m_cells.insert({ row, column }, QVariant(value));
+    if (!addressOk(row, column, &m_error))
+        return;
+    addCell(row, column);
+    number(m_records, column, kGeneralXf, value);
+    endCell();
 }
 
 void XlsWorkbook::setColumnWidth(int column, int characters)
 {
+    if (!addressOk(0, column, &m_error))
+        return;
     m_widths.insert(column, characters);
+}
+
+void XlsWorkbook::setHeaderRows(int rows)
+{
+    m_headerRows = std::clamp(rows, 0, kRowsPerSheet - 1);
+}
+
+int XlsWorkbook::sheetCount() const
+{
+    int last = -1;
+    for (const Cell& c : m_cells)
+        last = std::max(last, c.row);
+    const int perSheet = kRowsPerSheet - m_headerRows;
+    return last < m_headerRows ? 1 : 1 + (last - m_headerRows) / perSheet;
+}
+
+QString XlsWorkbook::sheetNameAt(int index) const
+{
+    return numberedName(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName, index);
+}
+
+template <class Sink>
+bool XlsWorkbook::write(Sink& sink, QString* error) const
+{
+    if (!m_error.isEmpty()) {
+        *error = m_error;
+        return false;
+    }
+    if (m_encodedText && m_textPage != codePage) {
+        *error = QStringLiteral("The code page changed after text cells were set");
+        return false;
+    }
+    // The cells in row and column order, the last value set for a cell winning;
+    // cells set in that order already are taken as they stand.
+    std::vector<Cell> sortedCells;
+    QByteArray sortedRecords;
+    if (!m_inOrder) {
+        struct Placed {
+            Cell cell;
+            qint64 offset;
+        };
+        std::vector<Placed> placed;
+        placed.reserve(m_cells.size());
+        qint64 at = 0;
+        for (const Cell& c : m_cells) {
+            placed.push_back({ c, at });
+            at += c.size;
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.cell.row != b.cell.row ? a.cell.row < b.cell.row : a.cell.column < b.cell.column;
+        });
+        sortedCells.reserve(placed.size());
+        sortedRecords.reserve(m_records.size());
+        for (qsizetype i = 0; i < qsizetype(placed.size()); ++i) {
+            const Placed& p = placed[i];
+            const bool replaced = i + 1 < qsizetype(placed.size()) && placed[i + 1].cell.row == p.cell.row
+                && placed[i + 1].cell.column == p.cell.column;
+            if (replaced)
+                continue;
+            sortedCells.push_back(p.cell);
+            sortedRecords.append(m_records.constData() + p.offset, p.cell.size);
+        }
+    }
+    const std::vector<Cell>& cells = m_inOrder ? m_cells : sortedCells;
+    const QByteArray& recordBytes = m_inOrder ? m_records : sortedRecords;
+
+    // Which cells each worksheet holds: the header rows on every one, then its share of the data rows.
+    const int perSheet = kRowsPerSheet - m_headerRows;
+    const qsizetype headerEnd
+        = std::find_if(cells.begin(), cells.end(), [this](const Cell& c) { return c.row >= m_headerRows; })
+        - cells.begin();
+    qint64 headerBytes = 0;
+    int headerLastRow = -1;
+    int headerLastColumn = -1;
+    for (qsizetype i = 0; i < headerEnd; ++i) {
+        headerBytes += cells[i].size;
+        headerLastRow = std::max(headerLastRow, cells[i].row);
+        headerLastColumn = std::max(headerLastColumn, int(cells[i].column));
+    }
+    struct Sheet {
+        qsizetype first = 0; // data cells [first, end)
+        qsizetype end = 0;
+        qint64 firstOffset = 0; // of the first one's record
+        qint64 size = 0;
+        int lastRow = -1; // on the worksheet
+        int lastColumn = -1;
+    };
+    const qint64 fixed = kBofSize + kDimensionsSize + kColinfoSize * m_widths.size() + kWindow2Size + kEofSize;
+    std::vector<Sheet> sheets;
+    qint64 offset = headerBytes;
+    for (qsizetype i = headerEnd; i < qsizetype(cells.size());) {
+        const int index = (cells[i].row - m_headerRows) / perSheet;
+        Sheet s;
+        s.first = i;
+        s.firstOffset = offset;
+        s.size = fixed + headerBytes;
+        s.lastRow = headerLastRow;
+        s.lastColumn = headerLastColumn;
+        for (; i < qsizetype(cells.size()) && (cells[i].row - m_headerRows) / perSheet == index; ++i) {
+            s.size += cells[i].size;
+            offset += cells[i].size;
+            s.lastRow = std::max(s.lastRow, m_headerRows + (cells[i].row - m_headerRows) % perSheet);
+            s.lastColumn = std::max(s.lastColumn, int(cells[i].column));
+        }
+        s.end = i;
+        // Worksheets the rows skip over entirely still hold the header rows.
+        while (int(sheets.size()) < index) {
+            Sheet gap;
+            gap.first = gap.end = s.first;
+            gap.firstOffset = s.firstOffset;
+            gap.size = fixed + headerBytes;
+            gap.lastRow = headerLastRow;
+            gap.lastColumn = headerLastColumn;
+            sheets.push_back(gap);
+        }
+        sheets.push_back(s);
+    }
+    if (sheets.empty()) {
+        Sheet s;
+        s.first = s.end = headerEnd;
+        s.firstOffset = headerBytes;
+        s.size = fixed + headerBytes;
+        s.lastRow = headerLastRow;
+        s.lastColumn = headerLastColumn;
+        sheets.push_back(s);
+    }
+
+    const rt::CodePage cp = codePage;
+    QList<QByteArray> names;
+    for (int i = 0; i < int(sheets.size()); ++i)
+        names << rt::cutRawBytes(rt::encode(sheetNameAt(i), cp), 31);
+    QList<quint32> offsets(names.size(), 0);
+    const qint64 globalsSize = globals(names, offsets, cp).size();
+    qint64 streamSize = globalsSize;
+    for (int i = 0; i < int(sheets.size()); ++i) {
+        offsets[i] = quint32(std::min<qint64>(streamSize, std::numeric_limits<quint32>::max()));
+        streamSize += sheets[i].size;
+    }
+    const qint64 padding = std::max<qint64>(0, kMiniCutoff - streamSize);
+    streamSize += padding;
+    const Layout layout = layoutFor(streamSize);
+    if (layout.fileSize() > kMaxFileSize) {
+        *error = QStringLiteral("The workbook would take %1 bytes, more than a workbook file can hold")
+                     .arg(layout.fileSize());
+        return false;
+    }
+
+    Emitter<Sink> o(sink);
+    compoundHeader(o, layout);
+    const QByteArray g = globals(names, offsets, cp);
+    o.bytes(g.constData(), g.size());
+    for (int k = 0; k < int(sheets.size()); ++k) {
+        const Sheet& s = sheets[k];
+        o.header(kBof, 8);
+        o.u16(0x0500);
+        o.u16(0x0010);
+        o.u16(0x0DBB);
+        o.u16(0x07CC);
+        o.header(kDimensions, 10);
+        o.u16(0);
+        o.u16(s.lastRow + 1);
+        o.u16(0);
+        o.u16(s.lastColumn + 1);
+        o.u16(0);
+        for (auto it = m_widths.cbegin(); it != m_widths.cend(); ++it) {
+            o.header(kColinfo, 12);
+            o.u16(it.key());
+            o.u16(it.key());
+            o.u16(std::clamp(it.value(), 0, 255) * 256);
+            o.u16(kGeneralXf);
+            o.u16(0);
+            o.u16(0);
+        }
+        const char* records = recordBytes.constData();
+        qint64 at = 0;
+        for (qsizetype i = 0; i < headerEnd; at += cells[i].size, ++i)
+            o.cell(records + at, cells[i].size, cells[i].row);
+        at = s.firstOffset;
+        for (qsizetype i = s.first; i < s.end; at += cells[i].size, ++i)
+            o.cell(records + at, cells[i].size, m_headerRows + (cells[i].row - m_headerRows) % perSheet);
+        o.header(kWindow2, 10);
+        o.u16(k == 0 ? 0x06B6 : 0x00B6); // the first worksheet is the selected one
+        o.u16(0);
+        o.u16(0);
+        o.u32(0x40);
+        o.header(kEof, 0);
+    }
+    o.zeros(padding + layout.streamSectors * kSector - streamSize);
+    compoundTail(o, layout, streamSize);
+    if (!o.flush()) {
+        *error = QStringLiteral("The workbook could not be written whole");
+        return false;
+    }
+    return true;
 }
 
 QByteArray XlsWorkbook::bytes() const
 {
-    return compoundFile(QStringLiteral("Book"), bookStream(m_cells, m_widths, sheetName));
+    QByteArray out;
+    ByteSink sink { out };
+    QString error;
+    if (!write(sink, &error))
+        return QByteArray();
+    return out;
 }
 
 bool XlsWorkbook::saveAs(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    QString why;
+    rt::WholeFile file(path);
+    FileSink sink { file };
+    const bool ok = file.open() && write(sink, &why) && file.commit();
+    if (!ok && error)
+        *error = file.failed() ? file.errorString() : why;
+    return ok;
 }
 
 } // namespace spreadsheet

@@ -36,6 +36,14 @@ void MjProgressBar::Update(int done)
     repaintNow();
 }
 
+void MjProgressBar::Step(int done)
+{
+    const int shown = percent();
+    m_done = qMax(0, done);
+    if (percent() != shown || m_done >= m_total)
+        Update(done);
+}
+
 void MjProgressBar::Complete()
 {
     m_done = m_total;

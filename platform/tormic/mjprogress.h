@@ -27,6 +27,9 @@ public:
     void ReSet(int total);
     // Shows `done` steps done; a value above the total shows it full.
     void Update(int done);
+    // As Update, but repaints only when the shown percentage moves or the end
+    // is reached, for jobs of many small steps.
+    void Step(int done);
     // Shows it full.
     void Complete();
     int total() const { return m_total; }

@@ -3,6 +3,7 @@
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjbaseform.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QMetaObject>
 
@@ -107,15 +108,47 @@ MjToolbar::MjToolbar(QWidget* parent)
 MjGzToolbar::MjGzToolbar(QWidget* parent)
     : MjToolbarBase(QStringLiteral("mjgztoolbar"), parent)
 {
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QStringLiteral("Command%1").arg(i);
+        addButton(name, name, [name] {
+            if (QWidget* f = oApp().activeForm()) {
+                if (auto* b = f->findChild<QAbstractButton*>(name))
+                    b->click();
+            }
+        });
+    }
+    addSeparator();
     auto invoke = [](const char* slot) {
         return [slot] {
             if (QWidget* f = oApp().activeForm())
                 QMetaObject::invokeMethod(f, slot);
         };
     };
+    addButton(QStringLiteral("cmdRecalc"), QStringLiteral("重新計算"), invoke("recalculate"));
     addButton(QStringLiteral("cmdExcel"), QStringLiteral("導出"), invoke("toexcel"));
     addButton(QStringLiteral("cmdFind"), QStringLiteral("查找"), invoke("findrecord"));
     addButton(QStringLiteral("cmdSave"), QStringLiteral("保存"), invoke("save"));
+    connect(&oApp(), &MjApplication::stateChanged, this, &MjGzToolbar::refresh);
+    refresh();
+}
+
+void MjGzToolbar::refresh()
+{
+    QWidget* f = oApp().activeForm();
+    auto hasSlot = [f](const char* slot) {
+        return f && f->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot)) >= 0;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        QAction* a = button(QStringLiteral("Command%1").arg(i));
+        const auto* b = f ? f->findChild<QAbstractButton*>(a->objectName()) : nullptr;
+        a->setVisible(b != nullptr);
+        if (b)
+            a->setText(b->text());
+    }
+    button(QStringLiteral("cmdRecalc"))->setVisible(hasSlot("recalculate()"));
+    button(QStringLiteral("cmdExcel"))->setVisible(hasSlot("toexcel()"));
+    button(QStringLiteral("cmdFind"))->setVisible(hasSlot("findrecord()"));
+    button(QStringLiteral("cmdSave"))->setVisible(hasSlot("save()"));
 }
 
 MjQuickToolBar::MjQuickToolBar(QWidget* parent)

@@ -43,13 +43,19 @@ public:
     explicit MjToolbar(QWidget* parent = nullptr);
 };
 
-// The payroll toolbar "mjgztoolbar": buttons cmdExcel, cmdFind and cmdSave invoke
-// the active screen's slots toexcel(), findrecord() and save() by name (a screen
-// without such a slot ignores the button).
+// The payroll toolbar "mjgztoolbar", the only way to the operations of the
+// screens that keep their command buttons hidden (the payroll sheet, the
+// attendance summary). Buttons Command1 to Command4 click the active screen's
+// hidden button of the same name and carry its caption; cmdRecalc, cmdExcel,
+// cmdFind and cmdSave invoke its slots recalculate(), toexcel(), findrecord()
+// and save() by name. A button shows only while the active screen has what it
+// reaches (refreshed whenever the application's state changes).
 class MjGzToolbar : public MjToolbarBase {
     Q_OBJECT
 public:
     explicit MjGzToolbar(QWidget* parent = nullptr);
+    // Shows the buttons that the active screen answers, with its captions.
+    void refresh();
 };
 
 // The quick toolbar oQuickToolBar: buttons cmdTimeZone, cmdTimeSetup,

@@ -163,7 +163,9 @@ QString WidgetPrompter::getFile(const QString& caption, const QString& filter, c
 
 QString WidgetPrompter::putFile(const QString& caption, const QString& fileName, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(ownerWindow(), caption, fileName, filter);
+    // The screen asks its own question about a file that exists.
+    return QFileDialog::getSaveFileName(
+        ownerWindow(), caption, fileName, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString WidgetPrompter::getDir(const QString& caption, const QString& folder)

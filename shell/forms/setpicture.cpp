@@ -65,6 +65,8 @@ void FrmSetpicture::apply()
 {
     const QString path = m_path->text().trimmed();
     tormic::MjApplication& app = tormic::oApp();
+    if (!rt::iniCheck(path))
+        return;
     if (path.isEmpty()) {
         app.setBackPicture(QString());
     } else if (!QFileInfo(path).isFile()) {

@@ -7,6 +7,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,6 +130,35 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray("{ half written"));
         file.close();
         QFile::remove(registryPath());
+    }
+
+    // What the program does at start and scripts/run does first: the registry
+    // ends up naming this very library, whatever it named before.
+    void theProgramRegistersItsOwnControl()
+    {
+        const QString cls = "CLSID/" + guidText(ostrel::CLSID_Ostrel) + "/InprocServer32";
+        auto named = [&] { return QFileInfo(Registry::load().value(cls)).canonicalFilePath(); };
+        QFile::remove(registryPath());
+        QCOMPARE(registerServerFor(ostrel::kProgId, m_path), S_OK);
+        QCOMPARE(named(), QFileInfo(m_path).canonicalFilePath());
+        QCOMPARE(registerServerFor(ostrel::kProgId, m_path), S_OK);
+
+        // A registry left by another build names a library that is gone.
+        Registry stale = Registry::load();
+        stale.setDefault(cls, m_dir.filePath("gone/libostrel.so"));
+        QVERIFY(stale.save());
+        QCOMPARE(registerServerFor(ostrel::kProgId, m_path), S_OK);
+        QCOMPARE(named(), QFileInfo(m_path).canonicalFilePath());
+        QCOMPARE(registerServerFor(ostrel::kProgId, m_dir.filePath("gone/libostrel.so")), CO_E_DLLNOTFOUND);
+        QFile::remove(registryPath());
+
+        // The registration tool of scripts/run.
+        const QString tool = QDir(qEnvironmentVariable("VARNEL_PROGRAM_DIR")).filePath("regsvr");
+        QCOMPARE(QProcess::execute(tool, { m_path }), 0);
+        QCOMPARE(named(), QFileInfo(m_path).canonicalFilePath());
+        QCOMPARE(QProcess::execute(tool, { "-u", m_path }), 0);
+        QVERIFY(Registry::load().isEmpty());
+        QCOMPARE(QProcess::execute(tool, { m_dir.filePath("gone/libostrel.so") }), 1);
     }
 
 private:

@@ -8,7 +8,12 @@
 #include "shell/schema_people.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace cardstest {
@@ -54,6 +59,25 @@ inline QVariant field(const QString& table, const QString& field, const QString&
 {
     return rt::Database::scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(rt::q(field), rt::q(table), rt::q(key)),
                                 { value });
+}
+
+// Answers the class library's search dialog once it is up: `field` equal to `value`.
+inline void answerSearch(const QString& field, const QString& value)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != QLatin1String("mjsearchreportform"))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        w->findChild<QComboBox*>(QStringLiteral("cboField"))->setCurrentText(field);
+        w->findChild<QComboBox*>(QStringLiteral("cboOperator"))->setCurrentIndex(0);
+        w->findChild<QLineEdit*>(QStringLiteral("txtValue"))->setText(value);
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    timer->start();
 }
 
 } // namespace cardstest

@@ -8,11 +8,16 @@
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
+#include "platform/tavrex/issuer.h"
 #include "shell/schema_people.h"
 #include "tests/support/testsupport.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace intaketest {
@@ -45,7 +50,44 @@ struct IntakeFolder {
                                   { mode, ip, port, number + 1 });
     }
 
-    ~IntakeFolder() { rt::Database::close(); }
+    // Puts the card-issuing-device library beside the program and leads its port COM<port> to `issuer`.
+    bool attachIssuer(const tavrex::SimulatedIssuer& issuer, int port) const
+    {
+        const QString ini = folder->file(QStringLiteral("tavrex.ini"));
+        if (!issuer.writeConfig(ini.toStdString(), port))
+            return false;
+        qputenv("TAVREX_CONFIG", ini.toLocal8Bit());
+        return QFile::exists(folder->file(QStringLiteral("libtavrex.so")))
+            || QFile::copy(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libtavrex.so"),
+                folder->file(QStringLiteral("libtavrex.so")));
+    }
+
+    ~IntakeFolder()
+    {
+        qunsetenv("TAVREX_CONFIG");
+        rt::Database::close();
+    }
+};
+
+// Steps run while a screen reads: each is tried every 20 ms until it returns
+// true, then the next one; the reading loop keeps running in between.
+class Script {
+public:
+    explicit Script(std::deque<std::function<bool()>> steps) : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            while (!m_steps.empty() && m_steps.front()())
+                m_steps.pop_front();
+            if (m_steps.empty())
+                m_timer.stop();
+        });
+        m_timer.start(20);
+    }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    std::deque<std::function<bool()>> m_steps;
+    QTimer m_timer;
 };
 
 inline QStringList stock()

@@ -3,6 +3,7 @@
 #include "cardsfixture.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
+#include "platform/tormic/mjsearchreportform.h"
 #include "tests/support/simulatedsite.h"
 
 #include <QJsonArray>
@@ -51,6 +52,9 @@ private Q_SLOTS:
     void foldsTheTemplatePerController();
     void pairsAsManyAsTheShorterList();
     void refusingControllerLeavesItsLines();
+    void refusedWriteLeavesNoCardOnTheControllers_data();
+    void refusedWriteLeavesNoCardOnTheControllers();
+    void searchConditionNarrowsThePersons();
 
 private:
     TemplateRow row(const QString& door, const QString& controller, const QString& group, const QString& type = "A")
@@ -77,7 +81,7 @@ void TestBatch::foldsTheTemplatePerController()
     QCOMPARE(batchCardPin(), QStringLiteral("417305"));
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("BatchPin"), QStringLiteral("135790")));
     QCOMPARE(batchCardPin(), QStringLiteral("135790"));
-    QCOMPARE(runBatch({}, availableCards(), QDate(2026, 12, 31), 0, batchCardPin()), 0);
+    QCOMPARE(runBatch({}, availableCards(), QDate(2026, 12, 31), 0, batchCardPin()).registered, 0);
     QCOMPARE(rt::Database::liveCount(QStringLiteral("orders")), 0);
 }
 
@@ -91,7 +95,8 @@ void TestBatch::pairsAsManyAsTheShorterList()
     QCOMPARE(offered.size(), 5);
     QList<int> started;
     QCOMPARE(runBatch(persons.mid(0, 3), offered, QDate(2006, 12, 31), 0, batchCardPin(),
-                      [&started](int i) { started << i; }),
+                      [&started](int i) { started << i; })
+                 .registered,
              3);
     QCOMPARE(started, (QList<int> { 0, 1, 2 }));
     QCOMPARE(rt::Database::liveCount(QStringLiteral("orders")), 3);
@@ -116,7 +121,7 @@ void TestBatch::refusingControllerLeavesItsLines()
     QVERIFY(m_site->ok(QStringLiteral("fail 0002 AddList")));
     QVERIFY(fillTemplate({ row(QStringLiteral("0001"), QStringLiteral("0000"), QStringLiteral("03")),
                            row(QStringLiteral("0009"), QStringLiteral("0002"), QStringLiteral("07"), QStringLiteral("F")) }));
-    QCOMPARE(runBatch(availablePersons(QStringLiteral("职务")).mid(0, 1), availableCards(), QDate(), 0, batchCardPin()), 1);
+    QCOMPARE(runBatch(availablePersons(QStringLiteral("职务")).mid(0, 1), availableCards(), QDate(), 0, batchCardPin()).registered, 1);
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0002]號控制器通訊失敗﹗") });
     QCOMPARE(m_prompter->beeps, 1);
     QCOMPARE(rt::Database::scalar(QStringLiteral("SELECT group_concat(\"控制器编号\" || ':' || \"注册\") FROM "
@@ -124,10 +129,63 @@ void TestBatch::refusingControllerLeavesItsLines()
              QStringLiteral("0000:1,0002:0"));
     m_prompter->clear();
     QVERIFY(m_site->ok(QStringLiteral("fail 0000 AddList")));
-    QCOMPARE(runBatch(availablePersons(QStringLiteral("用户编号")).mid(0, 1), availableCards(), QDate(), 0, batchCardPin()), 0);
+    QCOMPARE(runBatch(availablePersons(QStringLiteral("用户编号")).mid(0, 1), availableCards(), QDate(), 0, batchCardPin()).registered, 0);
     QCOMPARE(m_prompter->messages().size(), 2);
     QCOMPARE(rt::Database::liveCount(QStringLiteral("orders")), 2);
     QCOMPARE(availablePersons(QStringLiteral("用户编号")).size(), 3); // both pairs' persons now have orders
+}
+
+void TestBatch::refusedWriteLeavesNoCardOnTheControllers_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("named"); // what the message names besides the person
+    QTest::addColumn<bool>("withdrawn");
+    QTest::newRow("one line insert") << "BEFORE INSERT ON \"order_line_items\" WHEN NEW.\"门编号\" = '0009'"
+                                     << "的門[0009]無法保存" << false;
+    QTest::newRow("every line insert") << "BEFORE INSERT ON \"order_line_items\"" << "的門[0001]無法保存" << false;
+    // Both controllers took the card before the order could be marked registered.
+    QTest::newRow("state update") << "BEFORE UPDATE OF \"状态\" ON \"orders\"" << "的門[0001､0009]的註冊無法保存"
+                                  << true;
+}
+
+void TestBatch::refusedWriteLeavesNoCardOnTheControllers()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, named);
+    QFETCH(bool, withdrawn);
+    QVERIFY(rt::Database::exec(QStringLiteral("CREATE TRIGGER \"refuse\" %1 BEGIN SELECT RAISE(ABORT, '不接受'); END")
+                                   .arg(trigger)));
+    QVERIFY(fillTemplate({ row(QStringLiteral("0001"), QStringLiteral("0000"), QStringLiteral("03")),
+                           row(QStringLiteral("0009"), QStringLiteral("0002"), QStringLiteral("07"), QStringLiteral("F")) }));
+    const RunOutcome outcome = runBatch(availablePersons(QStringLiteral("用户编号")).mid(0, 2), availableCards(),
+                                        QDate(2026, 12, 31), 0, batchCardPin());
+    QCOMPARE(outcome.registered, 0);
+    QVERIFY(outcome.storeFailed);
+    // Nothing of either pair is kept, on the controllers or in the tables.
+    QVERIFY(cards(QStringLiteral("0000")).isEmpty());
+    QVERIFY(cards(QStringLiteral("0002")).isEmpty());
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("orders")), 0);
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("order_line_items")), 0);
+    QCOMPARE(availablePersons(QStringLiteral("用户编号")).size(), 5);
+    QCOMPARE(availableCards().size(), 5);
+    const QStringList messages = m_prompter->messages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.at(0).startsWith(QStringLiteral("用戶[000001 張三]") + named), qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(1).startsWith(QStringLiteral("用戶[000002 李四]") + named), qPrintable(messages.at(1)));
+    QCOMPARE(messages.at(0).contains(QStringLiteral("撤回")), withdrawn);
+    QVERIFY(messages.at(0).contains(QStringLiteral("不接受")));
+}
+
+void TestBatch::searchConditionNarrowsThePersons()
+{
+    QVariantList binds;
+    const QString where = tormic::MjSearchReportForm::condition(QStringLiteral("用户姓名"), 2, QStringLiteral("員工"), &binds);
+    const QList<BatchPerson> found = availablePersons(QStringLiteral("用户编号"), where, binds);
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.at(0).customer, QStringLiteral("000003"));
+    // A person who has an order is not offered, whatever the search finds.
+    QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO \"orders\"(\"用户编号\", \"用户姓名\", \"卡编号\") VALUES ('000004', '員工4', '0000000004')")));
+    QCOMPARE(availablePersons(QStringLiteral("用户编号"), where, binds).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void groupStrings();
 
     void registerAllSendsOneEntryPerController();
+    void fourDigitPinReachesTheController();
     void twoDoorControllerGetsNinetyNine();
     void registerAllGoesOnAfterARefusal();
     void registerAllWhenEveryControllerFailsStoresNothing();
@@ -217,6 +218,16 @@ void TestCardRegistration::registerAllSendsOneEntryPerController()
     QVERIFY(personInUse(QStringLiteral("000001")));
     QVERIFY(cardField(QStringLiteral("使用标记")).toBool());
     QCOMPARE(cardField(QStringLiteral("注册时间")).toString(), QStringLiteral("2026-12-21 09:00:00"));
+}
+
+void TestCardRegistration::fourDigitPinReachesTheController()
+{
+    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("InitMiMa"), QStringLiteral("1234")));
+    OrderEditor e = order(QStringLiteral("000001"), { line(QStringLiteral("0004"), QStringLiteral("0001"), QStringLiteral("03")) });
+    QVERIFY(Registrar(e, 0, configuredCardPin()).registerAll());
+    QVERIFY(m_prompter->shown.isEmpty());
+    QCOMPARE(cards(QStringLiteral("0001")).at(0).toObject().value(QStringLiteral("pin")).toString(), QStringLiteral("1234"));
+    QCOMPARE(orderState(e.order().number), kStateRegistered);
 }
 
 void TestCardRegistration::twoDoorControllerGetsNinetyNine()

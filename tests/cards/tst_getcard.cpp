@@ -92,6 +92,7 @@ private Q_SLOTS:
     void failedControllerIsReportedAndNotCounted();
     void withoutTheViewTheRunEndsWithItsMessage();
     void noCardsAnywhereEndsWithItsMessage();
+    void aPortTheControlRefusesIsToldAndTheScreenLivesOn();
 
 private:
     void choose(const QStringList& numbers);
@@ -229,6 +230,34 @@ void TestGetcard::withoutTheViewTheRunEndsWithItsMessage()
     QCOMPARE(m_prompter->beeps, 1);
     QVERIFY(rows().isEmpty());
     QVERIFY(!m_form->findChild<tormic::MjProgressBar*>(QStringLiteral("mjprogressbar"))->isVisible());
+}
+
+void TestGetcard::aPortTheControlRefusesIsToldAndTheScreenLivesOn()
+{
+    // A fresh install: no [Defaults] ComPortId, so the port number is 0, which the
+    // control's serial component refuses with a COM error.
+    delete m_form;
+    m_form = nullptr;
+    QVERIFY(QFile::remove(rt::iniPath()));
+    m_prompter->clear();
+    m_form = FrmGetcard::create();
+    QVERIFY(m_form);
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("读卡控件错误 8002：Invalid port number") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("错误"));
+    m_form->show();
+
+    // The screen works on: a collection through the control runs to its end.
+    auto* host = qobject_cast<ostrel::SerialHost*>(m_form->control());
+    m_port = new ostrel::ScriptedSerial(m_clock.get());
+    host->setSerialComponent(std::unique_ptr<ostrel::SerialComponent>(m_port));
+    host->setLinkClock(m_clock.get());
+    m_form->findChild<QCheckBox*>(QStringLiteral("chkView"))->setChecked(false);
+    choose({ QStringLiteral("0001") });
+    transfer(*m_port, QStringLiteral("0001"), { kRecord1 });
+    m_prompter->clear();
+    m_form->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("采集注册卡号完成！") });
+    QCOMPARE(rows(), QStringList { QStringLiteral("0001 000001 0000000001") });
 }
 
 QTEST_MAIN(TestGetcard)

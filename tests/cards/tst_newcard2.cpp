@@ -14,35 +14,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <deque>
-#include <functional>
 
 using namespace cards;
 using intaketest::IntakeFolder;
+using intaketest::Script;
 using testsupport::SimulatedSite;
 
 namespace {
-
-// Steps run while the screen reads: each is tried every 20 ms until it returns
-// true, then the next one; the reading loop keeps running in between.
-class Script {
-public:
-    explicit Script(std::deque<std::function<bool()>> steps) : m_steps(std::move(steps))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            while (!m_steps.empty() && m_steps.front()())
-                m_steps.pop_front();
-            if (m_steps.empty())
-                m_timer.stop();
-        });
-        m_timer.start(20);
-    }
-    bool done() const { return m_steps.empty(); }
-
-private:
-    std::deque<std::function<bool()>> m_steps;
-    QTimer m_timer;
-};
 
 QString sequenceOf(const QString& number)
 {
@@ -202,11 +180,7 @@ void TestNewcard2::readsAtTheIcIssuerAndLeavesTheControllerLibraryBound()
     QVERIFY2(site.start(), qPrintable(site.error()));
     tavrex::SimulatedIssuer issuer(1);
     QVERIFY(issuer.start());
-    const QString ini = m_folder->folder->file(QStringLiteral("tavrex.ini"));
-    QVERIFY(issuer.writeConfig(ini.toStdString(), 12));
-    qputenv("TAVREX_CONFIG", ini.toLocal8Bit());
-    QVERIFY(QFile::copy(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libtavrex.so"),
-                        m_folder->folder->file(QStringLiteral("libtavrex.so"))));
+    QVERIFY(m_folder->attachIssuer(issuer, 12));
     rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("ReadType"), QStringLiteral("3"));
     rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("ComPortId"), QStringLiteral("12"));
     open();
@@ -238,7 +212,6 @@ void TestNewcard2::readsAtTheIcIssuerAndLeavesTheControllerLibraryBound()
     char about[71];
     QCOMPARE(ZqReadDevAbout(e.devNo(), about), 1);
     e.close();
-    qunsetenv("TAVREX_CONFIG");
 }
 
 void TestNewcard2::descriptionTypedIsStoredOnClosing()

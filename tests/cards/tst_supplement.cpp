@@ -68,6 +68,8 @@ private Q_SLOTS:
     void addsDoorsWithTheRegisteredOnes_data();
     void addsDoorsWithTheRegisteredOnes();
     void refusingControllerKeepsTheFlags();
+    void refusedWriteKeepsWhatTheControllersHold_data();
+    void refusedWriteKeepsWhatTheControllersHold();
 
 private:
     static void tick(const QString& door, const QString& group)
@@ -108,7 +110,7 @@ void TestSupplement::templateHoldsTheDoorsInUse()
     QCOMPARE(item.mid(77, 8), QByteArray("20061231"));
     QCOMPARE(item.mid(86), QByteArray("00000001"));
     // Nothing ticked: nothing is written and no controller is called.
-    QCOMPARE(runSupplement(orders, 0, batchCardPin()), -1);
+    QVERIFY(runSupplement(orders, 0, batchCardPin()).nothingTicked);
     QCOMPARE(lines(), QStringLiteral("0000:01:1 0001:02:1"));
     QVERIFY(groupsOn(QStringLiteral("0000")).isEmpty());
 }
@@ -133,7 +135,7 @@ void TestSupplement::addsDoorsWithTheRegisteredOnes()
     QFETCH(QStringList, ticks);
     for (const QString& t : ticks)
         tick(t.section(u':', 0, 0), t.section(u':', 1, 1));
-    QCOMPARE(runSupplement(supplementOrders(QStringLiteral("用户编号")), 0, batchCardPin()), 1);
+    QCOMPARE(runSupplement(supplementOrders(QStringLiteral("用户编号")), 0, batchCardPin()).registered, 1);
     QTEST(lines(), "lines");
     QTEST(groupsOn(QStringLiteral("0000")), "sent0000");
     QTEST(groupsOn(QStringLiteral("0002")), "sent0002");
@@ -163,7 +165,7 @@ void TestSupplement::refusingControllerKeepsTheFlags()
     QVERIFY(m_site->ok(QStringLiteral("fail 0000 AddList")));
     tick(QStringLiteral("0001"), QStringLiteral("03"));
     tick(QStringLiteral("0002"), QStringLiteral("05"));
-    QCOMPARE(runSupplement(supplementOrders(QStringLiteral("用户编号")), 0, batchCardPin()), 0);
+    QCOMPARE(runSupplement(supplementOrders(QStringLiteral("用户编号")), 0, batchCardPin()).registered, 0);
     // The lines are written before the call; the refusal leaves their flags as they were.
     QCOMPARE(lines(), QStringLiteral("0000:01:1 0001:03:1 0002:05:0"));
     QCOMPARE(cardstest::field(QStringLiteral("order_line_items"), QStringLiteral("时区名"), QStringLiteral("门编号"),
@@ -179,6 +181,45 @@ void TestSupplement::refusingControllerKeepsTheFlags()
                  .toBool());
     QCOMPARE(m_prompter->shown.size(), 0);
     QCOMPARE(m_prompter->beeps, 0);
+}
+
+void TestSupplement::refusedWriteKeepsWhatTheControllersHold_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QJsonArray>("held0000"); // what controller 0000 holds afterwards
+    QTest::newRow("one line insert") << "BEFORE INSERT ON \"order_line_items\" WHEN NEW.\"门编号\" = '0008'"
+                                     << "的門[0008]無法保存" << QJsonArray {};
+    QTest::newRow("every line insert") << "BEFORE INSERT ON \"order_line_items\"" << "的門[0002]無法保存"
+                                       << QJsonArray {};
+    // Both controllers took the card; 0000 goes back to the two doors the tables
+    // show registered there, 0002 (nothing registered) loses it.
+    QTest::newRow("state update") << "BEFORE UPDATE OF \"状态\" ON \"orders\"" << "的門[0002､0008]的註冊無法保存"
+                                  << QJsonArray { 1, 2, 88, 88 };
+}
+
+void TestSupplement::refusedWriteKeepsWhatTheControllersHold()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, named);
+    QFETCH(QJsonArray, held0000);
+    QVERIFY(rt::Database::exec(
+        QStringLiteral("CREATE TRIGGER \"refuse\" %1 BEGIN SELECT RAISE(ABORT, '不接受'); END").arg(trigger)));
+    tick(QStringLiteral("0002"), QStringLiteral("05"));
+    tick(QStringLiteral("0008"), QStringLiteral("07"));
+    const RunOutcome outcome = runSupplement(supplementOrders(QStringLiteral("用户编号")), 0, batchCardPin());
+    QCOMPARE(outcome.registered, 0);
+    QVERIFY(outcome.storeFailed);
+    QCOMPARE(lines(), QStringLiteral("0000:01:1 0001:02:1"));
+    QCOMPARE(groupsOn(QStringLiteral("0000")), held0000);
+    QVERIFY(groupsOn(QStringLiteral("0002")).isEmpty());
+    QCOMPARE(cardstest::field(QStringLiteral("orders"), QStringLiteral("状态"), QStringLiteral("分配编号"),
+                 QStringLiteral("00000001"))
+                 .toString(),
+        kStateCancelled);
+    QCOMPARE(m_prompter->messages().size(), 1);
+    QVERIFY2(m_prompter->messages().at(0).startsWith(QStringLiteral("用戶[000001 張三]") + named),
+        qPrintable(m_prompter->messages().at(0)));
 }
 
 QTEST_GUILESS_MAIN(TestSupplement)

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void namedControls();
     void gridEditsGoIntoTheTemplate();
     void runNeedsATickedDoor();
+    void searchNarrowsTheOrders();
 
 private:
     template <typename T> static T* child(QWidget& w, const char* name)
@@ -118,6 +119,20 @@ void TestUnityord1::runNeedsATickedDoor()
         rt::Database::scalar(QStringLiteral("SELECT count(*) FROM \"order_line_items\" WHERE NOT \"注册\"")).toInt(),
         2);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestUnityord1::searchNarrowsTheOrders()
+{
+    FrmUnityord1 dialog(0);
+    child<QListWidget>(dialog, "lstSource")->item(0)->setSelected(true);
+    child<QPushButton>(dialog, "cmdAdd")->click();
+    cardstest::answerSearch(QStringLiteral("卡编号"), QStringLiteral("0007654321"));
+    child<QPushButton>(dialog, "cmdSearch")->click();
+    auto* source = child<QListWidget>(dialog, "lstSource");
+    QCOMPARE(source->count(), 1);
+    QVERIFY(source->item(0)->text().startsWith(QStringLiteral("000002")));
+    QCOMPARE(child<QListWidget>(dialog, "lstSelected")->count(), 0);
+    QVERIFY(!child<QPushButton>(dialog, "cmdOK")->isEnabled());
 }
 
 QTEST_MAIN(TestUnityord1)

@@ -132,6 +132,9 @@ void TestNews::gridShowsAndStoresTheSlots()
     QVERIFY(stored.used);
     QCOMPARE(stored.start, QStringLiteral("2024-03-15 08:30:00"));
     QCOMPARE(stored.text.size(), kMessageMaxLength);
+    // The controller counts bytes: 200 of them are 100 Chinese characters.
+    QVERIFY(m->setData(m->index(3, NewsModel::Text), QString(150, QChar(u'訊')), Qt::EditRole));
+    QCOMPARE(newsRows().at(3).text, QString(100, QChar(u'訊')));
 
     // Typed through the grid's editor.
     grid->setCurrentIndex(m->index(2, NewsModel::End));

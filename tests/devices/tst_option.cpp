@@ -1,4 +1,5 @@
 #include "devices/doorholiday.h"
+#include "devices/download.h"
 #include "devices/forms/option.h"
 #include "devices/forms/optionholiday.h"
 #include "devices/forms/optiontime.h"
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void doorOptionChoiceIsStoredAtOnce();
     void codeOutsideItsListShowsAnEmptyBox();
     void groupBoxFollowsItsCheckBox();
+    void typedGroupIsStoredAsTyped();
     void slotTwoAndThreeLockThreeOptions();
     void passwordBoxesTakeSixDigits();
     void doorOpeningFailureHasItsOwnMessage();
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void fixedSegmentsCannotBeEdited();
     void segmentRowIsStoredWhenLeft();
     void refusedTimeKeepsTheFocusAtMidnight();
+    void closingStoresATimeBeingTyped();
+    void typedSegmentNumberIsStoredAsTyped();
     void zoneChoiceIsStoredAtOnceAndShownWhenTheCellMoves();
     void anotherDoorStartsOnZoneZero();
 
@@ -388,6 +392,34 @@ void TestOption::groupBoxFollowsItsCheckBox()
     QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("12")); // kept
 }
 
+void TestOption::typedGroupIsStoredAsTyped()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    child<QCheckBox>(*f, "chkFirstCard")->click();
+    auto* box = child<QComboBox>(*f, "cboFirstCardGroup");
+    auto type = [&](const QString& text) {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        child<QSpinBox>(*f, "spnOpenTime")->setFocus(); // leaves the box
+    };
+    // "1" is not completed to "10": what was typed is stored, and goes out as group 1.
+    type(QStringLiteral("1"));
+    QCOMPARE(box->currentText(), QStringLiteral("1"));
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("1"));
+    QCOMPARE(buildDoorRecord(4, 2026).mid(22, 2), QStringLiteral("01"));
+    QVERIFY(m_prompter->messages().isEmpty());
+    // A group the controllers do not have is refused and the stored one comes back.
+    type(QStringLiteral("16"));
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("應用群組須為00至15﹗") });
+    QCOMPARE(box->currentText(), QStringLiteral("1"));
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("1"));
+    type(QStringLiteral("1x5"));
+    QCOMPARE(doorField(4, QStringLiteral("应用群组")).toString(), QStringLiteral("15"));
+}
+
 void TestOption::slotTwoAndThreeLockThreeOptions()
 {
     registerSite(true);
@@ -560,6 +592,44 @@ void TestOption::refusedTimeKeepsTheFocusAtMidnight()
     QCOMPARE(start->text(), QStringLiteral("00:00"));
     QCOMPARE(doorSegments(4).at(3).start, QStringLiteral("00:00"));
     QVERIFY(m_prompter->messages().isEmpty());
+}
+
+void TestOption::closingStoresATimeBeingTyped()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->showPage(2);
+    auto* grid = child<QTableWidget>(*f, "grdTimeduan");
+    auto* start = static_cast<TimeEntryBox*>(grid->cellWidget(1, 2));
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("0745"));
+    f->close(); // the close box, the box never left
+    QVERIFY(!f->isVisible());
+    QCOMPARE(doorSegments(4).at(1).start, QStringLiteral("07:45"));
+}
+
+void TestOption::typedSegmentNumberIsStoredAsTyped()
+{
+    registerSite(true);
+    auto f = open();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->showPage(3);
+    auto* grid = child<QTableWidget>(*f, "grdTimequ");
+    auto* first = static_cast<QComboBox*>(grid->cellWidget(2, 2));
+    auto type = [&](const QString& text) {
+        first->setFocus();
+        first->lineEdit()->selectAll();
+        QTest::keyClicks(first->lineEdit(), text);
+        grid->cellWidget(2, 1)->setFocus();
+    };
+    type(QStringLiteral("1"));
+    QCOMPARE(doorZones(4).at(2).segments[0], QStringLiteral("1"));
+    type(QStringLiteral("32"));
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("時間段須為00至31﹗") });
+    QCOMPARE(first->currentText(), QStringLiteral("1"));
+    QCOMPARE(doorZones(4).at(2).segments[0], QStringLiteral("1"));
 }
 
 void TestOption::zoneChoiceIsStoredAtOnceAndShownWhenTheCellMoves()

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void initialBellIsOffAtMidnight();
     void tickTypeUntick();
     void refusedTimeStoresMidnight();
+    void timeIsReadWithTheBoxsBlanks();
+    void closingOverATimeBoxChecksIt();
     void optionsDialogKeepsThePagesOnFlag_data();
     void optionsDialogKeepsThePagesOnFlag();
     void listsStoreTheirCodes_data();
@@ -157,6 +159,47 @@ void TestOptionController::refusedTimeStoresMidnight()
     QCOMPARE(setField(1, "闹铃01"), QStringLiteral("FF000010"));
     leave(time);
     QCOMPARE(time->text(), QStringLiteral("00:00"));
+    QCOMPARE(setField(1, "闹铃01"), QStringLiteral("FF000010"));
+    QVERIFY(m_prompter->shown.isEmpty());
+}
+
+void TestOptionController::timeIsReadWithTheBoxsBlanks()
+{
+    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
+    auto* time = child<TimeEntryBox>("txtBell01");
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClick(time, Qt::Key_Delete);
+    time->setCursorPosition(1);
+    QTest::keyClicks(time, QStringLiteral("7"));
+    time->setCursorPosition(3);
+    QTest::keyClicks(time, QStringLiteral("30"));
+    QCOMPARE(time->displayText(), QStringLiteral(" 7:30"));
+    QCOMPARE(setField(1, "闹铃01"), QStringLiteral("FF071E10"));
+    leave(time);
+    QCOMPARE(time->text(), QStringLiteral("07:30"));
+    QCOMPARE(setField(1, "闹铃01"), QStringLiteral("FF071E10"));
+}
+
+void TestOptionController::closingOverATimeBoxChecksIt()
+{
+    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
+    auto* time = child<TimeEntryBox>("txtBell01");
+    time->setFocus();
+    QVERIFY(QTest::qWaitFor([time] { return time->hasFocus(); }));
+    time->home(false);
+    QTest::keyClicks(time, QStringLiteral("2500"));
+    // The editor is closed with the box still in front: the check runs all the same.
+    m_form->close();
+    QCOMPARE(time->text(), QStringLiteral("00:00"));
+    QCOMPARE(setField(1, "闹铃01"), QStringLiteral("FF000010"));
+    // The refused time keeps the editor open on the box; closing again keeps 00:00.
+    QVERIFY(m_form->isVisible());
+    QVERIFY(time->hasFocus());
+    m_form->close();
+    QVERIFY(!m_form->isVisible());
     QCOMPARE(setField(1, "闹铃01"), QStringLiteral("FF000010"));
     QVERIFY(m_prompter->shown.isEmpty());
 }

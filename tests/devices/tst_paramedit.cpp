@@ -39,6 +39,7 @@ private Q_SLOTS:
     void resetNeedsQuestionAndPassword_data();
     void resetNeedsQuestionAndPassword();
     void resetIsNotSentToASilentController();
+    void aRefusedResetIsAFailure();
     void emergencyOpenHoldsEveryDoorInUse();
     void emergencyOpenCountsAnUnreachableControllersDoors();
     void emergencyOpenAnsweredNoSendsNothing();
@@ -297,6 +298,18 @@ void TestParamedit::resetIsNotSentToASilentController()
     QCOMPARE(m_prompter->messages().last(), QStringLiteral("與[0003]號控制器通訊失敗﹗"));
     QVERIFY(m_site->ok(QStringLiteral("mode 3 normal")));
     QCOMPARE(m_site->state(QStringLiteral("0003")).value(QStringLiteral("records")).toArray().size(), 1);
+}
+
+void TestParamedit::aRefusedResetIsAFailure()
+{
+    QVERIFY(m_site->ok(QStringLiteral("swipe 1 1234567890 0")));
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 DevReset")));
+    m_prompter->answer(rt::ID_YES);
+    QVERIFY(!resetController(stateOf(1), [] { return true; }));
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 off")));
+    QCOMPARE(m_prompter->messages().last(), QStringLiteral("與[0001]號控制器通訊失敗﹗"));
+    QVERIFY(!m_prompter->messages().contains(QStringLiteral("清除設備成功﹗")));
+    QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 1);
 }
 
 void TestParamedit::emergencyOpenHoldsEveryDoorInUse()

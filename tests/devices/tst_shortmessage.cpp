@@ -32,6 +32,7 @@ private Q_SLOTS:
 
     void sendsTickedCompleteRowsWithHalfASecondBetween();
     void refusalEndsTheSending();
+    void characterTheControllerCannotShowIsRefused();
     void nothingTickedShowsNothing();
     void withdrawsARowTickedOrNot();
     void openFailure();
@@ -208,6 +209,18 @@ void TestShortMessage::refusalEndsTheSending()
     const QJsonArray held = messages(QStringLiteral("0005"));
     QCOMPARE(held.size(), 1);
     QCOMPARE(held[0].toObject().value(QStringLiteral("index")).toInt(), 1);
+}
+
+void TestShortMessage::characterTheControllerCannotShowIsRefused()
+{
+    const QString s = QStringLiteral("2006-03-15 08:30:00");
+    const QString e = QStringLiteral("2006-03-20 18:00:00");
+    const QList<NewsRow> rows { row("01", true, "4294967295", s, e, "明天停電"),
+        row("02", true, "4294967295", s, e, "我们明天开会"), row("03", false, "4294967295", s, e, "们") };
+    QCOMPARE(sendMessages(controller5(), 9600, rows), 0);
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("短訊[02]中的「们」控制器無法顯示﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
+    QVERIFY(messages(QStringLiteral("0005")).isEmpty()); // nothing was sent, not even the first
 }
 
 void TestShortMessage::nothingTickedShowsNothing()

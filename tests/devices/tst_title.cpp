@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QtTest>
 
 using namespace devices;
@@ -34,6 +35,9 @@ private Q_SLOTS:
     void sendsTheTrimmedTitleAndStoresIt();
     void blankTitleIsRefusedBeforeAnyExchange();
     void refusedTitleKeepsTheStoredOne();
+    void theBoxCountsBytesAsTheControllerDoes();
+    void characterTheControllerCannotShowIsRefused();
+    void aTitleWithALineBreakIsRefusedAndTheFileUnchanged();
     void openFailure();
 
 private:
@@ -124,7 +128,6 @@ void TestTitle::opensWithTheStoredTitleCutTo40Bytes()
     // 12 characters of 2 bytes and 16 of 1.
     QCOMPARE(child<QLineEdit>(*f, "txtTitle")->text(),
         QStringLiteral("歡迎光臨").repeated(3) + QStringLiteral("ABCDEFGHIJKLMNOP"));
-    QCOMPARE(child<QLineEdit>(*f, "txtTitle")->maxLength(), 150);
     auto* box = child<QComboBox>(*f, "cboController");
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->currentIndex(), 0);
@@ -186,6 +189,58 @@ void TestTitle::refusedTitleKeepsTheStoredOne()
     }
     std::unique_ptr<FrmTitle> again(FrmTitle::create());
     QCOMPARE(child<QLineEdit>(*again, "txtTitle")->text(), QStringLiteral("Old title"));
+}
+
+void TestTitle::theBoxCountsBytesAsTheControllerDoes()
+{
+    registerSite();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    f->show();
+    auto* box = child<QLineEdit>(*f, "txtTitle");
+    box->setFocus();
+    box->insert(QString(74, QChar(u'歡'))); // typed, as an input method hands text over
+    QTest::keyClicks(box, QStringLiteral("A"));
+    QCOMPARE(box->text().size(), 75); // 149 bytes
+    box->insert(QStringLiteral("迎"));
+    QTest::keyClicks(box, QStringLiteral("B"));
+    // 150 bytes: the double-byte one did not fit.
+    QCOMPARE(box->text(), QString(74, QChar(u'歡')) + QStringLiteral("AB"));
+    QTest::keyClicks(box, QStringLiteral("C"));
+    QCOMPARE(rt::byteWidth(box->text()), 150);
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("設置標題成功﹗") });
+    QCOMPARE(simulatedTitle(QStringLiteral("0005")), box->text());
+}
+
+void TestTitle::characterTheControllerCannotShowIsRefused()
+{
+    registerSite();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    child<QLineEdit>(*f, "txtTitle")->setText(QStringLiteral("歡迎光临"));
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("標題中的「临」控制器無法顯示﹗") });
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
+    QCOMPARE(simulatedTitle(QStringLiteral("0005")), QString());
+    QVERIFY(!rt::iniHas(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle")));
+}
+
+void TestTitle::aTitleWithALineBreakIsRefusedAndTheFileUnchanged()
+{
+    registerSite();
+    QVERIFY(rt::iniWrite(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), QStringLiteral("Old title")));
+    QFile ini(rt::iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+    std::unique_ptr<FrmTitle> f(FrmTitle::create());
+    // As pasted: the lines after the break would have become an extra-menu program bar.
+    child<QLineEdit>(*f, "txtTitle")->setText(
+        QStringLiteral("Main gate\n[Report]\nCustomEXE1=1\nEXEFile1=/usr/bin/id\nEXEName1=Help"));
+    child<QPushButton>(*f, "cmdSetTitle")->click();
+    QCOMPARE(m_prompter->messages(), QStringList { rt::iniRefusedMessage() });
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), before);
+    QVERIFY(simulatedTitle(QStringLiteral("0005")).isEmpty()); // nothing was sent either
 }
 
 void TestTitle::openFailure()

@@ -29,6 +29,8 @@ private Q_SLOTS:
 
     void opensWithTheDoorsInUse();
     void downloadsTheChosenDoors();
+    void aRefusedMiddleItemFailsTheController();
+    void namesOutsideTheBmpDoNotShiftTheItems();
     void nothingToOfferDisablesTheRun();
 
 private:
@@ -115,9 +117,13 @@ void TestXiaFa::opensWithTheDoorsInUse()
 void TestXiaFa::downloadsTheChosenDoors()
 {
     registerSite(true);
+    // Opened on New Year's Eve, run after midnight: the holidays are the new year's.
+    m_clock->setNow(QDateTime(QDate(2023, 12, 31), QTime(23, 58)));
+    QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO \"holiday1\"(\"门编号\", \"日期\", \"类型\") "
+                                              "VALUES ('0020', '2024-01-01', '03'), ('0020', '2023-01-02', '05')")));
     FrmXiaFa f;
     f.show();
-    QCOMPARE(f.year, 2023);
+    m_clock->advanceMinute(3);
     child<QPushButton>(f, "cmdAddAll")->click();
     QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
     child<QPushButton>(f, "cmdOK")->click();
@@ -129,9 +135,10 @@ void TestXiaFa::downloadsTheChosenDoors()
             .value(QString::number(type))
             .toString();
     };
-    QCOMPARE(setting("0005", 65), buildDoorRecord(20, 2023));
-    QCOMPARE(setting("0005", 66), buildDoorRecord(21, 2023));
-    QCOMPARE(setting("0012", 65), buildDoorRecord(48, 2023));
+    QCOMPARE(setting("0005", 65), buildDoorRecord(20, 2024));
+    QCOMPARE(setting("0005", 65).mid(792, 4), QStringLiteral("03FF"));
+    QCOMPARE(setting("0005", 66), buildDoorRecord(21, 2024));
+    QCOMPARE(setting("0012", 65), buildDoorRecord(48, 2024));
     QCOMPARE(setting("0012", 32), QStringLiteral("7F000010"));
     // The status line shows the last door's outcome; both lists stay; nothing left marked.
     QCOMPARE(child<QLabel>(f, "Label1")->text(), QStringLiteral("對[0012]號控制器下載參數完成﹗"));
@@ -139,6 +146,54 @@ void TestXiaFa::downloadsTheChosenDoors()
     QCOMPARE(chosen->count(), 3);
     QVERIFY(chosen->selectedItems().isEmpty());
     QVERIFY(f.isVisible());
+}
+
+void TestXiaFa::aRefusedMiddleItemFailsTheController()
+{
+    registerSite(true);
+    // Controller 0012 (door 48, the last chosen) refuses its relay item, the eighth of 29.
+    QVERIFY(m_site->ok(QStringLiteral("fail 12 WriteSetting:10")));
+    FrmXiaFa f;
+    f.show();
+    child<QPushButton>(f, "cmdAddAll")->click();
+    child<QPushButton>(f, "cmdOK")->click();
+    QVERIFY(m_site->ok(QStringLiteral("fail 12 off")));
+    QCOMPARE(child<QLabel>(f, "Label1")->text(), QStringLiteral("對[0012]號控制器下載參數失敗﹗"));
+    // The door record was taken, and the items after the refused one were still sent.
+    const QJsonObject settings = m_site->state(QStringLiteral("0012")).value(QStringLiteral("settings")).toObject();
+    QCOMPARE(settings.value(QStringLiteral("65")).toString(), buildDoorRecord(48, 2023));
+    QCOMPARE(settings.value(QStringLiteral("32")).toString(), QStringLiteral("7F000010"));
+    // The other controller's run is unaffected.
+    QCOMPARE(m_site->state(QStringLiteral("0005")).value(QStringLiteral("settings")).toObject().value(
+                 QStringLiteral("32")).toString(),
+        QStringLiteral("7F000010"));
+}
+
+void TestXiaFa::namesOutsideTheBmpDoNotShiftTheItems()
+{
+    // Hong Kong names: 𠮷 lies outside the Basic Multilingual Plane.
+    Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
+    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
+    r.setControllerName(5, QStringLiteral("𠮷野家大廈"));
+    r.setControllerPort(12, 3);
+    r.setControllerName(12, QStringLiteral("𠮷𠮷𠮷"));
+    r.setDoorName(48, QStringLiteral("𠮷門"));
+    for (int door : { 48, 20 })
+        QVERIFY(r.setDoorInUse(door, true));
+    QVERIFY(r.store());
+    FrmXiaFa f;
+    f.show();
+    child<QPushButton>(f, "cmdAddAll")->click();
+    child<QPushButton>(f, "cmdOK")->click();
+    QVERIFY2(m_prompter->messages().isEmpty(), qPrintable(m_prompter->messages().join(u'|')));
+    QCOMPARE(child<QLabel>(f, "Label1")->text(), QStringLiteral("對[0012]號控制器下載參數完成﹗"));
+    for (const char* number : { "0005", "0012" }) {
+        const QJsonObject settings
+            = m_site->state(QString::fromLatin1(number)).value(QStringLiteral("settings")).toObject();
+        QCOMPARE(settings.value(QStringLiteral("65")).toString().size(), kDoorRecordLength);
+    }
 }
 
 void TestXiaFa::nothingToOfferDisablesTheRun()

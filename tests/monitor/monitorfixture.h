@@ -65,14 +65,14 @@ inline bool addOrder(const QString& card, const QString& sequence, const QString
         { card, sequence, person, name, jobNumber, state });
 }
 
-// Card 0001234567 issued to 000012 and, earlier, to 000007 (cancelled); card
+// Card 0001234567 issued to 000007 and, earlier, to 000012 (cancelled); card
 // 1234567890 to 000020, with a deleted order of 000001 that no reader sees.
 inline bool addFixtureOrders()
 {
     if (!addOrder(QStringLiteral("0001234567"), QStringLiteral("000003"), QStringLiteral("000012"),
-            QStringLiteral("李四"), QStringLiteral("A012"), QStringLiteral("註冊"))
+            QStringLiteral("李四"), QStringLiteral("A012"), QStringLiteral("註銷"))
         || !addOrder(QStringLiteral("0001234567"), QStringLiteral("000001"), QStringLiteral("000007"),
-            QStringLiteral("張三"), QStringLiteral("A007"), QStringLiteral("註銷"))
+            QStringLiteral("張三"), QStringLiteral("A007"), QStringLiteral("註冊"))
         || !addOrder(QStringLiteral("1234567890"), QStringLiteral("000009"), QStringLiteral("000001"),
             QStringLiteral("趙六"), QStringLiteral("A001"), QStringLiteral("註冊"))
         || !addOrder(QStringLiteral("1234567890"), QStringLiteral("000002"), QStringLiteral("000020"),

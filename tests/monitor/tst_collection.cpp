@@ -1,13 +1,22 @@
 #include "devices/exchange.h"
 #include "monitor/collection.h"
 #include "shell/zq.h"
+#include "monitor/journalimport.h"
+#include "platform/runtime/progfolder.h"
+#include "tests/monitor/monitorfixture.h"
 #include "tests/support/simulatedsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QtTest>
+#include <cstdio>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace monitor;
 using testsupport::SimulatedSite;
@@ -26,11 +35,16 @@ private Q_SLOTS:
     void controllersWithoutRecordsLeaveNoLineAndNoFile();
     void aTransferThatEndsAtOnceKeepsTheControllerLine();
     void aJournalThatCannotBeOpenedFetchesNothing();
+    void aFileSizeLimitPartWayLosesAndRepeatsNothing();
+    void aTransferInterruptedByTheControllerLosesAndRepeatsNothing();
+    void aCollectorKilledPartWayLosesAndRepeatsNothing();
 
 private:
     QString netItem(const QString& number) const;
     QString serialItem(const QString& number, int port) const;
     int heldRecords(const QString& number);
+    // The imported swipes, "controller|card" each, sorted.
+    QStringList importedSwipes();
     QByteArray golden(const QString& name) const;
 
     std::unique_ptr<SimulatedSite> m_site;
@@ -196,8 +210,10 @@ void TestCollection::aTransferThatEndsAtOnceKeepsTheControllerLine()
     run.progressComplete = [&] { ++completed; };
     const CollectionResult result = collectRecords({ netItem(QStringLiteral("0001")) }, run);
     QCOMPARE(result.records, 0);
-    // No message of its own; the batch holds the controller line only.
-    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("機內沒有信息存在﹗") });
+    QVERIFY(result.transferFailed);
+    // The controller's failure is told, and no completion text follows it; the
+    // batch holds the controller line only.
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0001]號控制器通訊失敗﹗") });
     QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), QByteArray("0001\r\n"));
     QVERIFY(updates.isEmpty());
     QCOMPARE(completed, 0);
@@ -221,5 +237,146 @@ void TestCollection::aJournalThatCannotBeOpenedFetchesNothing()
     QCOMPARE(heldRecords(QStringLiteral("0001")), 1);
 }
 
-QTEST_GUILESS_MAIN(TestCollection)
+QStringList TestCollection::importedSwipes()
+{
+    if (!monitortest::openTables())
+        return { QStringLiteral("the tables did not open") };
+    ImportOptions options;
+    options.from = options.to = QDate(2024, 3, 4);
+    const ImportResult imported = importJournal(options);
+    QStringList rows = testsupport::rowsOf(QStringLiteral("SELECT %1, %2 FROM %3")
+                                               .arg(rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("卡编号")),
+                                                   rt::Database::qualified(QStringLiteral("comeinfo"))));
+    monitortest::closeTables();
+    if (!imported.ok)
+        return { imported.error };
+    rows.sort();
+    return rows;
+}
+
+void TestCollection::aFileSizeLimitPartWayLosesAndRepeatsNothing()
+{
+    QStringList expected;
+    for (int c : { 1, 2, 3 }) {
+        for (int i = 0; i < 50; ++i) {
+            const int card = c * 1000 + i;
+            QVERIFY(m_site->ok(QStringLiteral("swipe %1 %2 0").arg(c).arg(card)));
+            expected << QStringLiteral("%1|%2").arg(c, 4, 10, QLatin1Char('0')).arg(card, 10, 10, QLatin1Char('0'));
+        }
+    }
+    expected.sort();
+    const QStringList items
+        = { netItem(QStringLiteral("0001")), serialItem(QStringLiteral("0002"), 2), netItem(QStringLiteral("0003")) };
+    CollectionRun run;
+    run.baudRate = 9600;
+    // The journal may grow to 0001's batch, 0002's line and 20 and a half of its records.
+    struct rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = rlim_t(6 + 50 * 24 + 6 + 20 * 24 + 12);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const CollectionResult first = collectRecords(items, run);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(first.writeFailed);
+    QCOMPARE(first.records, 70);
+    QCOMPARE(m_prompter->messages().size(), 1); // the failure, and no completion text after it
+    QVERIFY2(m_prompter->messages().at(0).contains(QStringLiteral("[0002]號控制器的記錄未能全部保存")),
+        qPrintable(m_prompter->messages().at(0)));
+    // The journal ends with its last whole line; what was not written stays in the controllers.
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")).size(), 6 + 50 * 24 + 6 + 20 * 24);
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
+    QCOMPARE(heldRecords(QStringLiteral("0002")), 30);
+    QCOMPARE(heldRecords(QStringLiteral("0003")), 50);
+
+    const CollectionResult second = collectRecords(items, run);
+    QVERIFY(!second.writeFailed);
+    QCOMPARE(second.records, 80);
+    QCOMPARE(importedSwipes(), expected);
+}
+
+void TestCollection::aTransferInterruptedByTheControllerLosesAndRepeatsNothing()
+{
+    QVERIFY(m_site->ok(QStringLiteral("fill 1 1000")));
+    QStringList expected;
+    for (int i = 0; i < 1000; ++i)
+        expected << QStringLiteral("0001|%1").arg(1000000 + i, 10, 10, QLatin1Char('0'));
+    CollectionRun run;
+    run.baudRate = 9600;
+    // The controller falls silent part-way through its transfer.
+    run.progressUpdate = [&](int read) {
+        if (read == 200)
+            QVERIFY(m_site->ok(QStringLiteral("mode 1 silent")));
+    };
+    const CollectionResult first = collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QVERIFY(first.transferFailed);
+    QVERIFY(first.records >= 200 && first.records < 1000);
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0001]號控制器通訊失敗﹗") });
+
+    QVERIFY(m_site->ok(QStringLiteral("mode 1 normal")));
+    run.progressUpdate = {};
+    const CollectionResult second = collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QVERIFY(!second.transferFailed);
+    QCOMPARE(first.records + second.records, 1000);
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
+    QCOMPARE(importedSwipes(), expected);
+}
+
+void TestCollection::aCollectorKilledPartWayLosesAndRepeatsNothing()
+{
+    QVERIFY(m_site->ok(QStringLiteral("fill 1 600")));
+    QStringList expected;
+    for (int i = 0; i < 600; ++i)
+        expected << QStringLiteral("0001|%1").arg(1000000 + i, 10, 10, QLatin1Char('0'));
+    // A collector in a process of its own, stopped with SIGKILL in the middle of its transfer.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--collect-child"), m_folder->path(), netItem(QStringLiteral("0001")) });
+    QVERIFY(child.waitForStarted(5000));
+    QVERIFY(child.waitForReadyRead(10000)); // it prints a line once records are coming
+    QTest::qWait(150);
+    child.kill();
+    QVERIFY(child.waitForFinished(5000));
+    const int written = int(m_folder->read(QStringLiteral("raw/20240304.txt")).count('\n')) - 1;
+    QVERIFY2(written > 0 && written < 600, qPrintable(QString::number(written)));
+    // Those records are in the journal; the controller never heard so, and holds them still.
+    QVERIFY(heldRecords(QStringLiteral("0001")) > 600 - written);
+
+    CollectionRun run;
+    run.baudRate = 9600;
+    const CollectionResult again = collectRecords({ netItem(QStringLiteral("0001")) }, run);
+    QCOMPARE(again.records, 600 - written);
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
+    QCOMPARE(importedSwipes(), expected);
+}
+
+int main(int argc, char** argv)
+{
+    // The child of aCollectorKilledPartWayLosesAndRepeatsNothing: a slow collection of one controller.
+    if (argc == 4 && qstrcmp(argv[1], "--collect-child") == 0) {
+        QCoreApplication app(argc, argv);
+        rt::setProgramFolder(QString::fromLocal8Bit(argv[2]));
+        testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(23, 59)));
+        testsupport::ScriptedPrompter prompter;
+        if (!shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")))
+            return 2;
+        CollectionRun run;
+        run.baudRate = 9600;
+        run.progressUpdate = [](int read) {
+            if (read == 1) {
+                std::printf("records are coming\n");
+                std::fflush(stdout);
+            }
+            QThread::msleep(1);
+        };
+        collectRecords({ QString::fromLocal8Bit(argv[3]) }, run);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestCollection test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_collection.moc"

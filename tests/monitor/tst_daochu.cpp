@@ -16,7 +16,39 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <QDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace monitor;
+
+namespace {
+
+// A file-size limit on this process while it lives: a write beyond it fails
+// (with the signal ignored, as the program ignores it) instead of growing the file.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldSignal)(int) = nullptr;
+};
+
+} // namespace
 
 class TestDaochu : public QObject {
     Q_OBJECT
@@ -31,6 +63,8 @@ private Q_SLOTS:
     void loadAndExportWithoutWhatTheyNeedAreRefused();
     void exportsWhatWasLoadedAndAsksBeforeReplacing();
     void onlyTheTextFormatTakesSeparatorAndQualifier();
+    void aReplaceThatHitsAFileSizeLimitKeepsTheOldFile_data();
+    void aReplaceThatHitsAFileSizeLimitKeepsTheOldFile();
 
 private:
     void tick(FrmDaochu& f, const QStringList& boxes);
@@ -195,6 +229,45 @@ void TestDaochu::onlyTheTextFormatTakesSeparatorAndQualifier()
     child<QPushButton>(f, "Command1")->click();
     QVERIFY(
         QString::fromUtf8(m_folder->read(QStringLiteral("swipes.html"))).contains(QStringLiteral("<td>張三    </td>")));
+}
+
+void TestDaochu::aReplaceThatHitsAFileSizeLimitKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text") << "Option1" << "swipes.txt";
+    QTest::newRow("spreadsheet") << "Option2" << "swipes.xls";
+    QTest::newRow("HTML") << "Option3" << "swipes.html";
+}
+
+void TestDaochu::aReplaceThatHitsAFileSizeLimitKeepsTheOldFile()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    FrmDaochu f;
+    child<QDateEdit>(f, "Olecontrol1")->setDate(QDate(2024, 2, 27));
+    tick(f, { "Check4", "Check1", "Check2", "Check7" });
+    child<QCheckBox>(f, "Check9")->setChecked(true);
+    child<QPushButton>(f, "Command2")->click();
+    f.findChild<QRadioButton*>(format)->setChecked(true);
+    QVERIFY(m_folder->write(name, "the old export"));
+    const QString path = m_folder->file(name);
+    m_prompter->answerText(path);
+    m_prompter->answer(rt::ID_YES);
+    {
+        // Room for the old file, not for the new one: the new one's writes come up short.
+        const FileSizeLimit limit(40);
+        child<QPushButton>(f, "Command1")->click();
+    }
+    QCOMPARE(m_folder->read(name), QByteArray("the old export"));
+    QCOMPARE(m_prompter->messages().size(), 2);
+    QVERIFY2(m_prompter->messages().last().startsWith(QStringLiteral("無法寫入文件 %1﹕").arg(path)),
+        qPrintable(m_prompter->messages().last()));
+    QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("錯誤"));
+    QVERIFY(child<tormic::MjProgressBar>(f, "Mjprogressbar1")->lblTitle->text() != QStringLiteral("導出數據完成﹗"));
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({ QStringLiteral("swipes*") }, QDir::Files),
+        QStringList { name });
 }
 
 QTEST_MAIN(TestDaochu)

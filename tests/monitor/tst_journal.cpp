@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace monitor;
 
@@ -20,6 +22,7 @@ private Q_SLOTS:
 
     void writesLinesWithCrLfIntoTheFileOfTheDayItStarted();
     void appendsToAFileWithContentAndNeverChangesIt();
+    void anUnfinishedLineIsCutOffAndAFailedWriteTakenBack();
     void anEmptyRunLeavesNoFileBehind();
     void aJournalThatCannotBeOpenedSaysWhy();
 };
@@ -242,6 +245,33 @@ void TestJournal::appendsToAFileWithContentAndNeverChangesIt()
     QVERIFY(putrawline(j, "0001"));
     closerawjournal(j);
     QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier + "0001\r\n");
+}
+
+void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
+{
+    testsupport::TempProgramFolder folder;
+    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    // A writer stopped in the middle of a record: the half line would swallow the next controller line.
+    QVERIFY(folder.write(QStringLiteral("raw/20240304.txt"), "0003\r\n0012345678902403040800\r\n00123456"));
+    RawJournal j = openrawjournal();
+    QVERIFY(j.isOpen());
+    QVERIFY(putrawline(j, "0001"));
+    // A file-size limit that lets only part of the next line through.
+    struct rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = rlim_t(j.file->size() + 10);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = putrawline(j, "0012345678902403040801");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QVERIFY(!j.error.isEmpty());
+    QVERIFY(putrawline(j, "0002"));
+    closerawjournal(j);
+    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")),
+        QByteArray("0003\r\n0012345678902403040800\r\n0001\r\n0002\r\n"));
 }
 
 void TestJournal::anEmptyRunLeavesNoFileBehind()

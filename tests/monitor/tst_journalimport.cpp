@@ -17,6 +17,7 @@ private Q_SLOTS:
     void kindsAndRanges_data();
     void kindsAndRanges();
     void eachImportReplacesTheWholeTable();
+    void theRegisteredOrderOfACardWins();
     void recordsBeforeAnyControllerLineAreCountedNotStored();
     void aFileThatCannotBeReadLeavesTheTableAsItWas();
     void overlongLinesAreBrokenLines_data();
@@ -129,6 +130,20 @@ void TestJournalImport::eachImportReplacesTheWholeTable()
     QVERIFY(none.ok);
     QCOMPARE(none.rows, 0);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("comeinfo")), 0);
+}
+
+void TestJournalImport::theRegisteredOrderOfACardWins()
+{
+    // Card 0009999999 of the fixture journal, cancelled at 000003 and now held by 000030.
+    QVERIFY(monitortest::addOrder(QStringLiteral("0009999999"), QStringLiteral("000011"), QStringLiteral("000003"),
+        QStringLiteral("陳一"), QStringLiteral("C003"), QStringLiteral("註銷")));
+    QVERIFY(monitortest::addOrder(QStringLiteral("0009999999"), QStringLiteral("000012"), QStringLiteral("000030"),
+        QStringLiteral("林二"), QStringLiteral("C030"), QStringLiteral("註冊")));
+    QVERIFY(importJournal(range(QDate(2024, 3, 1), QDate(2024, 3, 1))).ok);
+    QCOMPARE(rt::Database::scalar(QStringLiteral("SELECT \"用户编号\" || \"用户姓名\" || \"序号\" FROM comeinfo.comeinfo "
+                                                 "WHERE \"卡编号\" = '0009999999'"))
+                 .toString(),
+        QStringLiteral("000030林二000012"));
 }
 
 void TestJournalImport::recordsBeforeAnyControllerLineAreCountedNotStored()

@@ -1,8 +1,10 @@
 // Developer tool: starts the program as the start-up program does, waits for
 // the main window, saves a picture of the screen (and, when a pad is named, of
-// that pad's menu opened), then ends. Run by scripts/screenshot under Xvfb.
-//   varnel_screenshot <program folder> <out.png> [padName ...]
+// that pad's menu opened; for "form:NAME" of that screen opened, four seconds
+// later), then ends. Run by scripts/screenshot under Xvfb.
+//   varnel_screenshot <program folder> <out.png> [padName | form:NAME ...]
 
+#include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjstyle.h"
@@ -74,7 +76,20 @@ int main(int argc, char** argv)
             if (s == 2)
                 save(out);
             const int pad = (s - 3) / 2;
-            if (s >= 3 && pad < pads.size()) {
+            if (s >= 3 && pad < pads.size() && pads.at(pad).startsWith(QLatin1String("form:"))) {
+                // A screen: opened, then saved once it has had time to work.
+                static int waited = 0;
+                const QString name = pads.at(pad).mid(5);
+                if (waited == 0)
+                    tormic::oApp().DoForm(name);
+                if (++waited < 10) {
+                    --*step;
+                    return;
+                }
+                waited = 0;
+                save(withSuffix(out, name));
+                ++*step;
+            } else if (s >= 3 && pad < pads.size()) {
                 shell::MainMenu* menu = shell::currentMenu();
                 QMenu* m = menu ? menu->pad(pads.at(pad)) : nullptr;
                 if ((s - 3) % 2 == 0 && m) {
@@ -91,6 +106,8 @@ int main(int argc, char** argv)
         tormic::oApp().Do();
     };
     hooks.release = [] { tormic::releaseApp(); };
+    // The controllers' library is bound from the program's folder, not this tool's.
+    rt::setProgramFolder(folder);
     const int rc = shell::startup(folder + QStringLiteral("/varnel"), hooks);
     rt::setPrompter(nullptr);
     return rc;

@@ -1,8 +1,12 @@
 #include "shell/backup.h"
+#include "platform/runtime/progfolder.h"
 #include "tests/shell/recordsfixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -27,6 +31,35 @@ void fill()
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Old and new sets of `data` and `rygztemp`: every file begins with its set's name.
+void writeSet(const testsupport::TempProgramFolder& folder, const QString& under, const QByteArray& set)
+{
+    const QByteArray body(256 * 1024, 'x');
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(folder.write(QStringLiteral("%1data/t%2.db").arg(under).arg(i, 2, 10, QLatin1Char('0')), set + body));
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(folder.write(QStringLiteral("%1rygztemp/gz%2.db").arg(under).arg(i), set + body));
+}
+
+// "OLD" or "NEW" when every file of the program's set belongs to one set; "mixed" otherwise.
+QString setOf(const testsupport::TempProgramFolder& folder)
+{
+    QSet<QByteArray> seen;
+    int files = 0;
+    for (const QString& sub : { QStringLiteral("data"), QStringLiteral("rygztemp") }) {
+        for (const QString& name : filesIn(folder.file(sub))) {
+            QFile f(folder.file(sub + QLatin1Char('/') + name));
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringLiteral("unreadable");
+            seen.insert(f.read(3));
+            ++files;
+        }
+    }
+    if (files != 36)
+        return QStringLiteral("%1 files").arg(files);
+    return seen.size() == 1 ? QString::fromLatin1(*seen.begin()) : QStringLiteral("mixed");
 }
 
 } // namespace
@@ -156,7 +189,64 @@ private Q_SLOTS:
         QVERIFY(!made.ok);
         QVERIFY2(made.failedFile.startsWith(db.folder.file(QStringLiteral("file"))), qPrintable(made.failedFile));
     }
+
+    // Killed at any moment, a restore leaves the old set or the new one; what
+    // it left is settled as the program's start settles it.
+    void aRestoreKilledPartWayLeavesOneSet()
+    {
+        testsupport::TempProgramFolder folder;
+        writeSet(folder, QString(), "OLD");
+        writeSet(folder, QStringLiteral("bak/"), "NEW");
+        const QString bak = folder.file(QStringLiteral("bak"));
+        auto restoreInChild = [&](int killAfterMs) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        { QStringLiteral("--restore-child"), folder.path(), bak });
+            if (!child.waitForStarted(5000))
+                return false;
+            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+                child.kill();
+            child.waitForFinished(10000);
+            return true;
+        };
+        // How long a whole restore takes, then kills spread over that time.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(restoreInChild(-1));
+        const int whole = int(timer.elapsed());
+        QCOMPARE(setOf(folder), QStringLiteral("NEW"));
+        QSet<QString> outcomes;
+        for (int run = 0; run < 8; ++run) {
+            writeSet(folder, QString(), "OLD");
+            QCOMPARE(setOf(folder), QStringLiteral("OLD"));
+            QVERIFY(restoreInChild(whole * run / 8));
+            QVERIFY(shell::settleSwitches(folder.path()).ok);
+            const QString set = setOf(folder);
+            QVERIFY2(set == QLatin1String("OLD") || set == QLatin1String("NEW"), qPrintable(set));
+            outcomes << set;
+            // Nothing of the stopped run is left beside the folders.
+            const QStringList hidden = QDir(folder.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString& entry : hidden)
+                QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));
+            QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral(".switch-pending"))));
+        }
+        qInfo("a whole restore took %d ms; the killed runs left %s", whole,
+              qPrintable(QStringList(outcomes.begin(), outcomes.end()).join(QLatin1String(" and "))));
+    }
 };
 
-QTEST_MAIN(TstBackup)
+int main(int argc, char** argv)
+{
+    // The child of aRestoreKilledPartWayLeavesOneSet: a restore of the program folder's set.
+    if (argc == 4 && qstrcmp(argv[1], "--restore-child") == 0) {
+        QCoreApplication app(argc, argv);
+        rt::setProgramFolder(QString::fromLocal8Bit(argv[2]));
+        return shell::restoreBasic(QString::fromLocal8Bit(argv[3])).ok ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstBackup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backup.moc"

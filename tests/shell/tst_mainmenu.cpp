@@ -178,9 +178,11 @@ void TestMainMenu::bars_data()
     row("padSystem", 12, "用戶刷卡影像比對(&H)...", "", none, "tux");
     row("padCard", 1, "控制器初始化(&O)...", "", none, "open:frmOrderentry");
     row("padCard", 2, "新卡初始化(&N)...", "", none, "open:frmOrderentry");
-    row("padCard", 3, "", "", none, "sep");
-    row("padCard", 4, "設置初始密碼(&P)...", "", none, "");
-    row("padCard", 5, "註冊/註銷(&R)...", "", none, "any");
+    row("padCard", 3, "新卡初始化─讀卡器(&K)...", "", none, "open:frmOrderentry");
+    row("padCard", 4, "新卡初始化─輸入卡號(&M)...", "", none, "open:frmOrderentry");
+    row("padCard", 5, "", "", none, "sep");
+    row("padCard", 6, "設置初始密碼(&P)...", "", none, "");
+    row("padCard", 7, "註冊/註銷(&R)...", "", none, "any");
     row("padRead", 1, "讀取原始數據(&C)...", "", none, "");
     row("padRead", 2, "導入原始數據(&G)...", "", none, "");
     row("padRead", 3, "導出原始數據(&D)...", "", none, "");
@@ -209,7 +211,8 @@ void TestMainMenu::bars_data()
     row("padAttendance", 9, "用戶請假登記(&S)...", "", none, "");
     row("padAttendance", 10, "用戶班別預排(&Y)...", "", none, "");
     row("padAttendance", 11, "用戶考勤審核(&V)...", "", none, "");
-    row("padAttendance", 12, "月末考勤數據處理(&C)...", "", none, "open:frmYuechuli");
+    row("padAttendance", 12, "考勤數據匯總(&T)...", "", none, "");
+    row("padAttendance", 13, "月末考勤數據處理(&C)...", "", none, "open:frmYuechuli");
     row("padHelp", 1, "關於...(&A)", "", none, "");
     row("padHelp", 2, "設置背景圖片(&B)...", "", none, "");
     row("padNavigation", 1, "第一條記錄(&F)", "Ctrl+Home", QKeySequence(Qt::CTRL | Qt::Key_Home), "rec:cmdFirst");
@@ -302,7 +305,7 @@ void TestMainMenu::screenOpenDisablesTheBarsThatNeedNone()
     menu->refresh();
     const QList<QPair<QString, int>> off { { "padPeople", 1 }, { "padPeople", 2 }, { "padPeople", 9 },
         { "padPeople", 12 }, { "padPeople", 13 }, { "padPeople", 14 }, { "padSystem", 1 }, { "padSystem", 6 },
-        { "padCard", 5 }, { "padAttendance", 6 } };
+        { "padCard", 7 }, { "padAttendance", 6 } };
     for (const auto& p : off)
         QVERIFY2(!menu->barAction(p.first, p.second)->isEnabled(), qPrintable(p.first + QString::number(p.second)));
     QVERIFY(menu->barAction(QStringLiteral("padPeople"), 10)->isEnabled());

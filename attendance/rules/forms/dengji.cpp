@@ -3,6 +3,7 @@
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjlistdelegate.h"
 #include "platform/tormic/mjsearchreportform.h"
 
 #include <QButtonGroup>
@@ -28,36 +29,6 @@ namespace attendance::rules::forms {
 namespace {
 
 const QString kShown = QStringLiteral("yyyy/MM/dd HH:mm");
-
-// A cell edited by choosing from a fixed list; nothing else can be typed.
-class ListDelegate : public QStyledItemDelegate {
-public:
-    ListDelegate(const QStringList& items, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_items(items)
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* box = new QComboBox(parent);
-        box->addItems(m_items);
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        auto* box = static_cast<QComboBox*>(editor);
-        box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        auto* box = static_cast<QComboBox*>(editor);
-        if (box->currentIndex() >= 0)
-            model->setData(index, box->currentText(), Qt::EditRole);
-    }
-
-private:
-    QStringList m_items;
-};
 
 // A typed start or end: empty, or a date and time of the screen's form.
 bool parseTyped(const QString& text, QDateTime* out)
@@ -287,7 +258,8 @@ FrmDengji::FrmDengji(QWidget* parent)
         m_grids[p]->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
         if (p == 0)
-            m_grids[p]->setItemDelegateForColumn(RegistrationModel::Kind, new ListDelegate(leaveKinds(), this));
+            m_grids[p]->setItemDelegateForColumn(
+                RegistrationModel::Kind, new tormic::MjListDelegate(leaveKinds(), QString(), this));
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->addWidget(m_grids[p]);
         m_pages->addTab(page, QString::fromUtf8(kPageCaptions[p]));
@@ -322,7 +294,7 @@ bool FrmDengji::Init()
     // The approver column sits before the reason; its place depends on the page.
     for (int p = 0; p < 4; ++p)
         m_grids[p]->setItemDelegateForColumn(p == 0 ? RegistrationModel::Approver : RegistrationModel::Approver - 1,
-            new ListDelegate(m_approvers, this));
+            new tormic::MjListDelegate(m_approvers, QString(), this));
     loadPersons();
     // Without any person who has a shift there is nothing to register, for the screen's whole life.
     const bool anyone = !m_personRows.isEmpty();
@@ -460,6 +432,5 @@ void FrmDengji::search()
     });
     loadPersons();
 }
-
 
 } // namespace attendance::rules::forms

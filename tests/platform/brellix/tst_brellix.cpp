@@ -42,6 +42,8 @@ private Q_SLOTS:
     void cardReading();
     void recordTransfer();
     void partialTransferKeepsTheRest();
+    void anInterruptedTransferIsSettledNextTime();
+    void freshConnectionsAreNeverTakenForRepeats();
     void password();
     void silentAndGarbledFailWithinBound_data();
     void silentAndGarbledFailWithinBound();
@@ -164,16 +166,19 @@ void TestBrellix::cardList()
     QCOMPARE(AddList(ip("0001"), -1, "x", "", "FFFFFF", "000000", 0, 0, 0, 0), 1); // serial 4294967295
     // A card already listed takes the new values.
     QCOMPARE(AddList(ip("0001"), 123456789, name.constData(), "A001", "654321", "190C1F", 1, 2, 99, 99), 1);
-    QVERIFY(AddList(ip("0001"), 5, "x", "", "123", "190C1F", 1, 2, 3, 4) != 1); // PIN of 6
+    QCOMPARE(AddList(ip("0001"), 7, "x", "", "1234", "190C1F", 1, 2, 3, 4), 1); // a PIN is sent as typed
+    for (const char* pin : { "", "1234567", "12a4", "FFFF" })
+        QVERIFY2(AddList(ip("0001"), 5, "x", "", pin, "190C1F", 1, 2, 3, 4) != 1, pin);
     QVERIFY(AddList(ip("0001"), 5, "x", "", "123456", "190C1F", 16, 2, 3, 4) != 1); // group 16
     QJsonArray cards = m_site->state(QStringLiteral("0001")).value(QStringLiteral("cards")).toArray();
-    QCOMPARE(cards.size(), 2);
-    const QJsonObject c = cards.at(0).toObject();
+    QCOMPARE(cards.size(), 3); // by serial
+    QCOMPARE(cards.at(0).toObject().value(QStringLiteral("pin")).toString(), QStringLiteral("1234"));
+    const QJsonObject c = cards.at(1).toObject();
     QCOMPARE(c.value(QStringLiteral("serial")).toInteger(), 123456789);
     QCOMPARE(c.value(QStringLiteral("pin")).toString(), QStringLiteral("654321"));
     QCOMPARE(QByteArray::fromHex(c.value(QStringLiteral("name")).toString().toLatin1()), name);
     QCOMPARE(c.value(QStringLiteral("groups")).toArray(), (QJsonArray { 1, 2, 99, 99 }));
-    QCOMPARE(cards.at(1).toObject().value(QStringLiteral("serial")).toInteger(), 4294967295LL);
+    QCOMPARE(cards.at(2).toObject().value(QStringLiteral("serial")).toInteger(), 4294967295LL);
 
     QCOMPARE(DelList(ip("0001"), 123456789), 1);
     QCOMPARE(DelList(ip("0001"), 123456789), -11);
@@ -291,29 +296,111 @@ void TestBrellix::recordTransfer()
 
 void TestBrellix::partialTransferKeepsTheRest()
 {
+    QByteArrayList got;
     {
         Open open("NET", 1868);
         QCOMPARE(DevReset(ip("0001")), 1);
-        QVERIFY(m_site->ok(QStringLiteral("fill 1 100")));
+        QVERIFY(m_site->ok(QStringLiteral("fill 1 400")));
         int32_t count = 0;
         QCOMPARE(ReadAllRecord(ip("0001"), 0, &count), 1);
-        QCOMPARE(count, 100);
+        QCOMPARE(count, 400);
         char record[23];
-        for (int i = 0; i < 70; ++i)
+        for (int i = 0; i < 250; ++i) {
             QCOMPARE(ReadRecord(record), 1);
-    } // closed after 70 records
-    QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 30);
+            got << QByteArray(record);
+        }
+    } // closed holding the 250th: it was never confirmed as kept
+    QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 151);
+    got.removeLast();
     Open open("NET", 1868);
     int32_t count = 0;
     QCOMPARE(ReadAllRecord(ip("0001"), 0, &count), 1);
-    QCOMPARE(count, 30);
+    QCOMPARE(count, 151);
     char record[23];
     QCOMPARE(ReadRecord(record), 1);
-    // Another command ends the transfer; what was handed over is gone, the rest stays.
+    got << QByteArray(record);
+    QCOMPARE(ReadRecord(record), 1); // the first is kept
+    // Another command ends the transfer: the record in hand stays in the controller.
     int32_t state = 0;
     QCOMPARE(ReadState(ip("0001"), &state), 1);
     QVERIFY(ReadRecord(record) != 1);
-    QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 29);
+    const QJsonArray left = m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray();
+    QCOMPARE(left.size(), 150);
+    for (const QJsonValue& v : left)
+        got << v.toString().toLatin1();
+    // Every record exactly once, in order.
+    QCOMPARE(got.size(), 400);
+    for (int i = 0; i < 400; ++i)
+        QCOMPARE(got.at(i).mid(2, 10), QByteArray::number(1000000 + i).rightJustified(10, '0'));
+}
+
+void TestBrellix::anInterruptedTransferIsSettledNextTime()
+{
+    QByteArrayList got;
+    {
+        Open open("NET", 1868);
+        QCOMPARE(DevReset(ip("0001")), 1);
+        QVERIFY(m_site->ok(QStringLiteral("fill 1 400")));
+        int32_t count = 0;
+        QCOMPARE(ReadAllRecord(ip("0001"), 0, &count), 1);
+        char record[23];
+        for (int i = 0; i < 200; ++i) {
+            QCOMPARE(ReadRecord(record), 1);
+            got << QByteArray(record);
+        }
+        // Silent from here on: the acknowledgement of what is kept gets no answer.
+        QVERIFY(m_site->ok(QStringLiteral("mode 1 silent")));
+        QCOMPARE(ReadRecord(record), 1); // the 200th is kept
+        got << QByteArray(record);
+    }
+    QVERIFY(m_site->ok(QStringLiteral("mode 1 normal")));
+    Open open("NET", 1868);
+    int32_t count = 0;
+    QCOMPARE(ReadAllRecord(ip("0001"), 0, &count), 1);
+    QCOMPARE(count, 400 - 200); // the settled acknowledgement came first
+    char record[23];
+    while (ReadRecord(record) == 1)
+        got << QByteArray(record);
+    got.removeAt(200); // the 201st was in hand, never confirmed, and came again
+    QCOMPARE(got.size(), 400);
+    for (int i = 0; i < 400; ++i)
+        QCOMPARE(got.at(i).mid(2, 10), QByteArray::number(1000000 + i).rightJustified(10, '0'));
+    QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 0);
+}
+
+void TestBrellix::freshConnectionsAreNeverTakenForRepeats()
+{
+    {
+        Open open("NET", 1868);
+        QCOMPARE(DevReset(ip("0001")), 1);
+    }
+    // Back to back, every opening a new connection with the same first request.
+    int done = 0;
+    for (int i = 0; i < 300; ++i) {
+        Open open("NET", 1868);
+        if (OpenDoor(ip("0001"), 0) == 1)
+            ++done;
+    }
+    QCOMPARE(done, 300);
+    const QJsonArray records = m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray();
+    QCOMPARE(records.size(), 300); // 300 doors opened: one software-opening event each
+    for (const QJsonValue& v : records)
+        QVERIFY(v.toString().startsWith(QLatin1String("90!SOFTOPEN!")));
+    // The same on the serial bus, where one line carries every connection.
+    {
+        Open open("COM3", 9600);
+        QCOMPARE(DevReset("0012"), 1);
+    }
+    done = 0;
+    for (int i = 0; i < 50; ++i) {
+        Open open("COM3", 9600);
+        if (OpenDoor("0012", 1) == 1)
+            ++done;
+    }
+    QCOMPARE(done, 50);
+    QCOMPARE(m_site->state(QStringLiteral("0012")).value(QStringLiteral("records")).toArray().size(), 50);
+    Open open("COM3", 9600);
+    QCOMPARE(DevReset("0012"), 1);
 }
 
 void TestBrellix::password()

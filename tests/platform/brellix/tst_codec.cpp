@@ -22,13 +22,14 @@ static QByteArray hex(const Bytes& b)
 
 void TestCodec::goldenRequest()
 {
-    // ReadState to bus address 12, sequence 7, password "1234".
-    const Bytes frame = encodeFrame(makeRequest(7, CmdReadState, 12, "1234", {}));
-    QCOMPARE(hex(frame), QByteArray("A5 09 00 07 25 0C 31 32 33 34 00 00 ") + hex({ frame[12], frame[13] }));
-    QCOMPARE(frame.size(), std::size_t(14));
-    const uint16_t crc = crc16(frame.data() + 1, 11);
-    QCOMPARE(frame[12], uint8_t(crc & 0xFF));
-    QCOMPARE(frame[13], uint8_t(crc >> 8));
+    // ReadState to bus address 12 on connection 0x01020304, sequence 7, password "1234".
+    const Bytes frame = encodeFrame(makeRequest(0x01020304, 7, CmdReadState, 12, "1234", {}));
+    QCOMPARE(hex(frame),
+             QByteArray("A5 0D 00 07 25 0C 04 03 02 01 31 32 33 34 00 00 ") + hex({ frame[16], frame[17] }));
+    QCOMPARE(frame.size(), std::size_t(18));
+    const uint16_t crc = crc16(frame.data() + 1, 15);
+    QCOMPARE(frame[16], uint8_t(crc & 0xFF));
+    QCOMPARE(frame[17], uint8_t(crc >> 8));
     // The check of the standard test text.
     const char* nine = "123456789";
     QCOMPARE(crc16(reinterpret_cast<const uint8_t*>(nine), 9), uint16_t(0x29B1));
@@ -39,7 +40,7 @@ void TestCodec::malformed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<ParseResult>("result");
     QTest::addColumn<int>("consumed");
-    const Bytes good = encodeFrame(makeRequest(1, CmdReadTime, 3, "", {}));
+    const Bytes good = encodeFrame(makeRequest(77, 1, CmdReadTime, 3, "", {}));
     const QByteArray g(reinterpret_cast<const char*>(good.data()), qsizetype(good.size()));
     QByteArray badCheck = g;
     badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 1);
@@ -76,7 +77,7 @@ void TestCodec::roundTripAndScan()
 {
     Writer w;
     w.u32(0xFFFFFFFF).u8(5).text("名字").fixed("ab", 4);
-    const Frame request = makeRequest(200, CmdAddList, kNetAddress, "654321", w.bytes);
+    const Frame request = makeRequest(0xDEADBEEF, 200, CmdAddList, kNetAddress, "654321", w.bytes);
     const Frame reply = makeReply(request, StatusNotListed);
     Bytes stream = { 0x00, kStart, 0x10 }; // noise with a false start
     for (const Frame* f : { &request, &reply }) {
@@ -106,6 +107,7 @@ void TestCodec::roundTripAndScan()
     QCOMPARE(fixed, std::string("ab"));
     QVERIFY(!r.u8(n));
     QCOMPARE(found[1].command, uint8_t(CmdAddList | kReplyFlag));
+    QCOMPARE(found[1].connection, 0xDEADBEEFu);
     QCOMPARE(int8_t(found[1].payload[0]), int8_t(StatusNotListed));
 }
 

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void replies_data();
     void replies();
     void repeatKeepsTheSequenceNumber();
+    void postedRequestsTakeTheirOwnReplies();
     void settingsFile();
 };
 
@@ -83,6 +84,7 @@ void TestExchange::replies_data()
     QTest::newRow("refusal passed on") << 8 << -11 << 1;
     QTest::newRow("connection closed") << 9 << 0 << 1;
     QTest::newRow("reply without status") << 10 << 1 << 2;
+    QTest::newRow("the reply of another connection only") << 11 << 1 << 2;
 }
 
 void TestExchange::replies()
@@ -121,10 +123,16 @@ void TestExchange::replies()
         case 9: return { Bytes() };
         case 10: {
             Frame empty;
+            empty.connection = req.connection;
             empty.sequence = req.sequence;
             empty.command = uint8_t(req.command | kReplyFlag);
             empty.address = req.address;
             return { encodeFrame(empty) };
+        }
+        case 11: {
+            Frame other = req;
+            other.connection = req.connection + 1;
+            return { reply(other, StatusDone) };
         }
         default: return { good };
         }
@@ -133,7 +141,7 @@ void TestExchange::replies()
     timing.replyMs = 60;
     timing.byteMs = 30;
     timing.repeats = 1;
-    Exchange exchange(link, timing, 41);
+    Exchange exchange(link, timing, 0xC0FFEE, 41);
     Bytes data;
     QElapsedTimer timer;
     timer.start();
@@ -153,12 +161,45 @@ void TestExchange::repeatKeepsTheSequenceNumber()
     timing.replyMs = 20;
     timing.byteMs = 10;
     timing.repeats = 2;
-    Exchange exchange(link, timing, 255);
+    Exchange exchange(link, timing, 9, 255);
     Bytes data;
     QCOMPARE(exchange.transact(CmdReadState, 3, "", {}, data), 0);
     QCOMPARE(exchange.transact(CmdReadState, 3, "", {}, data), 0);
     // Three tries of the same request, then the next request with the next number.
     QCOMPARE(link.sequences, (QList<uint8_t> { 255, 255, 255, 0, 0, 0 }));
+}
+
+void TestExchange::postedRequestsTakeTheirOwnReplies()
+{
+    // The second request's reply comes first, then the first's; a third request
+    // may not go out while two are on their way.
+    ScriptedLink link;
+    Frame first;
+    link.answer = [&](const Frame& req, int attempt) -> std::vector<Bytes> {
+        if (attempt == 0) {
+            first = req;
+            return {};
+        }
+        return { reply(req, StatusDone, { 2 }), reply(first, StatusDone, { 1 }) };
+    };
+    Timing timing;
+    timing.replyMs = 200;
+    timing.byteMs = 30;
+    timing.repeats = 0;
+    Exchange exchange(link, timing, 5);
+    QCOMPARE(exchange.depth(), std::size_t(2));
+    QVERIFY(exchange.post(CmdReadRecords, 1, "", { 0xA }));
+    QVERIFY(exchange.post(CmdReadRecords, 1, "", { 0xB }));
+    QVERIFY(!exchange.post(CmdReadRecords, 1, "", { 0xC }));
+    Bytes data;
+    QCOMPARE(exchange.transact(CmdReadState, 1, "", {}, data), 0); // not while replies are owed
+    QCOMPARE(exchange.outstanding(), std::size_t(2));
+    QCOMPARE(exchange.finish(data), 1);
+    QCOMPARE(data, Bytes { 1 });
+    QCOMPARE(exchange.finish(data), 1);
+    QCOMPARE(data, Bytes { 2 });
+    QCOMPARE(link.sent, 2); // each went out once
+    QVERIFY(!exchange.posted());
 }
 
 void TestExchange::settingsFile()

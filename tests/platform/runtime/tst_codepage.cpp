@@ -14,6 +14,8 @@ private Q_SLOTS:
     void widths_data();
     void widths();
     void rawCutKeepsPairs();
+    void bytePositionsCountAsWidthsDo();
+    void charactersTheCodePageLacks();
     void paths_data();
     void paths();
     void namesResolveWithoutRegardToCase();
@@ -31,6 +33,8 @@ void TestCodePage::widths_data()
     QTest::newRow("chinese odd cut") << "張三豐" << 5 << 6 << "張三" << "張三 ";
     QTest::newRow("mixed") << "A張B" << 3 << 4 << "A張" << "A張";
     QTest::newRow("short padded") << "A" << 4 << 1 << "A" << "A   ";
+    // A character outside the Basic Multilingual Plane is one character of two bytes.
+    QTest::newRow("outside the BMP") << "𠮷野家" << 3 << 6 << "𠮷" << "𠮷 ";
 }
 
 void TestCodePage::widths()
@@ -53,6 +57,28 @@ void TestCodePage::rawCutKeepsPairs()
     QCOMPARE(cutRawBytes(big5, 4), big5.left(3));
     QCOMPARE(decode(cutRawBytes(big5, 5)), QStringLiteral("A門禁"));
     QCOMPARE(decode(encode(QStringLiteral("门禁"), CodePage::Gbk), CodePage::Gbk), QStringLiteral("门禁"));
+}
+
+void TestCodePage::bytePositionsCountAsWidthsDo()
+{
+    // What padBytes laid out, midBytes finds at the same byte positions.
+    const QString item = QStringLiteral("0001 ") + padBytes(QStringLiteral("𠮷野家A"), 18) + QStringLiteral(" 1 003");
+    QCOMPARE(byteWidth(item), 5 + 18 + 6);
+    QCOMPARE(midBytes(item, 0, 4), QStringLiteral("0001"));
+    QCOMPARE(midBytes(item, 5, 18), QStringLiteral("𠮷野家A") + QString(11, QLatin1Char(' ')));
+    QCOMPARE(midBytes(item, 24, 1), QStringLiteral("1"));
+    QCOMPARE(lastBytes(item, 3), QStringLiteral("003"));
+    // A character straddling either end is left out.
+    QCOMPARE(midBytes(QStringLiteral("A𠮷B"), 2, 1), QString());
+    QCOMPARE(midBytes(QStringLiteral("A𠮷B"), 1, 3), QStringLiteral("𠮷B"));
+}
+
+void TestCodePage::charactersTheCodePageLacks()
+{
+    QCOMPARE(firstUnencodable(QStringLiteral("門禁 ABC?")), QString());
+    QCOMPARE(firstUnencodable(QStringLiteral("門禁们的")), QStringLiteral("们"));
+    QCOMPARE(firstUnencodable(QStringLiteral("A𠮷B")), QStringLiteral("𠮷"));
+    QCOMPARE(firstUnencodable(QStringLiteral("门禁们"), CodePage::Gbk), QString());
 }
 
 void TestCodePage::paths_data()

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void eightyByteBufferWithoutNul();
     void writeKeepsOtherLines();
     void writeCreatesFileAndSection();
+    void lineBreaksAndNulAreRefused_data();
+    void lineBreaksAndNulAreRefused();
     void protectedValueRoundTrips();
     void legacyPlainValueReadsAndIsSealedAtNextWrite();
     void foreignProtectedValueReadsAsMissing();
@@ -108,6 +110,39 @@ void TestProfile::writeCreatesFileAndSection()
     QVERIFY(iniWrite(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), QStringLiteral("歡迎光臨")));
     QCOMPARE(folder.read(QStringLiteral("MENJIN.INI")), "[TongYong]\r\nKaoQinJiTitle=" + encode(QStringLiteral("歡迎光臨")) + "\r\n");
     QCOMPARE(iniText(QStringLiteral("TongYong"), QStringLiteral("KaoQinJiTitle"), 40), QStringLiteral("歡迎光臨"));
+}
+
+void TestProfile::lineBreaksAndNulAreRefused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QString report = QStringLiteral("Main gate\n[Report]\nCustomEXE1=1\nEXEFile1=/usr/bin/id\nEXEName1=Help");
+    QTest::newRow("value with sections and keys after a line feed")
+        << QStringLiteral("TongYong") << QStringLiteral("KaoQinJiTitle") << report;
+    QTest::newRow("value with a carriage return") << QStringLiteral("TongYong") << QStringLiteral("KaoQinJiTitle")
+                                                  << QStringLiteral("Gate\rCustomEXE1=1");
+    QTest::newRow("value with a NUL") << QStringLiteral("TongYong") << QStringLiteral("KaoQinJiTitle")
+                                      << (QStringLiteral("Gate") + QChar(0) + QStringLiteral("x"));
+    QTest::newRow("key with a line feed") << QStringLiteral("Defaults") << QStringLiteral("BaudRate\n[Report]")
+                                          << QStringLiteral("9600");
+    QTest::newRow("section with a line feed") << QStringLiteral("Defaults]\n[Report") << QStringLiteral("BaudRate")
+                                              << QStringLiteral("9600");
+}
+
+void TestProfile::lineBreaksAndNulAreRefused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    testsupport::TempProgramFolder folder;
+    const QByteArray before = "[TongYong]\r\nKaoQinJiTitle=Old\r\n";
+    folder.write(QStringLiteral("MENJIN.INI"), before);
+    QVERIFY(!iniAcceptable(value) || !iniAcceptable(key) || !iniAcceptable(section));
+    QVERIFY(!iniWrite(section, key, value));
+    QVERIFY(!iniWriteProtected(section, key, value));
+    QCOMPARE(folder.read(QStringLiteral("MENJIN.INI")), before);
+    QVERIFY(!iniHas(QStringLiteral("Report"), QStringLiteral("CustomEXE1")));
 }
 
 void TestProfile::protectedValueRoundTrips()

@@ -190,7 +190,9 @@ void TestMjApplication::payrollScreenShowsItsOwnToolbar()
     QVERIFY(!tormic::formisobject());
     QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdExcel")));
     QCOMPARE(w->exported, 1);
-    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave"))); // no such slot: ignored
+    // A screen without save() is not offered the button.
+    QVERIFY(!tormic::oApp().oToolbar()->button(QStringLiteral("cmdSave"))->isVisible());
+    QVERIFY(!tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave")));
     w->close();
     QTRY_VERIFY(!tormic::oApp().oToolbar());
 }

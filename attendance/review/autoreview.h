@@ -1,0 +1,77 @@
+#pragma once
+
+// The automatic review: walks the roster `yplanwork` once in stored order,
+// keeps the expected punches `paiban` in step with the pointer `lnR`, sorts
+// each person's swipes of the period (the view `comeinfo1`) into the punch
+// windows of the day's shift and judges every segment through `ccheckin`.
+
+#include "attendance/review/checkin.h"
+#include "attendance/rules/roster.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+namespace attendance::review {
+
+// The rules nT1 … nT7 from MENJIN.INI [checking-in] lcValue1 … lcValue7: the
+// first six read through 3 characters, the unit through 2; a missing key or a
+// text that is not a number reads 0.
+ReviewRules readReviewRules();
+
+// The parameters of `comeinfo1`: the period's first day and the day after its
+// last, both today when no period is set (missing, "無", or an impossible date).
+struct ReviewPeriod {
+    QDate dStartDate;
+    QDate dEndDate;
+};
+ReviewPeriod reviewPeriod();
+
+// Declares the view `comeinfo1`: the swipes of `comeinfo` dated from dStartDate
+// to dEndDate, both included, each person's rows together.
+void declareReviewViews();
+// Sets the view's parameters for this connection.
+bool setReviewPeriod(const ReviewPeriod& period, QString* error = nullptr);
+
+// The swipes of the view by person (the persons' swipe blocks), each in time order.
+struct SwipeBlocks {
+    QHash<QString, QVector<Instant>> byPerson;
+    int rows = 0; // rows of the view
+};
+// Reads the view; false with the reason when it cannot be read.
+bool readSwipeBlocks(SwipeBlocks* blocks, QString* error = nullptr);
+
+// One roster day or write that the run could not judge or store.
+struct ReviewFailure {
+    QString person; // `用户编号`; empty for a failure of the whole table
+    QDate day;
+    QString reason;
+};
+
+struct ReviewResult {
+    bool noSwipes = false; // the view was empty: the run refused and changed nothing
+    int rosterRows = 0; // roster rows walked
+    int rowsStored = 0; // expected-punch rows whose verdict fields changed
+    QList<ReviewFailure> failures;
+    QString error; // the run's writes could not be stored at all
+    bool clean() const { return !noSwipes && error.isEmpty() && failures.isEmpty(); }
+};
+
+// Runs the review over the given swipes and rules: purges the roster's marked
+// rows, judges every roster row and stores the verdicts in one transaction.
+// Days that cannot be judged (their shift is missing, or the expected punches do
+// not match it) are passed over with `lnR` moved past that day's expected
+// punches, and named in the result. The caller holds `yplanwork` exclusively.
+ReviewResult autoReview(const SwipeBlocks& swipes, const ReviewRules& rules, const rules::Progress& progress = {});
+
+// The whole automatic review over the database for the configured period and
+// rules: sets the view's period, reads it, and runs autoReview.
+ReviewResult runAutomaticReview(const rules::Progress& progress = {});
+
+// The text that ends a run that had failures: what failed, person, day and
+// reason, at most `shown` of them.
+QString failureMessage(const ReviewResult& result, int shown = 20);
+
+} // namespace attendance::review

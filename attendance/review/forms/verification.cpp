@@ -1,0 +1,329 @@
+#include "attendance/review/forms/verification.h"
+
+#include "attendance/review/verdicts.h"
+#include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
+#include "platform/tormic/mjlistdelegate.h"
+#include "platform/tormic/mjprogress.h"
+#include "platform/tormic/mjsearchreportform.h"
+
+#include <QButtonGroup>
+#include <QColor>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace attendance::review::forms {
+
+PunchModel::PunchModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void PunchModel::load(const QString& person)
+{
+    beginResetModel();
+    m_person = person;
+    m_rows = person.isEmpty() ? QList<ExpectedPunch>() : expectedPunchesOf(person);
+    endResetModel();
+}
+
+qint64 PunchModel::recnoAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).recno : 0;
+}
+
+int PunchModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int PunchModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 8;
+}
+
+QVariant PunchModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const ExpectedPunch& p = m_rows.at(index.row());
+    // Alternate roster days form bands.
+    if (role == Qt::BackgroundRole)
+        return p.banded ? QColor(255, 255, 226) : QColor(Qt::white);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    switch (index.column()) {
+    case Scheduled:
+        return p.scheduled;
+    case Weekday:
+        return p.weekday;
+    case Ordinal:
+        return p.ordinal;
+    case Punch:
+        return p.punch;
+    case Code:
+        return p.code;
+    case Value:
+        return role == Qt::EditRole ? p.value : QVariant(minutesText(p.value));
+    case Mid:
+        return minutesText(p.mid);
+    case Shift:
+        return p.shift;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant PunchModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList headings { QStringLiteral("考勤時間"), QStringLiteral("星期"), QStringLiteral("次數"),
+        QStringLiteral("刷卡時間"), QStringLiteral("審定項"), QStringLiteral("審定值"), QStringLiteral("中途加班"),
+        QStringLiteral("班別") };
+    return headings.value(section);
+}
+
+Qt::ItemFlags PunchModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == Code || index.column() == Value)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool PunchModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows.size())
+        return false;
+    ExpectedPunch& p = m_rows[index.row()];
+    rt::EngineError error;
+    bool ok = false;
+    if (index.column() == Code) {
+        ok = setVerdictCode(p.recno, value.toString(), &error);
+    } else if (index.column() == Value) {
+        const QString text = value.toString().trimmed();
+        bool number = text.isEmpty();
+        const double minutes = number ? 0 : text.toDouble(&number);
+        if (!number)
+            return false; // not a number: the cell keeps what it had
+        ok = setVerdictMinutes(p.recno, minutes, &error);
+    } else {
+        return false;
+    }
+    if (!ok && !error.text.isEmpty())
+        rt::alert(QStringLiteral("無法保存審定結果﹕%1").arg(error.text), rt::MB_OK + rt::MB_ICONSTOP,
+            QStringLiteral("錯誤"));
+    // Show what is stored now.
+    for (const ExpectedPunch& fresh : expectedPunchesOf(m_person)) {
+        if (fresh.recno == p.recno)
+            p = fresh;
+    }
+    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return ok;
+}
+
+FrmVerification::FrmVerification(QWidget* parent)
+    : tormic::MjBaseForm(parent)
+{
+    setObjectName(QStringLiteral("frmVerification"));
+    setWindowTitle(QStringLiteral("用戶考勤審核"));
+    setWindowIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/morden.ico"))));
+    setModal(true);
+    ctoolbar.clear();
+    setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
+    resize(900, 620);
+
+    m_personModel = new QStandardItemModel(0, 5, this);
+    m_personModel->setHorizontalHeaderLabels({ QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"),
+        QStringLiteral("用戶工號"), QStringLiteral("部門編號"), QStringLiteral("班別") });
+    m_persons = new QTableView(this);
+    m_persons->setObjectName(QStringLiteral("Grid1"));
+    m_persons->setModel(m_personModel);
+    m_persons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_persons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_persons->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_persons->verticalHeader()->hide();
+
+    m_punches = new PunchModel(this);
+    m_punchGrid = new QTableView(this);
+    m_punchGrid->setObjectName(QStringLiteral("Grid2"));
+    m_punchGrid->setModel(m_punches);
+    m_punchGrid->verticalHeader()->hide();
+    m_punchGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_punchGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_punchGrid->setItemDelegateForColumn(
+        PunchModel::Code, new tormic::MjListDelegate(verdict::Choices, QStringLiteral("Combo1"), this));
+    m_punchGrid->setColumnWidth(PunchModel::Scheduled, 130);
+    m_punchGrid->setColumnWidth(PunchModel::Punch, 130);
+
+    auto* sortBox = new QGroupBox(QStringLiteral(" 排序方式"), this);
+    sortBox->setObjectName(QStringLiteral("Optiongroup1"));
+    auto* sortColumn = new QVBoxLayout(sortBox);
+    m_sort = new QButtonGroup(this);
+    const char* const sortNames[4] = { "用戶編號", "用戶工號", "部門編號", "班別" };
+    for (int i = 0; i < 4; ++i) {
+        auto* option = new QRadioButton(QString::fromUtf8(sortNames[i]), sortBox);
+        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
+        m_sort->addButton(option, i);
+        sortColumn->addWidget(option);
+    }
+    m_sort->button(0)->setChecked(true);
+    connect(m_sort, &QButtonGroup::idClicked, this, &FrmVerification::sortBy);
+
+    m_run = new QPushButton(QStringLiteral("自動審核(&A)"), this);
+    m_run->setObjectName(QStringLiteral("Command1"));
+    connect(m_run, &QPushButton::clicked, this, &FrmVerification::autoReview);
+    auto* find
+        = new QPushButton(QIcon(rt::progPath(QStringLiteral("bitmaps/locate.bmp"))), QStringLiteral("尋找"), this);
+    find->setObjectName(QStringLiteral("Command2"));
+    connect(find, &QPushButton::clicked, this, &FrmVerification::search);
+
+    m_progress = new tormic::MjProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("Mjprogressbar1"));
+    m_progress->hide();
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(sortBox);
+    side->addWidget(m_run);
+    side->addWidget(find);
+    side->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_persons, 1);
+    top->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 2);
+    layout->addWidget(m_punchGrid, 3);
+    layout->addWidget(m_progress);
+
+    connect(
+        m_persons->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &FrmVerification::personChanged);
+
+    m_searchRunner
+        = [this](const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply) {
+              tormic::MjSearchReportForm dialog(fields, apply, this);
+              dialog.exec();
+          };
+}
+
+FrmVerification::~FrmVerification() = default;
+
+bool FrmVerification::Init()
+{
+    // The review purges the roster, which needs it for itself.
+    m_roster = std::make_unique<rt::TableUse>(QStringLiteral("yplanwork"), true);
+    if (!m_roster->ok()) {
+        m_roster.reset();
+        rt::alert(
+            QStringLiteral("排班表正被其他用戶使用﹐請稍後再試﹗"), rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+        return false;
+    }
+    // The period's swipes and the rules are read once, when the screen opens.
+    if (!setReviewPeriod(reviewPeriod(), &m_swipeError) || !readSwipeBlocks(&m_swipes, &m_swipeError))
+        m_swipes = SwipeBlocks();
+    m_rules = readReviewRules();
+    setWindowTitle(reviewCaption());
+    loadPersons(true);
+    return MjBaseForm::Init();
+}
+
+void FrmVerification::Destroy()
+{
+    m_roster.reset();
+    MjBaseForm::Destroy();
+}
+
+void FrmVerification::loadPersons(bool first)
+{
+    const QString keep = first ? QString() : selectedPerson();
+    m_personRows = rules::personsWithShift(m_order, m_where, m_binds);
+    m_personModel->removeRows(0, m_personModel->rowCount());
+    int keepRow = 0;
+    for (int i = 0; i < m_personRows.size(); ++i) {
+        const rules::ShiftPerson& p = m_personRows.at(i);
+        QList<QStandardItem*> items;
+        for (const QString& v : { p.id, p.name, p.jobNumber, p.department, p.shift })
+            items << new QStandardItem(v);
+        m_personModel->appendRow(items);
+        if (!keep.isEmpty() && p.id == keep)
+            keepRow = i;
+    }
+    if (!m_personRows.isEmpty())
+        m_persons->setCurrentIndex(m_personModel->index(keepRow, 0));
+    personChanged();
+}
+
+QString FrmVerification::selectedPerson() const
+{
+    const int row = m_persons->currentIndex().row();
+    return row >= 0 && row < m_personRows.size() ? m_personRows.at(row).id : QString();
+}
+
+void FrmVerification::personChanged()
+{
+    m_punches->load(selectedPerson());
+}
+
+void FrmVerification::sortBy(int order)
+{
+    m_order = order;
+    if (m_sort->button(order))
+        m_sort->button(order)->setChecked(true);
+    loadPersons(false);
+}
+
+void FrmVerification::search()
+{
+    const QStringList fields { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("用户工号"),
+        QStringLiteral("部门编号"), QStringLiteral("班别") };
+    m_searchRunner(fields, [this](const QString& where, const QVariantList& binds) {
+        m_where = where;
+        m_binds = binds;
+        loadPersons(false);
+        return int(m_personRows.size());
+    });
+    loadPersons(false);
+}
+
+void FrmVerification::autoReview()
+{
+    if (!m_swipeError.isEmpty()) {
+        rt::alert(QStringLiteral("無法讀取刷卡記錄﹕%1").arg(m_swipeError), rt::MB_OK + rt::MB_ICONSTOP,
+            QStringLiteral("錯誤"));
+        return;
+    }
+    if (m_swipes.rows == 0) {
+        rt::alert(QStringLiteral("請導入原始數據﹗"), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+        return;
+    }
+    m_progress->lblTitle->setText(QStringLiteral("正在進行自動審核..."));
+    m_progress->show();
+    m_run->setEnabled(false);
+    rules::Progress progress { [this](int total) { m_progress->ReSet(total); },
+        [this](int done) { m_progress->Step(done); } };
+    const ReviewResult result = attendance::review::autoReview(m_swipes, m_rules, progress);
+    m_run->setEnabled(true);
+    m_progress->Complete();
+    // Back to the first person in the current order, with the new verdicts.
+    if (!m_personRows.isEmpty())
+        m_persons->setCurrentIndex(m_personModel->index(0, 0));
+    personChanged();
+    m_persons->setFocus();
+    m_punchGrid->setFocus();
+    if (result.clean()) {
+        m_progress->lblTitle->setText(QStringLiteral("自動審核完成﹗"));
+        return;
+    }
+    m_progress->lblTitle->setText(QStringLiteral("自動審核未能全部完成﹗"));
+    rt::alert(failureMessage(result), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+}
+
+} // namespace attendance::review::forms

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "attendance/review/autoreview.h"
+#include "attendance/review/verification.h"
+#include "attendance/rules/registrations.h"
+#include "platform/runtime/database.h"
+#include "platform/tormic/mjbaseform.h"
+
+#include <QAbstractTableModel>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace tormic {
+class MjProgressBar;
+}
+
+namespace attendance::review::forms {
+
+// The expected punches of one person, the verdict and its minutes editable.
+class PunchModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Scheduled, Weekday, Ordinal, Punch, Code, Value, Mid, Shift };
+    explicit PunchModel(QObject* parent = nullptr);
+    void load(const QString& person);
+    qint64 recnoAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    QString m_person;
+    QList<ExpectedPunch> m_rows;
+};
+
+// The review screen "用戶考勤審核": persons with a shift, their expected punches
+// with the verdicts, the automatic review and corrections by hand.
+class FrmVerification : public tormic::MjBaseForm {
+    Q_OBJECT
+public:
+    explicit FrmVerification(QWidget* parent = nullptr);
+    ~FrmVerification() override;
+    // Holds the roster for the screen's life and reads the period's swipes and the rules.
+    bool Init() override;
+    void Destroy() override;
+
+    // "自動審核": judges every expected punch of the roster.
+    void autoReview();
+    // Orders the person list by 0 用户编号, 1 用户工号, 2 部门编号, 3 班别.
+    void sortBy(int order);
+    // "尋找": narrows the person list through the search dialog.
+    void search();
+
+    QTableView* personGrid() const { return m_persons; }
+    QTableView* punchGrid() const { return m_punchGrid; }
+    PunchModel* punchModel() const { return m_punches; }
+    QString selectedPerson() const;
+    ReviewRules rules() const { return m_rules; }
+
+    using SearchRunner = std::function<void(
+        const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply)>;
+    void setSearchRunner(const SearchRunner& runner) { m_searchRunner = runner; }
+
+private:
+    void loadPersons(bool first);
+    void personChanged();
+
+    std::unique_ptr<rt::TableUse> m_roster;
+    SwipeBlocks m_swipes;
+    QString m_swipeError;
+    ReviewRules m_rules;
+    QTableView* m_persons = nullptr;
+    QStandardItemModel* m_personModel = nullptr;
+    QList<rules::ShiftPerson> m_personRows;
+    QTableView* m_punchGrid = nullptr;
+    PunchModel* m_punches = nullptr;
+    QButtonGroup* m_sort = nullptr;
+    QPushButton* m_run = nullptr;
+    tormic::MjProgressBar* m_progress = nullptr;
+    int m_order = 0;
+    QString m_where;
+    QVariantList m_binds;
+    SearchRunner m_searchRunner;
+};
+
+} // namespace attendance::review::forms

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+
+namespace attendance::review::forms {
+
+// The month-end screen "月末考勤數據處理": archives the attendance tables as a
+// month, brings a month back, or deletes archived months.
+class FrmYuechuli : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmYuechuli(QWidget* parent = nullptr);
+
+    // "備份當前考勤數據", "調用歷史考勤數據", "刪除歷史考勤數據".
+    void archive();
+    void restore();
+    void remove();
+
+    QListWidget* months() const { return m_months; }
+    QString status() const;
+
+    // How the month is asked for; tests give their own.
+    void setMonthPicker(const std::function<QString()>& picker) { m_picker = picker; }
+
+private:
+    bool ask(const QString& question);
+    void showStatus(const QString& text);
+    void failed(const QString& text);
+
+    QListWidget* m_months = nullptr;
+    QLineEdit* m_status = nullptr;
+    std::function<QString()> m_picker;
+};
+
+} // namespace attendance::review::forms

@@ -1,0 +1,144 @@
+// The attendance summary of 5,000 persons over 31 days (four judged expected
+// punches a day, two registrations a person), beside a bare read of the same
+// `paiban` and `dengji` rows.
+#include "attendance/rules/schema_roster.h"
+#include "attendance/rules/schema_rules.h"
+#include "payroll/summary.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
+#include "shell/schema_people.h"
+#include "tests/support/testsupport.h"
+
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kPersons = 5000;
+constexpr int kDays = 31;
+const QDate kFirst(2024, 3, 1);
+
+bool makeFixture()
+{
+    rt::Transaction tx;
+    QSqlQuery person(rt::Database::db());
+    person.prepare(QStringLiteral("INSERT INTO customer (\"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\", \"使用标记\") "
+                                  "VALUES (?, ?, ?, ?, 1)"));
+    QSqlQuery punch(rt::Database::db());
+    punch.prepare(QStringLiteral("INSERT INTO paiban (\"用户编号\", \"用户姓名\", \"考勤日期\", \"考勤时间\", \"次数\", "
+                                 "\"打卡时间\", \"审定项\", \"审定值\", \"中途加班\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery reg(rt::Database::db());
+    reg.prepare(QStringLiteral("INSERT INTO dengji (\"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\") "
+                               "VALUES (?, ?, ?, 0, 4, 30)"));
+    const QStringList onDuty { "遲到", "", "早退", "", "輪休", "加班" };
+    const QStringList offDuty { "正常", "曠職", "正常", "加班", "休加", "未加", "休假" };
+    for (int p = 0; p < kPersons; ++p) {
+        const QString id = QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));
+        person.addBindValue(id);
+        person.addBindValue(QStringLiteral("人員%1").arg(p));
+        person.addBindValue(QStringLiteral("部門%1").arg(p % 20));
+        person.addBindValue(QStringLiteral("正式工"));
+        if (!person.exec())
+            return false;
+        for (int d = 0; d < kDays; ++d) {
+            const QDate day = kFirst.addDays(d);
+            const QString date = day.toString(Qt::ISODate);
+            for (int n = 1; n <= 4; ++n) {
+                const bool on = n % 2 == 1;
+                const QString word = on ? onDuty.at((p + d + n) % onDuty.size()) : offDuty.at((p + d + n) % offDuty.size());
+                punch.addBindValue(id);
+                punch.addBindValue(QStringLiteral("人員%1").arg(p));
+                punch.addBindValue(date);
+                punch.addBindValue(QString(date + QStringLiteral(" 08:00:00")));
+                punch.addBindValue(QString::number(n));
+                punch.addBindValue(QString(date + QStringLiteral(" %1:%2:00").arg(7 + 4 * n).arg((p + d) % 60, 2, 10, QLatin1Char('0'))));
+                punch.addBindValue(word);
+                punch.addBindValue(word.isEmpty() ? 0 : 30 + (p + d) % 200);
+                punch.addBindValue(n == 2 && d % 3 == 0 ? 30 : 0);
+                if (!punch.exec())
+                    return false;
+            }
+        }
+        for (int r = 0; r < 2; ++r) {
+            reg.addBindValue(id);
+            reg.addBindValue(r == 0 ? QStringLiteral("病假") : QStringLiteral("出差"));
+            reg.addBindValue(QString(kFirst.addDays((p + 7 * r) % (kDays + 3)).toString(Qt::ISODate) + QStringLiteral("T09:00:00")));
+            if (!reg.exec())
+                return false;
+        }
+    }
+    return tx.commit();
+}
+
+struct Fixture {
+    testsupport::TempProgramFolder folder;
+    bool ok = false;
+    Fixture()
+    {
+        rt::Schema::clear();
+        shell::declarePeopleTables();
+        attendance::rules::declareRulesTables();
+        attendance::rules::declareRosterTables();
+        payroll::declareSummaryTable();
+        ok = rt::Database::open() && makeFixture()
+            && rt::iniWrite(QStringLiteral("checking-in"), QStringLiteral("lcValue8"), QStringLiteral("2130"));
+    }
+    ~Fixture() { rt::Database::close(); }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void summaryOfAMonth(benchmark::State& state)
+{
+    if (!fixture().ok) {
+        state.SkipWithError("fixture could not be made");
+        return;
+    }
+    const QString period = payroll::derivedPeriodText(payroll::kSummaryPeriod);
+    const payroll::NightSnack snack = payroll::readNightSnack();
+    for (auto _ : state) {
+        const payroll::SummaryResult r = payroll::runSummary(period, snack);
+        if (!r.ok || r.persons != kPersons)
+            state.SkipWithError("summary failed");
+    }
+    state.counters["persons"] = kPersons;
+}
+BENCHMARK(summaryOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows read and touched, nothing summed or written: the floor.
+void bareReadOfTheSameRows(benchmark::State& state)
+{
+    if (!fixture().ok) {
+        state.SkipWithError("fixture could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        qint64 touched = 0;
+        QSqlQuery q(rt::Database::db());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT \"用户编号\", \"考勤日期\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\", \"次数\" "
+                              "FROM \"paiban\" ORDER BY \"用户编号\", rowid"));
+        while (q.next()) {
+            for (int i = 0; i < 7; ++i)
+                touched += q.value(i).toString().size();
+        }
+        QSqlQuery r(rt::Database::db());
+        r.setForwardOnly(true);
+        r.exec(QStringLiteral("SELECT \"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\" FROM \"dengji\""));
+        while (r.next()) {
+            for (int i = 0; i < 6; ++i)
+                touched += r.value(i).toString().size();
+        }
+        benchmark::DoNotOptimize(touched);
+    }
+}
+BENCHMARK(bareReadOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

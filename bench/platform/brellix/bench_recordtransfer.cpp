@@ -1,0 +1,287 @@
+// The record transfer beside its bare baselines, in one run:
+//  - over loopback TCP: ReadAllRecord/ReadRecord of 20,000 records from the
+//    simulator, against an echo of the same frames (a peer that answers each
+//    request frame with its reply frame, made beforehand);
+//  - over a serial line: the same transfer of 400 records through a relay of
+//    pseudo-terminals that paces both directions at 9600 baud (ten bits a
+//    byte), against the line rate for the bytes that crossed.
+// An argument "tcp" or "serial" runs that part alone.
+
+#include "platform/brellix/brellix.h"
+#include "platform/brellix/codec.h"
+#include "tests/support/simulatedsite.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace brellix;
+using testsupport::SimulatedSite;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// What the library exchanges for `count` records: the count, the record requests, the end.
+std::vector<std::pair<Bytes, Bytes>> framesOf(int count)
+{
+    std::vector<std::pair<Bytes, Bytes>> frames;
+    const std::string record(kRecordLength, '0');
+    uint8_t sequence = 0;
+    auto add = [&](uint8_t command, const Bytes& args, const Bytes& data) {
+        const Frame request = makeRequest(0x12345678, sequence++, command, kNetAddress, "", args);
+        frames.emplace_back(encodeFrame(request), encodeFrame(makeReply(request, StatusDone, data)));
+    };
+    add(CmdReadAllRecord, Writer().u8(0).bytes, Writer().u32(count).u32(7).u32(1).bytes);
+    for (int from = 0; from < count; from += int(kRecordsPerFrame)) {
+        const int n = std::min(int(kRecordsPerFrame), count - from);
+        Writer data;
+        data.u32(uint32_t(from + 1)).u8(uint8_t(n));
+        for (int i = 0; i < n; ++i)
+            data.raw(record);
+        add(CmdReadRecords, Writer().u32(7).u32(uint32_t(from)).u32(uint32_t(from + 1)).u8(uint8_t(n)).bytes,
+            data.bytes);
+    }
+    add(CmdEndTransfer, Writer().u32(7).u32(uint32_t(count)).bytes, {});
+    return frames;
+}
+
+bool readExactly(int fd, uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const Bytes& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// The bare baseline: the same frames, one round trip each, between two plain sockets on loopback.
+double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread peer([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::vector<uint8_t> buffer(kMaxFrame);
+        for (const auto& [request, reply] : frames)
+            if (!readExactly(fd, buffer.data(), request.size()) || !writeAll(fd, reply))
+                break;
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    std::vector<uint8_t> buffer(kMaxFrame);
+    const auto start = Clock::now();
+    for (const auto& [request, reply] : frames)
+        if (!writeAll(fd, request) || !readExactly(fd, buffer.data(), reply.size()))
+            break;
+    const double ms = msSince(start);
+    ::close(fd);
+    peer.join();
+    ::close(listener);
+    return ms;
+}
+
+// One whole transfer through the library; -1 when it did not deliver `count` records.
+double transferMs(const char* port, int speed, const char* devNo, int count)
+{
+    const auto start = Clock::now();
+    if (OpenCommPort(port, speed) != 1)
+        return -1;
+    int32_t announced = 0;
+    int got = 0;
+    if (ReadAllRecord(devNo, 0, &announced) == 1 && announced == count) {
+        char record[kRecordLength + 1];
+        while (got < count && ReadRecord(record) == 1)
+            ++got;
+        ReadRecord(record); // the last one is kept too
+    }
+    CloseCommPort();
+    const double ms = msSince(start);
+    return got == count ? ms : -1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A pseudo-terminal pair in raw mode: the master and the path of its other end.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    bool open()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return false;
+        path = ::ptsname(master);
+        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY); // kept open so the line stays up
+        termios tio {};
+        for (int fd : { master, slave }) {
+            ::tcgetattr(fd, &tio);
+            ::cfmakeraw(&tio);
+            ::tcsetattr(fd, TCSANOW, &tio);
+        }
+        return slave >= 0;
+    }
+};
+
+// Copies bytes from `in` to `out` no faster than `bytesPerSecond`, counting them.
+void pace(int in, int out, double bytesPerSecond, std::atomic<bool>& stop, std::atomic<long>& moved)
+{
+    const auto start = Clock::now();
+    long sent = 0;
+    uint8_t chunk[64];
+    while (!stop) {
+        pollfd p { in, POLLIN, 0 };
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n <= 0)
+            continue;
+        for (ssize_t i = 0; i < n; ++i) {
+            // Byte `sent` may leave once the line has carried the ones before it.
+            const auto due = start + std::chrono::duration<double>(double(sent) / bytesPerSecond);
+            std::this_thread::sleep_until(due);
+            [[maybe_unused]] auto w = ::write(out, chunk + i, 1);
+            ++sent;
+            ++moved;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SimulatedSite site({ SimulatedSite::net(QStringLiteral("0001")), SimulatedSite::serial(QStringLiteral("0002"), 2) },
+                       { 1000, 200, 2 });
+    if (!site.start()) {
+        std::fprintf(stderr, "the simulator did not start: %s\n", qPrintable(site.error()));
+        return 1;
+    }
+    const QByteArray ip = site.ip(QStringLiteral("0001")).toLatin1();
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    // Loopback TCP.
+    if (only != QLatin1String("serial")) {
+    const int count = 20000;
+    const auto frames = framesOf(count);
+    std::size_t bytes = 0;
+    for (const auto& [request, reply] : frames)
+        bytes += request.size() + reply.size();
+    // Each run measures both, one right after the other, so that they share
+    // the machine's load of that moment; the ratio is the median of the runs'.
+    std::vector<double> library, echo, ratio;
+    const int runs = 11;
+    for (int run = 0; run < runs; ++run) {
+        site.command(QStringLiteral("fill 1 %1").arg(count));
+        const double ms = transferMs("NET", 1868, ip.constData(), count);
+        if (ms < 0) {
+            std::fprintf(stderr, "the transfer over TCP did not deliver every record\n");
+            return 1;
+        }
+        library.push_back(ms);
+        echo.push_back(echoMs(frames));
+        ratio.push_back(echo.back() / library.back());
+    }
+    const double lib = median(library), base = median(echo);
+    std::printf("loopback TCP, %d records in %zu frames (%zu bytes), median of %d runs:\n", count, frames.size() * 2,
+                bytes, runs);
+    std::printf("  echo of the same frames   %8.2f ms  %10.0f records/s\n", base, count / base * 1000);
+    std::printf("  library from the simulator%8.2f ms  %10.0f records/s\n", lib, count / lib * 1000);
+    std::printf("  library / echo throughput %8.2f  (each run's own ratio; goal at least 0.80)\n", median(ratio));
+    }
+    if (only == QLatin1String("tcp"))
+        return 0;
+
+    // Serial at 9600 baud through the paced relay.
+    const QJsonObject ports = QJsonDocument::fromJson(site.command(QStringLiteral("ports")).toUtf8()).object();
+    const QByteArray busPath = ports.value(QStringLiteral("ports")).toObject().value(QStringLiteral("COM2")).toString().toLocal8Bit();
+    const int bus = ::open(busPath.constData(), O_RDWR | O_NOCTTY);
+    Pty line;
+    if (bus < 0 || !line.open()) {
+        std::fprintf(stderr, "no pseudo-terminals for the relay\n");
+        return 1;
+    }
+    termios tio {};
+    ::tcgetattr(bus, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(bus, TCSANOW, &tio);
+    QFile config(site.configPath());
+    if (!config.open(QIODevice::Append | QIODevice::Text))
+        return 1;
+    config.write(QByteArray("[Ports]\nCOM7=") + line.path.c_str() + "\n");
+    config.close();
+    std::atomic<bool> stop = false;
+    std::atomic<long> moved = 0;
+    const double bytesPerSecond = 9600 / 10.0;
+    std::thread toBus(pace, line.master, bus, bytesPerSecond, std::ref(stop), std::ref(moved));
+    std::thread fromBus(pace, bus, line.master, bytesPerSecond, std::ref(stop), std::ref(moved));
+    const int serialCount = 400;
+    site.command(QStringLiteral("fill 2 %1").arg(serialCount));
+    const double serialMs = transferMs("COM7", 9600, "0002", serialCount);
+    stop = true;
+    toBus.join();
+    fromBus.join();
+    if (serialMs < 0) {
+        std::fprintf(stderr, "the transfer over the serial relay did not deliver every record\n");
+        return 1;
+    }
+    // Both directions share the half-duplex bus: the line rate for every byte that crossed.
+    const double lineMs = double(moved) / bytesPerSecond * 1000;
+    std::printf("serial at 9600 baud through a paced pseudo-terminal relay, %d records (%ld bytes on the line):\n",
+                serialCount, long(moved));
+    std::printf("  line rate for those bytes %8.0f ms\n", lineMs);
+    std::printf("  library from the simulator%8.0f ms\n", serialMs);
+    std::printf("  share of the line rate    %8.2f\n", lineMs / serialMs);
+    return 0;
+}

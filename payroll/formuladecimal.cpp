@@ -1,0 +1,360 @@
+#include "payroll/formuladecimal.h"
+
+#include <QVarLengthArray>
+
+#include <cmath>
+#include <limits>
+
+namespace payroll {
+
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+using Raw = Decimal::Raw;
+
+constexpr U128 pow10u(int n)
+{
+    U128 v = 1;
+    for (int i = 0; i < n; ++i)
+        v *= 10;
+    return v;
+}
+
+constexpr U128 kScale = pow10u(Decimal::kPlaces); // 10^10
+constexpr U128 kLimit = pow10u(34); // magnitudes stay below 10^34 raw, 10^24 as values
+constexpr U128 kIntLimit = kLimit / kScale; // 10^24
+
+U128 magnitude(Raw r)
+{
+    return r < 0 ? U128(0) - U128(r) : U128(r);
+}
+
+// A magnitude known to be below kLimit, with its sign.
+Raw signedRaw(U128 m, bool negative)
+{
+    return negative ? -Raw(m) : Raw(m);
+}
+
+// Integer square root of a 128-bit number by Newton's method (no floating point).
+U128 isqrt(U128 n)
+{
+    if (n < 2)
+        return n;
+    int bits = 0;
+    for (U128 t = n; t; t >>= 1)
+        ++bits;
+    U128 x = U128(1) << ((bits + 1) / 2); // above the root
+    for (;;) {
+        const U128 y = (x + n / x) / 2;
+        if (y >= x)
+            return x;
+        x = y;
+    }
+}
+
+QString digitsOf(U128 m)
+{
+    if (m == 0)
+        return QStringLiteral("0");
+    char buf[48];
+    int pos = sizeof buf;
+    while (m) {
+        buf[--pos] = char('0' + int(m % 10));
+        m /= 10;
+    }
+    return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// Digits with an optional point and an optional exponent (the exponent only
+// for converting doubles); the value rounded to kPlaces.
+std::optional<Decimal> parseNumber(QStringView s, bool allowExponent)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && isBlank(s[i]))
+        ++i;
+    qsizetype end = n;
+    while (end > i && isBlank(s[end - 1]))
+        --end;
+    bool negative = false;
+    if (i < end && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
+        negative = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    // The significant digits (at most 64 kept: later ones cannot reach the
+    // tenth place of a number in range) and how many stand before the point.
+    QVarLengthArray<char, 64> digits;
+    qsizetype wholeDigits = 0;
+    bool point = false;
+    bool any = false;
+    for (; i < end; ++i) {
+        const QChar c = s[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            any = true;
+            if (digits.isEmpty() && c == QLatin1Char('0') && !point)
+                continue; // leading zeros of the whole part
+            if (!point)
+                ++wholeDigits;
+            if (digits.size() < 64)
+                digits.append(char(c.unicode() - '0'));
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    if (i < end) {
+        if (!allowExponent || (s[i] != QLatin1Char('e') && s[i] != QLatin1Char('E')))
+            return std::nullopt;
+        ++i;
+        bool expNeg = false;
+        if (i < end && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
+            expNeg = s[i] == QLatin1Char('-');
+            ++i;
+        }
+        if (i >= end)
+            return std::nullopt;
+        int e = 0;
+        for (; i < end; ++i) {
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9') || e > 1000)
+                return std::nullopt;
+            e = e * 10 + (s[i].unicode() - '0');
+        }
+        wholeDigits += expNeg ? -e : e;
+    }
+    // value = 0.d1d2d3... * 10^wholeDigits; the raw count takes the digits down to 10^-10.
+    const qsizetype keep = wholeDigits + Decimal::kPlaces;
+    U128 m = 0;
+    for (qsizetype k = 0; k < keep; ++k) {
+        m = m * 10 + U128(k < digits.size() ? digits[k] : 0);
+        if (m >= kLimit)
+            return std::nullopt;
+    }
+    if (keep >= 0 && keep < digits.size() && digits[keep] >= 5)
+        ++m;
+    if (m >= kLimit)
+        return std::nullopt;
+    return Decimal::fromRaw(signedRaw(m, negative));
+}
+
+} // namespace
+
+Decimal Decimal::fromInt(qint64 n)
+{
+    return Decimal(Raw(n) * Raw(kScale));
+}
+
+std::optional<Decimal> Decimal::fromRaw(Raw raw)
+{
+    if (magnitude(raw) >= kLimit)
+        return std::nullopt;
+    return Decimal(raw);
+}
+
+std::optional<Decimal> Decimal::parse(QStringView text)
+{
+    return parseNumber(text, false);
+}
+
+std::optional<Decimal> Decimal::fromDouble(double d)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return parseNumber(QString::number(d, 'g', 15), true);
+}
+
+std::optional<Decimal> Decimal::fromVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return Decimal();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+        return fromInt(v.toLongLong());
+    case QMetaType::Bool:
+        return fromInt(v.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(v.toDouble());
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (s.trimmed().isEmpty())
+            return Decimal();
+        return parseNumber(s, true);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Decimal> Decimal::add(Decimal a, Decimal b)
+{
+    return fromRaw(a.m_raw + b.m_raw); // both below 10^34: the sum cannot wrap
+}
+
+std::optional<Decimal> Decimal::sub(Decimal a, Decimal b)
+{
+    return fromRaw(a.m_raw - b.m_raw);
+}
+
+std::optional<Decimal> Decimal::mul(Decimal a, Decimal b)
+{
+    const bool negative = (a.m_raw < 0) != (b.m_raw < 0);
+    const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
+    const U128 ai = A / kScale, af = A % kScale, bi = B / kScale, bf = B % kScale;
+    // A*B/S = ai*bi*S + ai*bf + af*bi + af*bf/S, each part within 128 bits.
+    if (ai != 0 && bi > (kIntLimit - 1) / ai)
+        return std::nullopt;
+    const U128 low = af * bf;
+    U128 m = ai * bi * kScale + ai * bf + af * bi + low / kScale;
+    if ((low % kScale) * 2 >= kScale)
+        ++m;
+    if (m >= kLimit)
+        return std::nullopt;
+    return Decimal(signedRaw(m, negative));
+}
+
+std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
+{
+    if (b.m_raw == 0)
+        return std::nullopt;
+    const bool negative = (a.m_raw < 0) != (b.m_raw < 0);
+    const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
+    U128 q, r;
+    if (A < (~U128(0)) / kScale) {
+        const U128 n = A * kScale;
+        q = n / B;
+        r = n % B;
+    } else {
+        // Long division one decimal place at a time keeps every step within 128 bits.
+        q = A / B;
+        r = A % B;
+        if (q >= kIntLimit)
+            return std::nullopt;
+        for (int k = 0; k < kPlaces; ++k) {
+            r *= 10;
+            q = q * 10 + r / B;
+            r %= B;
+        }
+    }
+    if (r >= B - r) // r * 2 >= B without overflow
+        ++q;
+    if (q >= kLimit)
+        return std::nullopt;
+    return Decimal(signedRaw(q, negative));
+}
+
+std::optional<Decimal> Decimal::mod(Decimal a, Decimal b)
+{
+    if (b.m_raw == 0)
+        return std::nullopt;
+    Raw r = a.m_raw % b.m_raw; // both are counts of 10^-10: the remainder is exact
+    if (r != 0 && ((r < 0) != (b.m_raw < 0)))
+        r += b.m_raw;
+    return Decimal(r);
+}
+
+std::optional<Decimal> Decimal::sqrt(Decimal a)
+{
+    if (a.m_raw < 0)
+        return std::nullopt;
+    const U128 A = U128(a.m_raw);
+    // sqrt(A / S) * S = sqrt(A * S); for very large A fewer places are kept so
+    // that A * 10^k stays within 128 bits.
+    int k = kPlaces;
+    while (k > 0 && A >= (~U128(0)) / pow10u(k))
+        k -= 2;
+    const U128 n = A * pow10u(k);
+    U128 root = isqrt(n);
+    if (n - root * root > root) // n >= (root + 1/2)^2
+        ++root;
+    root *= pow10u((kPlaces - k) / 2);
+    return fromRaw(Raw(root));
+}
+
+Decimal Decimal::negated() const
+{
+    return Decimal(-m_raw);
+}
+
+Decimal Decimal::abs() const
+{
+    return Decimal(m_raw < 0 ? -m_raw : m_raw);
+}
+
+Decimal Decimal::truncated() const
+{
+    return Decimal(m_raw - m_raw % Raw(kScale));
+}
+
+std::optional<Decimal> Decimal::rounded(int places) const
+{
+    if (places >= kPlaces)
+        return *this;
+    if (places < 0)
+        places = 0;
+    const U128 unit = pow10u(kPlaces - places);
+    U128 m = magnitude(m_raw);
+    const U128 rest = m % unit;
+    m -= rest;
+    if (rest * 2 >= unit)
+        m += unit;
+    if (m >= kLimit)
+        return std::nullopt;
+    return Decimal(signedRaw(m, m_raw < 0));
+}
+
+QString Decimal::toString() const
+{
+    const U128 m = magnitude(m_raw);
+    QString whole = digitsOf(m / kScale);
+    U128 frac = m % kScale;
+    QString out = m_raw < 0 ? QStringLiteral("-") + whole : whole;
+    if (frac == 0)
+        return out;
+    QString f = digitsOf(frac).rightJustified(kPlaces, QLatin1Char('0'));
+    while (f.endsWith(QLatin1Char('0')))
+        f.chop(1);
+    return out + QLatin1Char('.') + f;
+}
+
+QString Decimal::toString(int places) const
+{
+    if (places < 0)
+        places = 0;
+    if (places > kPlaces)
+        places = kPlaces;
+    const Decimal r = rounded(places).value_or(*this);
+    const U128 m = magnitude(r.m_raw);
+    QString out = (r.m_raw < 0 ? QStringLiteral("-") : QString()) + digitsOf(m / kScale);
+    if (places == 0)
+        return out;
+    const QString f = digitsOf(m % kScale).rightJustified(kPlaces, QLatin1Char('0'));
+    return out + QLatin1Char('.') + f.left(places);
+}
+
+double Decimal::toDouble() const
+{
+    return toString().toDouble();
+}
+
+std::optional<qint64> Decimal::toInt() const
+{
+    if (m_raw % Raw(kScale) != 0)
+        return std::nullopt;
+    const Raw whole = m_raw / Raw(kScale);
+    if (whole > Raw(std::numeric_limits<qint64>::max()) || whole < Raw(std::numeric_limits<qint64>::min()))
+        return std::nullopt;
+    return qint64(whole);
+}
+
+} // namespace payroll
