@@ -2,6 +2,8 @@
 
 #include "devices/paramtables.h"
 #include "devices/registry.h"
+#include "platform/runtime/profile.h"
+#include "shell/menudef.h"
 
 #include <QJsonArray>
 
@@ -57,6 +59,23 @@ bool seedDemoSite(const QJsonObject& site, QString* message)
         return fail(message, e.text);
     if (message)
         *message = QStringLiteral("%1 controllers registered").arg(controllers.size());
+    return true;
+}
+
+bool setDemoSpeed(const QJsonObject& site, QString* message)
+{
+    if (shell::markedBaudBar() > 0) {
+        if (message)
+            *message = QStringLiteral("the serial speed is set already");
+        return true;
+    }
+    const QString speed = QString::number(site.value(QStringLiteral("baudRate")).toInt(9600));
+    if (!shell::baudRates().contains(speed))
+        return fail(message, QStringLiteral("serial speed %1").arg(speed));
+    if (!rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), speed))
+        return fail(message, QStringLiteral("%1 cannot be written").arg(rt::iniPath()));
+    if (message)
+        *message = QStringLiteral("serial speed %1 bps").arg(speed);
     return true;
 }
 

@@ -15,4 +15,10 @@ namespace devices {
 // description is not usable or the tables could not be written.
 bool seedDemoSite(const QJsonObject& site, QString* message = nullptr);
 
+// Makes the speed of the site's serial line ("baudRate" of the description,
+// 9600 when it names none) the configured speed ([Defaults] BaudRate), unless a
+// speed the menu offers is configured already. False with a reason when it
+// could not be written or the description's speed is not one the menu offers.
+bool setDemoSpeed(const QJsonObject& site, QString* message = nullptr);
+
 } // namespace devices

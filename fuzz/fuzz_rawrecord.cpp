@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString controller = QString::number(data[0] * 7 - 300).rightJustified(4, u'0');
     const QString line = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const auto decoded = monitor::decoderawrecord(controller, line);
-    if (decoded && (!decoded->date.isValid() || !decoded->dateTime().isValid() || decoded->time.size() != 5))
+    if (decoded && (!decoded->date.isValid() || !decoded->dateTime.isValid() || decoded->time.size() != 5))
         std::abort();
     return 0;
 }

@@ -81,6 +81,14 @@ QString cardEventText(QChar type)
 
 std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QString& line)
 {
+    std::optional<DecodedRecord> d = decodeRecordWithoutLocalTime(controller, line);
+    if (d)
+        d->dateTime = QDateTime(d->date, QTime(d->time.left(2).toInt(), d->time.mid(3, 2).toInt(), 0));
+    return d;
+}
+
+std::optional<DecodedRecord> decodeRecordWithoutLocalTime(const QString& controller, const QString& line)
+{
     if (line.size() < kRecordLength)
         return std::nullopt; // fails the digit test of the time
     const QString r = line.left(kRecordLength);
@@ -104,8 +112,6 @@ std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QS
     d.cardOrTag = r.mid(2, 10);
     d.date = date;
     d.time = r.mid(18, 2) + QLatin1Char(':') + r.mid(20, 2);
-    d.hour = hh;
-    d.minute = mi;
     const int ctl = controller.trimmed().toInt();
     const int digit = digitValue(r.at(1));
     if (card) {

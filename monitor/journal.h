@@ -39,11 +39,7 @@ struct DecodedRecord {
     QString direction; // "進門" / "出門" for a card record, empty for an event
     QDate date;
     QString time; // "08:05"
-    int hour = 0;
-    int minute = 0;
-    // Date, hour and minute, seconds 0; made when asked for, since a local
-    // time costs a look at the time zone that a bulk reader need not pay.
-    QDateTime dateTime() const { return QDateTime(date, QTime(hour, minute, 0)); }
+    QDateTime dateTime; // date, hour and minute, seconds 0
 };
 
 // The event text of a card record's type "0".."7"; empty for any other type.
@@ -54,6 +50,9 @@ QString cardEventText(QChar type);
 // digits and range of hour and minute), which every reader skips. The card
 // number and the reader digit are not tested; characters after 22 are ignored.
 std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QString& line);
+// The same without `dateTime` (left invalid), for a bulk reader that writes the
+// record's own digits: a local time costs a time-zone look-up per record.
+std::optional<DecodedRecord> decodeRecordWithoutLocalTime(const QString& controller, const QString& line);
 
 // The journal's folder (raw under the program's folder) and the file of a day.
 QString rawJournalFolder();

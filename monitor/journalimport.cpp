@@ -124,7 +124,8 @@ ImportResult importJournal(const ImportOptions& options)
             if ((type >= QLatin1Char('0') && type <= QLatin1Char('7') && !options.cards)
                 || (type == QLatin1Char('9') && !options.events))
                 continue;
-            const std::optional<DecodedRecord> d = haveController ? decoderawrecord(controller, text) : std::nullopt;
+            const std::optional<DecodedRecord> d
+                = haveController ? decodeRecordWithoutLocalTime(controller, text) : std::nullopt;
             if (!d) {
                 broken(lineNo);
                 continue;

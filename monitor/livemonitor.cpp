@@ -107,7 +107,7 @@ bool appendOnline(const RecordView& v, QString* error)
     const DecodedRecord& r = v.record;
     rt::EngineError e;
     QVariantList values { v.name, r.cardOrTag, v.department, v.title,
-        r.dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), v.location, r.direction, r.eventText, v.photo };
+        r.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), v.location, r.direction, r.eventText, v.photo };
     // An empty field is stored as empty text, never as NULL.
     for (QVariant& value : values) {
         if (value.toString().isNull())

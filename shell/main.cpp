@@ -1,3 +1,4 @@
+#include "platform/capture/capturecontrol.h"
 #include "platform/com/host.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv)
         // The card-reader control beside the program is the one its screen hosts;
         // a registry that lacks it gets it registered (a failure shows when the screen opens).
         com::registerServerFor(QStringLiteral("OstrelP.Ostrel"), rt::progPath(QStringLiteral("libostrel.so")));
-        tormic::oApp();
+        // The camera screens are offered only where a camera can serve them.
+        tormic::oApp().tuxiang = capture::cameraPresent();
         return true;
     };
     hooks.run = [] { tormic::oApp().Do(); };

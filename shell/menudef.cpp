@@ -2,6 +2,8 @@
 
 #include "platform/runtime/profile.h"
 
+#include <QRegularExpression>
+
 namespace shell {
 
 namespace {
@@ -211,6 +213,17 @@ QString widgetText(const QString& prompt)
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
     text.replace(QLatin1String("\\<"), QLatin1String("&"));
     return text;
+}
+
+QString promptCaption(const QString& prompt)
+{
+    QString text = prompt.trimmed();
+    if (text.endsWith(QLatin1String("...")))
+        text.chop(3);
+    static const QRegularExpression accessKey(QStringLiteral("\\(\\\\<.\\)$"));
+    text.remove(accessKey);
+    text.remove(QLatin1String("\\<"));
+    return text.trimmed();
 }
 
 QStringList baudRates()

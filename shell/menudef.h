@@ -86,6 +86,8 @@ bool disabledBy(const Condition& c, const MenuState& state);
 
 // The prompt as a widget text: "\<" marks the access key with "&", a literal "&" is doubled.
 QString widgetText(const QString& prompt);
+// The caption a prompt names, without its access key and trailing dots: "即時監控(\\<S)..." gives "即時監控".
+QString promptCaption(const QString& prompt);
 
 // The serial-speed bars and the bar (1 to 4) that the stored BaudRate marks, 0 for none.
 QStringList baudRates(); // "2400", "4800", "9600", "19200"

@@ -13,6 +13,7 @@
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjstyle.h"
 #include "platform/tormic/mjifcombo.h"
 #include "shell/menudef.h"
 
@@ -184,9 +185,8 @@ void FrmOrderentry::buildControls()
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    const QPixmap pointer(rt::progPath(QStringLiteral("bitmaps/h_point.cur")));
-    if (!pointer.isNull())
-        m_grid->viewport()->setCursor(QCursor(pointer));
+    m_grid->viewport()->setCursor(
+        tormic::cursorFromFile(rt::progPath(QStringLiteral("bitmaps/h_point.cur")), m_grid->viewport()->cursor()));
     m_hint = new QLabel(QStringLiteral("提示：在栅格内右击鼠标可获得快捷菜单"), this);
     m_hint->setObjectName(QStringLiteral("lblHint"));
 

@@ -4,6 +4,7 @@
 #include "devices/forms/title.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/prompter.h"
+#include "platform/tormic/mjgrid.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -274,14 +275,16 @@ FrmNews::FrmNews(const QStringList& controllers, QWidget* parent)
     m_grid->verticalHeader()->setVisible(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setColumnWidth(NewsModel::Slot, 40);
-    m_grid->setColumnWidth(NewsModel::Used, 60);
-    m_grid->setColumnWidth(NewsModel::Name, 110);
-    m_grid->setColumnWidth(NewsModel::Card, 90);
-    m_grid->setColumnWidth(NewsModel::Start, 120);
-    m_grid->setColumnWidth(NewsModel::End, 120);
-    m_grid->setColumnWidth(NewsModel::Text, 260);
     m_grid->setMinimumSize(820, 26 + 24 * std::max(1, int(m_model->rowCount())));
+    QList<int> widths(NewsModel::Text + 1, 0);
+    widths[NewsModel::Slot] = 40;
+    widths[NewsModel::Used] = 60;
+    widths[NewsModel::Name] = 110;
+    widths[NewsModel::Card] = 90;
+    widths[NewsModel::Start] = 120;
+    widths[NewsModel::End] = 120;
+    widths[NewsModel::Text] = 260;
+    tormic::fitColumns(m_grid, widths);
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, NewsModel::Slot));
     layout->addWidget(m_grid);

@@ -2,6 +2,7 @@
 
 #include "devices/usergroups.h"
 #include "platform/runtime/database.h"
+#include "platform/tormic/mjgrid.h"
 
 #include <QHeaderView>
 #include <QSqlQuery>
@@ -65,6 +66,7 @@ void AuthorisedPage::redraw()
         }
         m_model->appendRow(items);
     }
+    tormic::fitColumns(m_grid);
 }
 
 } // namespace devices

@@ -5,6 +5,7 @@
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjprogress.h"
+#include "platform/tormic/mjgrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,13 +197,13 @@ void FrmDaochu::load()
     m_grid->setHorizontalHeaderLabels(columns);
     m_grid->setRowCount(m_rows.count());
     for (int c = 0; c < columns.size(); ++c) {
-        m_grid->setColumnWidth(c, 72);
         for (int r = 0; r < m_rows.count(); ++r) {
             auto* item = new QTableWidgetItem(m_rows.value(r, columns.at(c)));
             item->setTextAlignment(Qt::AlignCenter);
             m_grid->setItem(r, c, item);
         }
     }
+    tormic::fitColumns(m_grid, QList<int>(columns.size(), 72));
 }
 
 void FrmDaochu::exportRows()
@@ -215,7 +216,8 @@ void FrmDaochu::exportRows()
     const QString filter = kind == 1 ? QStringLiteral("文本文件(*.txt)")
         : kind == 2                  ? QStringLiteral("Excel(*.xls)")
                                      : QStringLiteral("網頁(*.html *.htm)");
-    const QString path = rt::prompter().putFile(QStringLiteral("保存文件"), QString(), filter);
+    const QString path = rt::prompter().putFile(
+        QStringLiteral("保存文件"), QString(), filter, { QStringLiteral("文件:"), QStringLiteral("保存") });
     if (path.isEmpty())
         return;
     if (QFile::exists(path)) {

@@ -1,6 +1,7 @@
 #include "monitor/forms/online.h"
 
 #include "monitor/forms/picturebox.h"
+#include "monitor/forms/recordfields.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
@@ -103,19 +104,7 @@ FrmOnline::FrmOnline(QWidget* parent)
 
     // The detail panel with the photograph.
     auto* panel = new QGridLayout;
-    const QStringList labels { QStringLiteral("姓名"), QStringLiteral("卡號"), QStringLiteral("部門"),
-        QStringLiteral("職務"), QStringLiteral("時間"), QStringLiteral("位置"), QStringLiteral("進出"),
-        QStringLiteral("事件") };
-    for (int i = 0; i < 8; ++i) {
-        auto* label = new QLabel(labels.at(i), this);
-        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        m_text[i] = new QLineEdit(this);
-        m_text[i]->setObjectName(QStringLiteral("Text%1").arg(i + 1));
-        m_text[i]->setReadOnly(true);
-        m_text[i]->setFocusPolicy(Qt::NoFocus);
-        panel->addWidget(label, i % 4, (i / 4) * 2);
-        panel->addWidget(m_text[i], i % 4, (i / 4) * 2 + 1);
-    }
+    m_fields.build(this, panel, 4);
     panel->setColumnStretch(1, 1);
     panel->setColumnStretch(3, 2);
     m_photo = new PictureBox(this);
@@ -317,11 +306,7 @@ void FrmOnline::displaybmp(const QString& lcString, const QString& lcFlag)
 
 void FrmOnline::showRow(const RecordView& row)
 {
-    const DecodedRecord& r = row.record;
-    const QStringList values { row.name, r.cardOrTag, row.department, row.title, shownDateTime(r.dateTime()),
-        row.location, r.direction, r.eventText };
-    for (int i = 0; i < 8; ++i)
-        m_text[i]->setText(values.at(i));
+    m_fields.show(row);
     m_photo->showFile(row.photo);
 }
 
@@ -333,7 +318,7 @@ void FrmOnline::addRows(const QList<RecordView>& rows)
     for (const RecordView& row : rows) {
         const int n = m_grid->rowCount();
         m_grid->insertRow(n);
-        m_grid->setItem(n, 0, cell(shownDateTime(row.record.dateTime())));
+        m_grid->setItem(n, 0, cell(shownDateTime(row.record.dateTime)));
         m_grid->setItem(n, 1, cell(row.name));
         m_grid->setItem(n, 2, cell(row.location));
         m_grid->setItem(n, 3, cell(row.record.direction));

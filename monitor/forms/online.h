@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/exchange.h"
+#include "monitor/forms/recordfields.h"
 #include "monitor/livemonitor.h"
 
 #include <QDialog>
@@ -53,7 +54,7 @@ private:
     QTreeWidget* m_tree = nullptr;
     QList<QIcon> m_images; // the image list `Images`, 1-based in use
     PictureBox* m_digits[8] = {};
-    QLineEdit* m_text[8] = {};
+    RecordFields m_fields;
     PictureBox* m_photo = nullptr;
     QTableWidget* m_grid = nullptr;
     QLabel* m_status = nullptr;

@@ -27,8 +27,14 @@ public:
     {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     }
-    QString getFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString putFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString getFile(const QString&, const QString&, const QString&, const FileDialogLabels&) override
+    {
+        return QString();
+    }
+    QString putFile(const QString&, const QString&, const QString&, const FileDialogLabels&) override
+    {
+        return QString();
+    }
     QString getDir(const QString&, const QString&) override { return QString(); }
     QString inputBox(const QString&, const QString&, const QString&, bool* ok, bool) override
     {

@@ -30,6 +30,13 @@ enum MessageAnswer : int {
     ID_NO = 7,
 };
 
+// The words a screen gives its file dialog: the file-name prompt and the
+// confirming button; empty ones keep the dialog's own.
+struct FileDialogLabels {
+    QString prompt;
+    QString button;
+};
+
 // The one place through which every beep, message, question, file or folder
 // dialog, input box and transient status text reaches the operator. Screens and
 // logic call it; the class library puts a widget implementation in place, and
@@ -43,10 +50,12 @@ public:
     // A transient status text shown for at most `seconds` (0 = until a key or click).
     virtual void waitWindow(const QString& text, double seconds) = 0;
     // A file to open; empty when cancelled. `filter` as "文本文件 (*.txt)".
-    virtual QString getFile(const QString& caption, const QString& filter, const QString& folder) = 0;
-    // A file name to save under; empty when cancelled. It asks nothing about a
-    // file that exists: the caller decides what to ask.
-    virtual QString putFile(const QString& caption, const QString& fileName, const QString& filter) = 0;
+    virtual QString getFile(const QString& caption, const QString& filter, const QString& folder,
+                            const FileDialogLabels& labels = {}) = 0;
+    // A file name to save under; empty when cancelled. An existing file is not
+    // asked about here: the screen that writes decides.
+    virtual QString putFile(const QString& caption, const QString& fileName, const QString& filter,
+                            const FileDialogLabels& labels = {}) = 0;
     // A folder; empty when cancelled.
     virtual QString getDir(const QString& caption, const QString& folder) = 0;
     // A line of text; `ok` false when cancelled. `masked` hides what is typed.

@@ -321,16 +321,25 @@ bool MjApplication::eventFilter(QObject* watched, QEvent* event)
                 formActivated(w);
             break;
         case QEvent::Hide:
-        case QEvent::Close:
-            if (w == m_active.data()) {
-                // Deactivate after the window is gone, so the next screen (if any) takes over.
+        case QEvent::Close: {
+            // The status line names the active screen only: when the screen (or a
+            // dialog) whose caption it shows goes, the next screen's caption
+            // takes its place, or the main window's own empty line.
+            const bool wasActive = w == m_active.data();
+            const bool named = m_main && w->isWindow() && w != m_main && !w->windowTitle().isEmpty()
+                && m_main->statusBar()->currentMessage() == w->windowTitle();
+            if (wasActive || named) {
+                // Settle after the window is gone, so the next screen (if any) takes over.
                 QMetaObject::invokeMethod(
                     this,
-                    [this] {
-                        QWidget* next = activeForm();
-                        if (next)
+                    [this, wasActive] {
+                        if (QWidget* next = activeForm()) {
                             formActivated(next);
-                        else {
+                            return;
+                        }
+                        if (m_main)
+                            m_main->statusBar()->clearMessage();
+                        if (wasActive) {
                             m_active = nullptr;
                             ReleaseNavToolBar();
                             Q_EMIT stateChanged();
@@ -339,6 +348,7 @@ bool MjApplication::eventFilter(QObject* watched, QEvent* event)
                     Qt::QueuedConnection);
             }
             break;
+        }
         default:
             break;
         }

@@ -44,6 +44,26 @@ private:
     QEventLoop* m_loop;
 };
 
+QString fileDialog(const QString& caption, const QString& start, const QString& filter,
+    const rt::FileDialogLabels& labels, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(ownerWindow(), caption, start, filter);
+    dialog.setObjectName(QStringLiteral("tormicFileDialog"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // A desktop's own dialog would not show the screen's words.
+    if (!labels.prompt.isEmpty() || !labels.button.isEmpty())
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!labels.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::FileName, labels.prompt);
+    if (!labels.button.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, labels.button);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 void WidgetPrompter::beep()
@@ -156,16 +176,16 @@ void WidgetPrompter::waitWindow(const QString& text, double seconds)
     qApp->removeEventFilter(&filter);
 }
 
-QString WidgetPrompter::getFile(const QString& caption, const QString& filter, const QString& folder)
+QString WidgetPrompter::getFile(
+    const QString& caption, const QString& filter, const QString& folder, const rt::FileDialogLabels& labels)
 {
-    return QFileDialog::getOpenFileName(ownerWindow(), caption, folder, filter);
+    return fileDialog(caption, folder, filter, labels, QFileDialog::AcceptOpen);
 }
 
-QString WidgetPrompter::putFile(const QString& caption, const QString& fileName, const QString& filter)
+QString WidgetPrompter::putFile(
+    const QString& caption, const QString& fileName, const QString& filter, const rt::FileDialogLabels& labels)
 {
-    // The screen asks its own question about a file that exists.
-    return QFileDialog::getSaveFileName(
-        ownerWindow(), caption, fileName, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return fileDialog(caption, fileName, filter, labels, QFileDialog::AcceptSave);
 }
 
 QString WidgetPrompter::getDir(const QString& caption, const QString& folder)

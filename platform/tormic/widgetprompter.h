@@ -13,8 +13,10 @@ public:
     void beep() override;
     int messageBox(const QString& text, int type, const QString& title) override;
     void waitWindow(const QString& text, double seconds) override;
-    QString getFile(const QString& caption, const QString& filter, const QString& folder) override;
-    QString putFile(const QString& caption, const QString& fileName, const QString& filter) override;
+    QString getFile(const QString& caption, const QString& filter, const QString& folder,
+        const rt::FileDialogLabels& labels = {}) override;
+    QString putFile(const QString& caption, const QString& fileName, const QString& filter,
+        const rt::FileDialogLabels& labels = {}) override;
     QString getDir(const QString& caption, const QString& folder) override;
     QString inputBox(
         const QString& prompt, const QString& title, const QString& value, bool* ok, bool masked = false) override;

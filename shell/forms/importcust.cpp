@@ -82,7 +82,8 @@ FrmImportcust::~FrmImportcust()
 void FrmImportcust::browse()
 {
     // Cancelling leaves an empty path, as the operator then sees.
-    m_source->setText(rt::prompter().getFile(QStringLiteral("打開"), QStringLiteral("文本文件 (*.txt)"), QString()));
+    m_source->setText(rt::prompter().getFile(QStringLiteral("打開"), QStringLiteral("文本文件 (*.txt)"), QString(),
+        { QStringLiteral("導入:"), QStringLiteral("確定") }));
 }
 
 void FrmImportcust::runImport()

@@ -261,7 +261,12 @@ void MainMenu::run(const Bar& b)
 {
     switch (b.act) {
     case Act::Form:
-        tormic::oApp().DoForm(b.target);
+        // A screen not built yet is named as the operator knows it, by its menu caption.
+        if (!tormic::hasForm(b.target))
+            rt::alert(QStringLiteral("「%1」畫面尚未建立。").arg(promptCaption(b.prompt)), rt::MB_ICONINFORMATION,
+                QStringLiteral("信息"));
+        else
+            tormic::oApp().DoForm(b.target);
         break;
     case Act::ClickButton:
         if (tormic::MjToolbarBase* t = tormic::oApp().oToolbar())

@@ -1,5 +1,6 @@
 #include "shell/forms/setpicture.h"
 
+#include "platform/runtime/codepage.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
@@ -17,6 +18,19 @@ namespace {
 
 const QString kDefaults = QStringLiteral("Defaults");
 const QString kBackPicture = QStringLiteral("BackPicture");
+// The configuration's readers of the path keep at most this many bytes.
+constexpr int kPathBytes = 79;
+
+// Why the configuration could not give the path back as it is, or empty when it can.
+QString unkeptPath(const QString& path)
+{
+    const QByteArray bytes = rt::encode(path);
+    if (rt::decode(bytes) != path)
+        return QStringLiteral("圖片路徑含有無法保存的字元﹗");
+    if (bytes.size() > kPathBytes)
+        return QStringLiteral("圖片路徑超過%1個字節﹐無法保存﹗").arg(kPathBytes);
+    return QString();
+}
 
 } // namespace
 
@@ -71,6 +85,10 @@ void FrmSetpicture::apply()
         app.setBackPicture(QString());
     } else if (!QFileInfo(path).isFile()) {
         rt::alert(QStringLiteral("圖片文件不存在﹗"), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
+        return;
+    } else if (const QString why = unkeptPath(path); !why.isEmpty()) {
+        // Stored, it would come back cut or changed at the next start.
+        rt::alert(why, rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
         return;
     } else if (!app.setBackPicture(path)) {
         rt::alert(QStringLiteral("圖片文件無法讀取﹗"), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));

@@ -3,6 +3,7 @@
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjsearchreportform.h"
+#include "platform/tormic/mjgrid.h"
 #include "shell/forms/peoplewidgets.h"
 
 #include <QCloseEvent>
@@ -211,9 +212,8 @@ FrmYgjc::FrmYgjc(QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    const int widths[] = {80, 90, 80, 100, 80, 200};
-    for (int c = 0; c < RewardModel::ColumnCount; ++c)
-        m_grid->setColumnWidth(c, widths[c]);
+    // A vertical scroll bar only: the grid is as wide as its six columns.
+    tormic::fitColumns(m_grid, { 80, 90, 80, 100, 80, 200 });
 
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void demoControllersAreRegistered();
     void aRegisterInUseIsLeftAlone();
     void unusableDescriptionChangesNothing();
+    void demoSpeedIsConfigured_data();
+    void demoSpeedIsConfigured();
 
 private:
     static QJsonObject demoSite()
@@ -104,6 +106,27 @@ void TestDemoSite::unusableDescriptionChangesNothing()
     QCOMPARE(message, QStringLiteral("controller number 0300"));
     QCOMPARE(Database::scalar(QStringLiteral("SELECT count(*) FROM door WHERE \"使用标记\" = 1")).toInt(), 0);
     QCOMPARE(Database::scalar(QStringLiteral("SELECT trim(\"ip地址\") FROM \"set\" WHERE rowid = 1")).toString(), QString());
+}
+
+void TestDemoSite::demoSpeedIsConfigured_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("speed");
+    QTest::newRow("no configuration") << QByteArray() << "9600";
+    QTest::newRow("no speed") << QByteArray("[Defaults]\r\nReaderId=3\r\n") << "9600";
+    QTest::newRow("a speed the menu does not offer") << QByteArray("[Defaults]\r\nBaudRate=1200\r\n") << "9600";
+    QTest::newRow("the operator's own") << QByteArray("[Defaults]\r\nBaudRate=2400\r\n") << "2400";
+}
+
+void TestDemoSite::demoSpeedIsConfigured()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, speed);
+    if (!ini.isEmpty())
+        QVERIFY(m_folder->write(QStringLiteral("MENJIN.INI"), ini));
+    QString message;
+    QVERIFY2(devices::setDemoSpeed(demoSite(), &message), qPrintable(message));
+    QCOMPARE(devices::configuredBaudRate(), speed.toInt());
 }
 
 QTEST_GUILESS_MAIN(TestDemoSite)

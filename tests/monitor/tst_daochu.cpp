@@ -181,6 +181,10 @@ void TestDaochu::exportsWhatWasLoadedAndAsksBeforeReplacing()
     QCOMPARE(
         m_folder->read(QStringLiteral("swipes.txt")), monitortest::golden(QStringLiteral("export_time_date_card.txt")));
     QVERIFY(m_prompter->messages().isEmpty());
+    QCOMPARE(m_prompter->shown.last().kind, QStringLiteral("putfile"));
+    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("保存文件"));
+    QCOMPARE(m_prompter->shown.last().labels.prompt, QStringLiteral("文件:"));
+    QCOMPARE(m_prompter->shown.last().labels.button, QStringLiteral("保存"));
     auto* bar = child<tormic::MjProgressBar>(f, "Mjprogressbar1");
     QCOMPARE(bar->lblTitle->text(), QStringLiteral("導出數據完成﹗"));
     QVERIFY(!bar->isVisible());

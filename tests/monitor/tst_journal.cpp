@@ -205,7 +205,7 @@ void TestJournal::dateAndTimeOfARecord()
     QVERIFY(leap);
     QCOMPARE(leap->date, QDate(2024, 2, 29));
     QCOMPARE(leap->time, QStringLiteral("23:59"));
-    QCOMPARE(leap->dateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 0)));
+    QCOMPARE(leap->dateTime, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 0)));
     const auto early = decoderawrecord(QStringLiteral("0001"), QStringLiteral("0012345678900001010805"));
     QVERIFY(early);
     QCOMPARE(early->date, QDate(2000, 1, 1));

@@ -43,6 +43,8 @@ private Q_SLOTS:
         prompter.answerText(QStringLiteral("/some/Folder/List.TXT"));
         button(f, "cmdBrowse")->click();
         QCOMPARE(prompter.shown.last().kind, QStringLiteral("getfile"));
+        QCOMPARE(prompter.shown.last().labels.prompt, QStringLiteral("導入:"));
+        QCOMPARE(prompter.shown.last().labels.button, QStringLiteral("確定"));
         QCOMPARE(box(f, "txtSource")->text(), QStringLiteral("/some/Folder/List.TXT")); // as chosen
         QVERIFY(button(f, "cmdOK")->isEnabled());
         prompter.answerText(QString());

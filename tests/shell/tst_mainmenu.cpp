@@ -53,6 +53,7 @@ private Q_SLOTS:
     void baudMarks_data();
     void baudMarks();
     void choosingASpeedWritesIt();
+    void unbuiltScreenIsNamedByItsCaption();
     void extraBars_data();
     void extraBars();
     void extraProgramStartsWithoutAShell();
@@ -444,6 +445,18 @@ void TestMainMenu::choosingASpeedWritesIt()
     // A rebuild marks what is stored.
     shell::MainMenu again(&bar, &state);
     QVERIFY(again.baudMenu()->actions().at(2)->isChecked());
+}
+
+void TestMainMenu::unbuiltScreenIsNamedByItsCaption()
+{
+    testsupport::TempProgramFolder folder;
+    testsupport::ScriptedPrompter prompter;
+    QMenuBar bar;
+    FakeState state;
+    shell::MainMenu menu(&bar, &state);
+    menu.barAction(QStringLiteral("padSystem"), 9)->trigger(); // 即時監控, no screen registered in this test
+    QCOMPARE(prompter.messages(), QStringList { QStringLiteral("「即時監控」畫面尚未建立。") });
+    QCOMPARE(shell::promptCaption(QStringLiteral("設置門/控制器參數(\\<O)...")), QStringLiteral("設置門/控制器參數"));
 }
 
 void TestMainMenu::extraBars_data()

@@ -18,7 +18,8 @@ private Q_SLOTS:
     void cancelledChooserRemovesThePicture();
     void missingFileIsRefused();
     void pictureIsCentredAndStoredTrimmed();
-    void longPathIsStoredWholeAndReadCut();
+    void pathTheConfigurationCannotKeepIsRefused_data();
+    void pathTheConfigurationCannotKeepIsRefused();
 };
 
 namespace {
@@ -101,20 +102,40 @@ void TestSetpicture::pictureIsCentredAndStoredTrimmed()
     QCOMPARE(welcome->pos(), QPoint((area->width() - 60) / 2, (area->height() - 30) / 2));
 }
 
-void TestSetpicture::longPathIsStoredWholeAndReadCut()
+void TestSetpicture::pathTheConfigurationCannotKeepIsRefused_data()
 {
+    QTest::addColumn<int>("extraBytes"); // beyond the 79 the readers keep
+    QTest::addColumn<QString>("tail"); // of the file name
+    QTest::addColumn<QString>("message");
+    QTest::newRow("79 bytes") << 0 << QString() << QString();
+    QTest::newRow("80 bytes") << 1 << QString() << QStringLiteral("圖片路徑超過79個字節﹐無法保存﹗");
+    QTest::newRow("a character the file cannot hold") << -20 << QStringLiteral("é") << QStringLiteral("圖片路徑含有無法保存的字元﹗");
+}
+
+void TestSetpicture::pathTheConfigurationCannotKeepIsRefused()
+{
+    QFETCH(int, extraBytes);
+    QFETCH(QString, tail);
+    QFETCH(QString, message);
     testsupport::TempProgramFolder folder;
-    const QString name = QStringLiteral("%1.png").arg(QString(90, QLatin1Char('p')));
-    const QString pic = makePicture(folder, name, { 10, 10 });
-    QVERIFY(pic.toUtf8().size() > 79);
-    {
-        shell::FrmSetpicture screen;
-        screen.findChild<QLineEdit*>(QStringLiteral("txtPicture"))->setText(pic);
-        screen.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    folder.write(QStringLiteral("MENJIN.INI"), "[Defaults]\r\nBackPicture=old.png\r\n");
+    const int stem = 79 + extraBytes - int(folder.file(QString()).size()) - 1 - 4 - int(tail.size());
+    QVERIFY(stem > 0);
+    const QString pic = makePicture(folder, QString(stem, QLatin1Char('p')) + tail + QStringLiteral(".png"), { 10, 10 });
+    testsupport::ScriptedPrompter prompter;
+    shell::FrmSetpicture screen;
+    screen.show();
+    screen.findChild<QLineEdit*>(QStringLiteral("txtPicture"))->setText(pic);
+    screen.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    if (message.isEmpty()) {
+        QVERIFY(prompter.messages().isEmpty());
+        QCOMPARE(stored(), pic);
+        return;
     }
-    QVERIFY(folder.read(QStringLiteral("MENJIN.INI")).contains(pic.toLocal8Bit()));
-    shell::FrmSetpicture again;
-    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("txtPicture"))->text(), pic.left(79));
+    QCOMPARE(prompter.messages(), QStringList { message });
+    QCOMPARE(prompter.beeps, 1);
+    QVERIFY(screen.isVisible());
+    QCOMPARE(stored(), QStringLiteral("old.png"));
 }
 
 QTEST_MAIN(TestSetpicture)

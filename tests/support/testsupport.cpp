@@ -97,7 +97,7 @@ const ScriptedPrompter::Shown* ScriptedPrompter::lastMessage() const
 
 int ScriptedPrompter::messageBox(const QString& text, int type, const QString& title)
 {
-    shown.append({QStringLiteral("message"), text, type, title});
+    shown.append({QStringLiteral("message"), text, type, title, {}});
     const QVariant a = take();
     if (a.isValid() && a.typeId() == QMetaType::Int)
         return a.toInt();
@@ -107,30 +107,32 @@ int ScriptedPrompter::messageBox(const QString& text, int type, const QString& t
 
 void ScriptedPrompter::waitWindow(const QString& text, double seconds)
 {
-    shown.append({QStringLiteral("wait"), text, int(seconds * 1000), QString()});
+    shown.append({QStringLiteral("wait"), text, int(seconds * 1000), QString(), {}});
 }
 
-QString ScriptedPrompter::getFile(const QString& caption, const QString& filter, const QString&)
+QString ScriptedPrompter::getFile(const QString& caption, const QString& filter, const QString&,
+                                  const rt::FileDialogLabels& labels)
 {
-    shown.append({QStringLiteral("getfile"), caption, 0, filter});
+    shown.append({QStringLiteral("getfile"), caption, 0, filter, labels});
     return take().toString();
 }
 
-QString ScriptedPrompter::putFile(const QString& caption, const QString& fileName, const QString&)
+QString ScriptedPrompter::putFile(const QString& caption, const QString& fileName, const QString&,
+                                  const rt::FileDialogLabels& labels)
 {
-    shown.append({QStringLiteral("putfile"), caption, 0, fileName});
+    shown.append({QStringLiteral("putfile"), caption, 0, fileName, labels});
     return take().toString();
 }
 
 QString ScriptedPrompter::getDir(const QString& caption, const QString&)
 {
-    shown.append({QStringLiteral("getdir"), caption, 0, QString()});
+    shown.append({QStringLiteral("getdir"), caption, 0, QString(), {}});
     return take().toString();
 }
 
 QString ScriptedPrompter::inputBox(const QString& prompt, const QString& title, const QString&, bool* ok, bool masked)
 {
-    shown.append({QStringLiteral("input"), prompt, masked ? 1 : 0, title});
+    shown.append({QStringLiteral("input"), prompt, masked ? 1 : 0, title, {}});
     const QVariant a = take();
     if (ok)
         *ok = a.isValid() && !a.toString().isEmpty();

@@ -55,6 +55,7 @@ public:
         QString text;
         int type = 0;
         QString title;
+        rt::FileDialogLabels labels; // file dialogs
     };
     ScriptedPrompter();
     ~ScriptedPrompter() override;
@@ -73,8 +74,10 @@ public:
     void beep() override { ++beeps; }
     int messageBox(const QString& text, int type, const QString& title) override;
     void waitWindow(const QString& text, double seconds) override;
-    QString getFile(const QString& caption, const QString& filter, const QString& folder) override;
-    QString putFile(const QString& caption, const QString& fileName, const QString& filter) override;
+    QString getFile(const QString& caption, const QString& filter, const QString& folder,
+                    const rt::FileDialogLabels& labels = {}) override;
+    QString putFile(const QString& caption, const QString& fileName, const QString& filter,
+                    const rt::FileDialogLabels& labels = {}) override;
     QString getDir(const QString& caption, const QString& folder) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& value, bool* ok, bool masked) override;
 

@@ -5,6 +5,7 @@
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjlistdelegate.h"
 #include "platform/tormic/mjsearchreportform.h"
+#include "platform/tormic/mjgrid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -319,6 +320,8 @@ void FrmDengji::loadPersons()
         if (p.id == keep)
             keepRow = i;
     }
+    // A vertical scroll bar only: the list is as wide as its columns.
+    tormic::fitColumns(m_persons);
     if (!m_personRows.isEmpty())
         m_persons->setCurrentIndex(m_personModel->index(keepRow, 0));
     personChanged();

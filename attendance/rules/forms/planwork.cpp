@@ -5,6 +5,8 @@
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
+#include "platform/tormic/mjstyle.h"
+#include "platform/tormic/mjgrid.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -47,9 +49,8 @@ FrmPlanwork::FrmPlanwork(QWidget* parent)
     m_grid->verticalHeader()->hide();
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    const QPixmap pointer(rt::progPath(QStringLiteral("bitmaps/h_point.cur")));
-    if (!pointer.isNull())
-        m_grid->viewport()->setCursor(QCursor(pointer));
+    m_grid->viewport()->setCursor(
+        tormic::cursorFromFile(rt::progPath(QStringLiteral("bitmaps/h_point.cur")), m_grid->viewport()->cursor()));
     m_grid->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
@@ -108,6 +109,8 @@ void FrmPlanwork::refreshGrid()
     else if (!m_recnos.isEmpty())
         // The row after a deleted one takes its place, or the last row.
         selectRecno(m_recnos.at(qBound(0, keepRow, int(m_recnos.size()) - 1)));
+    // A vertical scroll bar only: the grid is as wide as its ten columns.
+    tormic::fitColumns(m_grid);
 }
 
 void FrmPlanwork::showGridPopup(const QPoint& at)

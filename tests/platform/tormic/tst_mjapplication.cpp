@@ -49,6 +49,7 @@ private Q_SLOTS:
     void cleanup();
     void unknownScreenSaysNotBuilt();
     void plainScreenCountsAsOpen();
+    void statusLineNamesTheActiveScreenOnly();
     void recordScreenBringsItsToolbar();
     void refusedInitOpensNothing();
     void payrollScreenShowsItsOwnToolbar();
@@ -102,6 +103,36 @@ void TestMjApplication::plainScreenCountsAsOpen()
     w->close();
     QTRY_VERIFY(!w); // deleted on close
     QVERIFY(!tormic::oApp().anyFormOpen());
+}
+
+void TestMjApplication::statusLineNamesTheActiveScreenOnly()
+{
+    for (const auto& [name, caption] : { std::pair { "first", "建立操作員" }, { "second", "登錄" } })
+        tormic::registerForm(QString::fromLatin1(name), [caption = QString::fromUtf8(caption), name](QWidget* parent) {
+            auto* d = new QDialog(parent);
+            d->setObjectName(QStringLiteral("frm") + QString::fromLatin1(name));
+            d->setWindowTitle(caption);
+            return d;
+        });
+    QStatusBar* status = tormic::oApp().mainWindow()->statusBar();
+    QPointer<QWidget> first = tormic::oApp().DoForm(QStringLiteral("first"));
+    QPointer<QWidget> second = tormic::oApp().DoForm(QStringLiteral("second"));
+    QCOMPARE(status->currentMessage(), QStringLiteral("登錄"));
+    second->close();
+    QTRY_VERIFY(!second);
+    QTRY_COMPARE(status->currentMessage(), QStringLiteral("建立操作員"));
+    // A dialog that names itself on the status line hands it back when it goes.
+    {
+        QDialog own(tormic::oApp().mainWindow());
+        own.setWindowTitle(QStringLiteral("選擇人員"));
+        own.show();
+        status->showMessage(own.windowTitle());
+        own.hide();
+        QTRY_COMPARE(status->currentMessage(), QStringLiteral("建立操作員"));
+    }
+    first->close();
+    QTRY_VERIFY(!first);
+    QTRY_COMPARE(status->currentMessage(), QString());
 }
 
 void TestMjApplication::recordScreenBringsItsToolbar()

@@ -1,6 +1,8 @@
+#include "platform/tormic/mjstyle.h"
 #include "platform/tormic/widgetprompter.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +16,8 @@ private Q_SLOTS:
     void buttonsAnswer_data();
     void buttonsAnswer();
     void waitWindowEndsOnKey();
+    void qtOwnButtonsSpeakChinese();
+    void fileDialogShowsTheScreensWords();
 };
 
 namespace {
@@ -88,6 +92,40 @@ void TestWidgetPrompter::waitWindowEndsOnKey()
     t.start();
     p.waitWindow(QStringLiteral("數據維護完成"), 0);
     QVERIFY(shown);
+}
+
+void TestWidgetPrompter::qtOwnButtonsSpeakChinese()
+{
+    QVERIFY(tormic::installQtTranslations());
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList texts;
+    for (QMessageBox::StandardButton b : { QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel })
+        texts << box.button(b)->text();
+    QCOMPARE(texts, (QStringList { QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消") }));
+}
+
+void TestWidgetPrompter::fileDialogShowsTheScreensWords()
+{
+    QVERIFY(tormic::installQtTranslations());
+    tormic::WidgetPrompter p;
+    QString prompt, button, title, dialogOwn;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        prompt = dialog->labelText(QFileDialog::FileName);
+        button = dialog->labelText(QFileDialog::Accept);
+        title = dialog->windowTitle();
+        dialogOwn = dialog->labelText(QFileDialog::FileType);
+        dialog->reject();
+    });
+    QCOMPARE(p.putFile(QStringLiteral("保存文件"), QString(), QStringLiteral("Excel(*.xls)"),
+                 { QStringLiteral("文件:"), QStringLiteral("保存") }),
+        QString());
+    QCOMPARE(prompt, QStringLiteral("文件:"));
+    QCOMPARE(button, QStringLiteral("保存"));
+    QCOMPARE(title, QStringLiteral("保存文件"));
+    QVERIFY2(!dialogOwn.contains(QLatin1String("type")), qPrintable(dialogOwn)); // Qt's own words, in Chinese
 }
 
 QTEST_MAIN(TestWidgetPrompter)
