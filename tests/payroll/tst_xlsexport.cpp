@@ -20,6 +20,7 @@ private Q_SLOTS:
     void rangeOfRows();
     void aColumnNameIsNeverPastedIntoSql();
     void aFileOpenElsewhereIsLeftUntouched();
+    void everySheetBeginsWithTheColumnNames();
     void cancelAndFailureWriteAndOpenNothing();
     void reportFilePath_data();
     void reportFilePath();
@@ -133,6 +134,24 @@ void TestXlsExport::aColumnNameIsNeverPastedIntoSql()
     QCOMPARE(m_prompter->messages().size(), 1);
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("错误"));
     QCOMPARE(temptable1Columns(), sample().columns());
+}
+
+void TestXlsExport::everySheetBeginsWithTheColumnNames()
+{
+    // More rows than one sheet holds: the rest go on a second sheet, which a
+    // reader can only make sense of under the same column names.
+    QList<QVariantList> many;
+    for (int i = 1; i <= 16384; ++i)
+        many.append({ QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), i });
+    const QString path = spreadsheetPath(QStringLiteral("intoinfo"));
+    const ExportResult r = exportRows(report::Data({ "用戶編號", "次數" }, many), path, {});
+    QCOMPARE(int(r.status), int(ExportStatus::Written));
+    QCOMPARE(r.rows, 16384);
+    const QList<QStringList> first = payrolltest::readXls(path);
+    QCOMPARE(first.size(), 16384);
+    QCOMPARE(first.first(), QStringList({ "用戶編號", "次數" }));
+    QCOMPARE(payrolltest::readXls(path, 1),
+             QList<QStringList>({ { "用戶編號", "次數" }, { "016384", "16384" } }));
 }
 
 void TestXlsExport::aFileOpenElsewhereIsLeftUntouched()
