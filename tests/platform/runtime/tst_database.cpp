@@ -437,6 +437,8 @@ void TestDatabase::bulkInsertInsideATransactionGoesWithIt()
         QVERIFY(tx.commit());
     }
     QCOMPARE(peopleRows().last(), QStringLiteral("7:000007:z"));
+}
+
 void TestDatabase::alterColumnsKeepsValuesNumbersAndMarks()
 {
     const QString text = QStringLiteral("TEXT NOT NULL DEFAULT ''");
