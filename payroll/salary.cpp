@@ -333,6 +333,16 @@ rt::ColumnDecl sheetColumnOf(const SalaryItem& item)
     return { item.name, QStringLiteral("NUMERIC(%1,%2)").arg(item.width).arg(item.decimals) };
 }
 
+QList<rt::ColumnDecl> sheetColumnsOf(const QList<SalaryItem>& items)
+{
+    QList<rt::ColumnDecl> columns;
+    for (const QString& c : staffColumns())
+        columns << rt::ColumnDecl { c, kTextColumn };
+    for (const SalaryItem& i : items)
+        columns << sheetColumnOf(i);
+    return columns;
+}
+
 // ---- the working copy ----
 
 SalaryDraft::SalaryDraft()
@@ -603,12 +613,9 @@ ConfirmResult SalaryDraft::confirm()
         return result;
     }
 
-    QList<rt::ColumnDecl> columns;
-    for (const QString& c : staffColumns())
-        columns << rt::ColumnDecl { c, kTextColumn };
+    const QList<rt::ColumnDecl> columns = sheetColumnsOf(m_items);
     QStringList emptied;
     for (const SalaryItem& i : m_items) {
-        columns << sheetColumnOf(i);
         const auto was
             = std::find_if(m_opened.cbegin(), m_opened.cend(), [&](const SalaryItem& o) { return o.name == i.name; });
         if (was == m_opened.cend() || was->type != i.type)

@@ -91,6 +91,8 @@ QStringList personnelEntries(const QString& choice);
 
 // The column definition of an item on the sheet.
 rt::ColumnDecl sheetColumnOf(const SalaryItem& item);
+// Every column of the sheet for these items: the six staff columns, then one per item.
+QList<rt::ColumnDecl> sheetColumnsOf(const QList<SalaryItem>& items);
 
 // What 确定 met.
 struct ConfirmResult {

@@ -606,6 +606,11 @@ std::optional<Decimal> taxOf(const Decimal& taxable, const QList<TaxBracket>& br
     return below ? taxIn(*below) : Decimal();
 }
 
+bool itemCellValue(const SalaryItem& item, const FormulaValue& value, QVariant* stored, QString* reason)
+{
+    return storedValue(item, value, stored, reason);
+}
+
 QString failureMessage(const ComputeResult& result)
 {
     QStringList lines;

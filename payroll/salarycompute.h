@@ -108,6 +108,12 @@ private:
     std::shared_ptr<Plan> m_plan;
 };
 
+// A value as an item's column stores it: a number rounded half away from zero
+// to the item's decimals and no wider than the item (sign and point counted),
+// or a text no wider than it (double-byte characters count two). False with
+// `reason` for anything else.
+bool itemCellValue(const SalaryItem& item, const FormulaValue& value, QVariant* stored, QString* reason);
+
 // The one message of a computation's failures and notes, naming the persons
 // and items; empty when there is nothing to say.
 QString failureMessage(const ComputeResult& result);

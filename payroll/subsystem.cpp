@@ -1,3 +1,4 @@
+#include "payroll/forms/gzbd.h"
 #include "payroll/forms/gzxmsz.h"
 #include "payroll/forms/kqhz.h"
 #include "payroll/forms/reports.h"
@@ -24,6 +25,7 @@ void registerSubsystem()
     declareSalaryTables();
     tormic::registerForm(QStringLiteral("xiangdao"), [](QWidget* parent) { return new forms::FrmXiangdao(parent); });
     tormic::registerForm(QStringLiteral("gzxmsz"), [](QWidget* parent) { return new forms::FrmGzxmsz(parent); });
+    tormic::registerForm(QStringLiteral("gzbd"), [](QWidget* parent) { return forms::FrmGzbd::open(parent); });
 }
 
 } // namespace payroll
