@@ -2,7 +2,8 @@
 // of a swipe. Into the program's database (the program's folder is this
 // program's own): four persons with cards registered at the demo controllers,
 // a two-period shift, a roster of the five days before today with its expected
-// punches, a holiday, a sick leave and the attendance rules. Into the running
+// punches, a holiday, a sick leave, the attendance rules and salary items
+// whose formulas read the attendance summary. Into the running
 // controller simulator (its control channel in <state-folder>): the persons'
 // swipes of those days, for the operator to collect, import, review and sum up.
 // A database that already holds persons is left as it is, and so are the
@@ -16,6 +17,7 @@
 #include "cards/intake.h"
 #include "cards/registration.h"
 #include "devices/exchange.h"
+#include "payroll/salary.h"
 #include "platform/ctlsim/control.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
@@ -151,6 +153,47 @@ bool writeRules()
     return attendance::rules::writeRules(rules);
 }
 
+// Salary items whose formulas read the attendance summary, stored as the
+// salary-item dialog stores them.
+bool defineSalaryItems()
+{
+    struct Item {
+        const char* name;
+        const char* role;
+        const char* formula;
+    };
+    const Item items[] = {
+        { "基本工资", "增量", "3000" },
+        { "加班费", "增量", "加班分数/60*30" },
+        { "夜宵补贴", "增量", "夜宵次数*15" },
+        { "全勤奖", "增量", "iif(旷工次数=0, 200, 0)" },
+        { "迟早扣款", "减量", "迟到分数+早退分数" },
+        { "旷工扣款", "减量", "旷工分数/60*20" },
+        { "病假扣款", "减量", "病假分数/60*10" },
+    };
+    payroll::SalaryDraft draft;
+    QList<int> rows;
+    for (const Item& i : items) {
+        const int row = draft.addItem();
+        if (row < 0)
+            return false;
+        draft.setName(row, QString::fromUtf8(i.name));
+        draft.setType(row, payroll::kNumberType);
+        draft.setWidth(row, 9);
+        draft.setDecimals(row, 2);
+        draft.setRole(row, QString::fromUtf8(i.role));
+        rows << row;
+    }
+    if (draft.prepareFormulaPage() >= 0)
+        return false;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (draft.keepFormula(rows.at(i), QString::fromUtf8(items[i].formula)).outcome
+            != payroll::CheckOutcome::Accepted)
+            return false;
+    }
+    return draft.confirm().outcome == payroll::ConfirmResult::Stored;
+}
+
 // Each swipe at the controller with its clock set to the swipe's minute: in the
 // morning and after work at the serial controller's door, at midday at the
 // network controller's. The clocks are put right again afterwards.
@@ -226,7 +269,8 @@ int main(int argc, char** argv)
     ok = ok && say(addShift(), "the shift") && say(attendance::rules::refillRoster(first, today).ok, "the roster")
         && say(attendance::rules::confirmRoster().ok, "the roster's confirmation")
         && say(attendance::rules::markHoliday(first.addDays(kHoliday)), "the holiday")
-        && say(addLeave(first.addDays(3)), "the leave") && say(writeRules(), "the rules");
+        && say(addLeave(first.addDays(3)), "the leave") && say(writeRules(), "the rules")
+        && say(defineSalaryItems(), "the salary items");
     int swipes = 0;
     if (ok)
         swipes = injectSwipes(socketPath, first);

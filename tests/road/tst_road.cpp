@@ -2,7 +2,9 @@
 // every table the program declares and the controller simulator at the edge:
 // doors on a serial and a network controller, two persons with cards, a shift,
 // a roster, a holiday and a leave; swipes of five days at the controllers;
-// collection, import, review, summary and the statistics report. Each step is a
+// collection, import, review, summary, salary items with formulas over the
+// summary, the payroll sheet of the month computed and saved, and the
+// statistics report. Each step is a
 // test function of its own, run in order; after a failed step the later ones
 // are skipped and name the step that failed.
 //
@@ -34,13 +36,17 @@
 #include "devices/registry.h"
 #include "monitor/collection.h"
 #include "monitor/journalimport.h"
+#include "payroll/payrollsheet.h"
 #include "payroll/reports.h"
+#include "payroll/salarycompute.h"
+#include "payroll/snapshots.h"
 #include "payroll/summary.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "shell/departments.h"
 #include "shell/zq.h"
 #include "tests/attendance/review/reviewfixture.h"
+#include "tests/payroll/salaryfixture.h"
 #include "tests/support/simulatedsite.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
@@ -124,6 +130,7 @@ private Q_SLOTS:
     void journalImported();
     void automaticReview();
     void summary();
+    void salaryItemsAndThePayroll();
     void statisticsReport();
 
 private:
@@ -529,6 +536,79 @@ void TestRoad::summary()
                 qPrintable(QStringLiteral("%1 %2: %3, by hand %4").arg(person, it.key()).arg(got).arg(want)));
         }
     }
+}
+
+void TestRoad::salaryItemsAndThePayroll()
+{
+    using payroll::kAddition;
+    using payroll::kDeduction;
+    using payroll::kNumberType;
+    using salarytest::item;
+    // Items whose formulas read the summary: overtime at 30 an hour, a night
+    // snack at 15, a unit for each minute late or early, absence at 20 an hour,
+    // sick leave at 10 an hour, and a bonus for a period without absence.
+    QVERIFY(salarytest::defineItems({
+        { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
+        { item("加班费", kNumberType, 8, 2, kAddition), "加班分数/60*30" },
+        { item("夜宵补贴", kNumberType, 8, 2, kAddition), "夜宵次数*15" },
+        { item("全勤奖", kNumberType, 8, 2, kAddition), "iif(旷工次数=0, 200, 0)" },
+        { item("迟早扣款", kNumberType, 8, 2, kDeduction), "迟到分数+早退分数" },
+        { item("旷工扣款", kNumberType, 8, 2, kDeduction), "旷工分数/60*20" },
+        { item("病假扣款", kNumberType, 8, 2, kDeduction), "病假分数/60*10" },
+    }));
+    // The sheet of March 2027, freshly loaded: a row per salaried person, the
+    // staff columns copied from the personnel records.
+    const QString month = payroll::monthOf(kMonday);
+    QCOMPARE(month, QStringLiteral("202703"));
+    QVERIFY(!payroll::monthSaved(month));
+    const payroll::LoadResult loaded = payroll::loadPersons();
+    QVERIFY2(loaded.ok, qPrintable(loaded.error));
+    QCOMPARE(loaded.rows, 2);
+    const payroll::SheetView sheet = payroll::readSheet();
+    QCOMPARE(sheet.recnos.size(), 2);
+    const qint64 one = sheet.recnos.at(0);
+    const qint64 two = sheet.recnos.at(1);
+    QCOMPARE(salarytest::cell(one, QStringLiteral("用户编号")), kP1);
+    QCOMPARE(salarytest::cell(two, QStringLiteral("部门名称")), QStringLiteral("財務部"));
+    const payroll::ComputeResult r = payroll::PayrollComputation().computeAll();
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.rows, 2);
+    QVERIFY2(r.failures.isEmpty(), qPrintable(payroll::failureMessage(r)));
+    // "item: 000001, 000002", worked out by hand from the summary.
+    const QList<QStringList> expected {
+        { "基本工资", "3000", "3000" },
+        { "加班费", "60", "0" }, // 120 minutes
+        { "夜宵补贴", "15", "0" },
+        { "全勤奖", "200", "0" },
+        { "迟早扣款", "42", "0" }, // 12 + 30
+        { "旷工扣款", "0", "240" }, // 720 minutes
+        { "病假扣款", "0", "40" }, // 240 minutes
+        { "应发合计", "3275", "3000" },
+        { "扣款合计", "42", "280" },
+        { "实发合计", "3233", "2720" },
+    };
+    for (const QStringList& e : expected) {
+        for (int p = 0; p < 2; ++p) {
+            const QString got = salarytest::cell(p == 0 ? one : two, e.at(0));
+            QVERIFY2(got == e.at(p + 1),
+                qPrintable(QStringLiteral("%1 %2: %3, by hand %4").arg(p == 0 ? kP1 : kP2, e.at(0), got, e.at(p + 1))));
+        }
+    }
+
+    // The month saved, and found again as saved after a change to the live sheet.
+    const payroll::SnapshotResult saved = payroll::saveMonth(month);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    QVERIFY(payroll::monthSaved(month));
+    QVERIFY(QFile::exists(payroll::snapshotFile(QStringLiteral("gz202703"))));
+    QString error;
+    QVERIFY2(payroll::setSheetCell(one, QStringLiteral("基本工资"), QStringLiteral("1"), &error), qPrintable(error));
+    const payroll::SnapshotResult restored = payroll::restoreMonth(month);
+    QVERIFY2(restored.ok, qPrintable(restored.error));
+    const payroll::SheetView again = payroll::readSheet();
+    QCOMPARE(again.rows.size(), 2);
+    QCOMPARE(salarytest::cell(again.recnos.at(0), QStringLiteral("基本工资")), QStringLiteral("3000"));
+    QCOMPARE(salarytest::cell(again.recnos.at(0), payroll::kNet), QStringLiteral("3233"));
+    QCOMPARE(salarytest::cell(again.recnos.at(1), payroll::kNet), QStringLiteral("2720"));
 }
 
 void TestRoad::statisticsReport()

@@ -1,0 +1,612 @@
+// The whole road of a month's swipes at scale, in one run: 5,000 persons on a
+// two-period shift, 31 days, four swipes a day (620,000 records) held by ten
+// network controllers of the simulator. Each step of the program is timed
+// beside a bare baseline of the same I/O in the same run:
+//
+//   collection  the library's record transfer of every controller written to a
+//               file, without the journal, its transfer notes and progress
+//   import      the same journal lines inserted as 14 text fields into a table
+//               of the same columns and indexes, one transaction, no decoding
+//   review      a read of the roster, expected punches and swipes, and every
+//               expected punch written back as it was, one transaction
+//   summary     a read of the expected punches and registrations, and 5,000
+//               rows of 33 fields inserted, one transaction
+//   payroll     the staff columns read and a row per person inserted, the
+//               summary read, ten numbers of every row written, the sheet
+//               copied into a file of its own (the month's snapshot)
+//
+//   bench_road [persons]   (default 5000; a smaller number for a quick look)
+#include "attendance/review/autoreview.h"
+#include "attendance/rules/punches.h"
+#include "attendance/rules/roster.h"
+#include "attendance/rules/shifts.h"
+#include "devices/exchange.h"
+#include "devices/registry.h"
+#include "monitor/collection.h"
+#include "monitor/journal.h"
+#include "monitor/journalimport.h"
+#include "payroll/payrollsheet.h"
+#include "payroll/salarycompute.h"
+#include "payroll/snapshots.h"
+#include "payroll/summary.h"
+#include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
+#include "shell/zq.h"
+#include "tests/payroll/salaryfixture.h"
+#include "tests/support/simulatedsite.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cstdio>
+
+void registerSubsystems(); // generated: every subsystem in build order
+
+using testsupport::SimulatedSite;
+
+namespace {
+
+constexpr int kControllers = 10;
+constexpr int kDays = 31;
+const QDate kFirst(2026, 11, 1);
+const QString kShift = QStringLiteral("A1");
+const char* const kBare = "bare";
+
+int g_persons = 5000;
+
+QString personId(int p)
+{
+    return QStringLiteral("%1").arg(p + 1, 6, 10, QLatin1Char('0'));
+}
+
+QString cardOf(int p)
+{
+    return QStringLiteral("%1").arg(1000000 + p, 10, 10, QLatin1Char('0'));
+}
+
+// Each controller's records in the order it took them: day by day, swipe by
+// swipe, its persons a minute or so apart.
+QList<QByteArray> recordsOf(int controller)
+{
+    QList<QByteArray> records;
+    const int per = g_persons / kControllers;
+    const int first = controller * per;
+    const int last = controller == kControllers - 1 ? g_persons : first + per;
+    static const int at[4] = { 7 * 60 + 50, 12 * 60 + 1, 12 * 60 + 50, 17 * 60 + 1 };
+    for (int d = 0; d < kDays; ++d) {
+        const QByteArray day = kFirst.addDays(d).toString(QStringLiteral("yyMMdd")).toLatin1();
+        for (int s = 0; s < 4; ++s) {
+            for (int p = first; p < last; ++p) {
+                const int minute = at[s] + p % 9;
+                records << "0" + QByteArray::number(s % 2) + cardOf(p).toLatin1() + day
+                        + QByteArray::number(minute / 60).rightJustified(2, '0')
+                        + QByteArray::number(minute % 60).rightJustified(2, '0');
+            }
+        }
+    }
+    return records;
+}
+
+// The controllers' state files, holding their records, written while the simulator is stopped.
+bool writeControllerStates(const QString& stateDir)
+{
+    QDir().mkpath(stateDir);
+    for (int c = 0; c < kControllers; ++c) {
+        QJsonArray list;
+        for (const QByteArray& r : recordsOf(c))
+            list.append(QString::fromLatin1(r));
+        QFile f(QDir(stateDir).filePath(QStringLiteral("%1.json").arg(c + 1, 4, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write(
+                   QJsonDocument(QJsonObject { { QStringLiteral("records"), list } }).toJson(QJsonDocument::Compact))
+                < 0)
+            return false;
+    }
+    return true;
+}
+
+bool fail(const char* what, const QString& why = QString())
+{
+    std::fprintf(stderr, "bench_road: %s %s\n", what, qPrintable(why));
+    return false;
+}
+
+// Persons, card orders, the shift, the controllers and doors, and the
+// roster of the month with its expected punches, through the program's code
+// where it has a bulk path and directly where only a screen adds rows.
+bool seedProgram(const SimulatedSite& site)
+{
+    attendance::rules::ShiftInput shift;
+    shift.code = kShift;
+    shift.description = QStringLiteral("日班");
+    shift.periods = 2;
+    shift.period[0].start = QTime(8, 0);
+    shift.period[0].end = QTime(12, 0);
+    shift.period[1].start = QTime(13, 0);
+    shift.period[1].end = QTime(17, 0);
+    if (!attendance::rules::appendShift(attendance::rules::encodeShift(shift)))
+        return fail("the shift");
+    {
+        rt::Transaction tx;
+        QSqlQuery person(rt::Database::db());
+        person.prepare(
+            QStringLiteral("INSERT INTO \"customer\" (\"用户编号\", \"用户姓名\", \"用户工号\", \"部门名称\", "
+                           "\"人员类别\", \"班别\", \"使用标记\") VALUES (?, ?, ?, ?, '正式工', ?, 1)"));
+        QSqlQuery order(rt::Database::db());
+        order.prepare(QStringLiteral("INSERT INTO %1 (\"卡编号\", \"序号\", \"用户编号\", \"用户姓名\", \"用户工号\", "
+                                     "\"状态\") VALUES (?, ?, ?, ?, ?, '註冊')")
+                          .arg(rt::Database::qualified(QStringLiteral("orders"))));
+        for (int p = 0; p < g_persons; ++p) {
+            const QString id = personId(p);
+            const QString name = QStringLiteral("人員%1").arg(p + 1);
+            const QString job = QStringLiteral("G%1").arg(p + 1);
+            person.addBindValue(id);
+            person.addBindValue(name);
+            person.addBindValue(job);
+            person.addBindValue(QStringLiteral("部門%1").arg(p % 20));
+            person.addBindValue(attendance::rules::shiftCode(kShift));
+            order.addBindValue(cardOf(p));
+            order.addBindValue(id);
+            order.addBindValue(id);
+            order.addBindValue(name);
+            order.addBindValue(job);
+            if (!person.exec() || !order.exec())
+                return fail("a person", person.lastError().text() + order.lastError().text());
+        }
+        if (!tx.commit())
+            return fail("the persons");
+    }
+    devices::Registry registry;
+    QString error;
+    if (!registry.load(&error))
+        return fail("the register", error);
+    for (int c = 1; c <= kControllers; ++c) {
+        const QString number = QStringLiteral("%1").arg(c, 4, 10, QLatin1Char('0'));
+        if (!registry.setControllerMode(c, QStringLiteral("1")) || !registry.setControllerIp(c, site.ip(number))
+            || !registry.setDoorInUse(4 * c, true))
+            return fail("a controller");
+    }
+    rt::EngineError e;
+    if (!registry.store(&e))
+        return fail("the register", e.text);
+    const attendance::rules::RefillResult roster = attendance::rules::refillRoster(kFirst, kFirst.addDays(kDays));
+    if (!roster.ok)
+        return fail("the roster", roster.error);
+    const attendance::rules::ConfirmResult confirmed = attendance::rules::confirmRoster();
+    if (!confirmed.ok)
+        return fail("the roster's confirmation", confirmed.error);
+    return true;
+}
+
+QSqlDatabase bareDb()
+{
+    return QSqlDatabase::database(QString::fromLatin1(kBare));
+}
+
+// Where the baselines leave what they read, so that reading is not skipped.
+volatile qint64 g_touched = 0;
+
+// Reads every field of every row of each query once; the characters touched.
+qint64 readAll(const QStringList& queries)
+{
+    qint64 touched = 0;
+    for (const QString& sql : queries) {
+        QSqlQuery query(rt::Database::db());
+        query.setForwardOnly(true);
+        query.exec(sql);
+        const int fields = query.record().count();
+        while (query.next())
+            for (int i = 0; i < fields; ++i)
+                touched += query.value(i).toString().size();
+    }
+    return touched;
+}
+
+// The library's transfer of every controller, each record line written to a plain file.
+qint64 bareCollection(const QStringList& ips, const QString& path)
+{
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        return -1;
+    qint64 moved = 0;
+    char record[monitor::kRecordLength + 1];
+    for (const QString& ip : ips) {
+        const QByteArray devNo = ip.toLatin1();
+        if (ZqOpenCommPort("NET", 1868) <= 0)
+            continue;
+        int32_t count = 0;
+        if (ZqReadAllRecord(devNo.constData(), 0, &count) == 1 && count > 0) {
+            std::fwrite(devNo.constData(), 1, 4, out);
+            std::fwrite("\r\n", 1, 2, out);
+            for (int32_t i = 0; i < count && ZqReadRecord(record) == 1; ++i, ++moved) {
+                std::fwrite(record, 1, monitor::kRecordLength, out);
+                std::fwrite("\r\n", 1, 2, out);
+            }
+            ZqReadRecord(record);
+        }
+        ZqCloseCommPort();
+    }
+    std::fclose(out);
+    return moved;
+}
+
+const QStringList& comeinfoFields()
+{
+    static const QStringList fields { "序号", "卡编号", "用户编号", "用户姓名", "用户工号", "门编号", "控制器编号",
+        "进出标记", "日期", "时间", "日期时间", "日期时", "打卡进出", "事件类型" };
+    return fields;
+}
+
+// The journal's record lines, sliced into 14 text fields and inserted in one transaction.
+qint64 bareImport(const QString& journal)
+{
+    QSqlDatabase db = bareDb();
+    QSqlQuery q(db);
+    QStringList columns, marks;
+    for (const QString& f : comeinfoFields()) {
+        columns << rt::q(f) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+        marks << QStringLiteral("?");
+    }
+    q.exec(QStringLiteral("DROP TABLE IF EXISTS comeinfo"));
+    q.exec(QStringLiteral("CREATE TABLE comeinfo (%1)").arg(columns.join(QStringLiteral(", "))));
+    q.exec(QStringLiteral("CREATE INDEX c1 ON comeinfo (\"用户编号\")"));
+    q.exec(QStringLiteral("CREATE INDEX c2 ON comeinfo (\"用户编号\", \"日期时间\")"));
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO comeinfo VALUES (%1)").arg(marks.join(QStringLiteral(", "))));
+    QString controller;
+    qint64 rows = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (line.size() == monitor::kControllerLineLength) {
+            controller = line;
+            continue;
+        }
+        if (line.size() < monitor::kRecordLength)
+            continue;
+        const QString stamp = line.mid(12, 10);
+        // Empty text where the import resolves a person, as it stores none found.
+        const QString none = QStringLiteral("");
+        const QString values[14] = { none, line.mid(2, 10), none, none, none, controller, controller, line.mid(1, 1),
+            stamp.left(6), stamp.mid(6, 4), stamp, stamp, line.mid(1, 1), line.left(1) };
+        for (int i = 0; i < 14; ++i)
+            insert.bindValue(i, values[i]);
+        if (!insert.exec())
+            return -1;
+        ++rows;
+    }
+    db.commit();
+    return rows;
+}
+
+// Every field the review reads, read once, and every expected punch written back as it stood.
+qint64 bareReview()
+{
+    attendance::review::setReviewPeriod(attendance::review::reviewPeriod());
+    qint64 touched = readAll({
+        QStringLiteral(
+            "SELECT rowid, \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", "
+            "\"time3\", \"time4\", \"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid"),
+        QStringLiteral("SELECT \"用户编号\", \"日期时间\" FROM \"comeinfo1\""),
+    });
+    QSqlQuery read(rt::Database::db());
+    read.setForwardOnly(true);
+    read.exec(
+        QStringLiteral("SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
+                       "\"中途加班\" FROM \"paiban\" ORDER BY rowid"));
+    struct Row {
+        qint64 recno;
+        QVariant fields[4];
+    };
+    std::vector<Row> rows;
+    while (read.next()) {
+        touched += read.value(1).toString().size() + read.value(2).toString().size() + read.value(3).toString().size();
+        rows.push_back({ read.value(0).toLongLong(), { read.value(4), read.value(5), read.value(6), read.value(7) } });
+    }
+    rt::Transaction tx;
+    QSqlQuery write(rt::Database::db());
+    write.prepare(
+        QStringLiteral("UPDATE \"paiban\" SET \"打卡时间\" = ?, \"审定项\" = ?, \"审定值\" = ?, \"中途加班\" = ? "
+                       "WHERE rowid = ?"));
+    for (const Row& r : rows) {
+        for (int i = 0; i < 4; ++i)
+            write.bindValue(i, r.fields[i]);
+        write.bindValue(4, r.recno);
+        if (!write.exec())
+            return -1;
+    }
+    g_touched = touched;
+    return tx.commit() ? qint64(rows.size()) : -1;
+}
+
+// The rows the summary reads, read once, and one row of 33 fields per person inserted.
+qint64 bareSummary()
+{
+    const qint64 touched = readAll({
+        QStringLiteral(
+            "SELECT \"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\" FROM \"customer\" ORDER BY \"用户编号\""),
+        QStringLiteral(
+            "SELECT \"用户编号\", \"考勤日期\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\", \"次数\" "
+            "FROM \"paiban\" ORDER BY \"用户编号\", rowid"),
+        QStringLiteral("SELECT \"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\" FROM \"dengji\""),
+    });
+    QSqlDatabase db = bareDb();
+    QSqlQuery q(db);
+    QStringList columns, marks;
+    for (const QString& f : payroll::summaryFields()) {
+        columns << rt::q(f);
+        marks << QStringLiteral("?");
+    }
+    q.exec(QStringLiteral("DROP TABLE IF EXISTS kqhzlb3"));
+    q.exec(QStringLiteral("CREATE TABLE kqhzlb3 (%1)").arg(columns.join(QStringLiteral(", "))));
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO kqhzlb3 VALUES (%1)").arg(marks.join(QStringLiteral(", "))));
+    for (int p = 0; p < g_persons; ++p) {
+        insert.bindValue(0, personId(p));
+        for (int i = 1; i < columns.size(); ++i)
+            insert.bindValue(i, i < 4 ? QVariant(QStringLiteral("x")) : QVariant(double(i)));
+        if (!insert.exec())
+            return -1;
+    }
+    db.commit();
+    g_touched = touched;
+    return g_persons;
+}
+
+// The sheet's I/O without the computation: the staff columns of every person
+// read and a row of them and ten numbers inserted; the summary read; the ten
+// numbers of every row written; the sheet copied whole into a file of its own.
+qint64 barePayroll(const QString& snapshotPath)
+{
+    QSqlDatabase db = bareDb();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("DROP TABLE IF EXISTS rygz"));
+    QStringList columns;
+    for (const QString& c : payroll::staffColumns())
+        columns << rt::q(c) + QStringLiteral(" TEXT");
+    for (int i = 0; i < 10; ++i)
+        columns << QStringLiteral("n%1 NUMERIC").arg(i);
+    q.exec(QStringLiteral("CREATE TABLE rygz (%1)").arg(columns.join(QStringLiteral(", "))));
+    QSqlQuery staff(rt::Database::db());
+    staff.setForwardOnly(true);
+    QStringList names;
+    for (const QString& c : payroll::staffColumns())
+        names << rt::q(c);
+    staff.exec(QStringLiteral("SELECT %1 FROM \"customer\" ORDER BY rowid").arg(names.join(QStringLiteral(", "))));
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO rygz VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+    qint64 rows = 0;
+    while (staff.next()) {
+        for (int i = 0; i < 6; ++i)
+            insert.bindValue(i, staff.value(i));
+        if (!insert.exec())
+            return -1;
+        ++rows;
+    }
+    db.commit();
+    g_touched = readAll({ QStringLiteral("SELECT * FROM \"kqhzlb3\"") });
+    db.transaction();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE rygz SET n0 = ?, n1 = ?, n2 = ?, n3 = ?, n4 = ?, n5 = ?, n6 = ?, n7 = ?, "
+                                  "n8 = ?, n9 = ? WHERE rowid = ?"));
+    for (qint64 r = 1; r <= rows; ++r) {
+        for (int i = 0; i < 10; ++i)
+            update.bindValue(i, double(r % 1000) + i);
+        update.bindValue(10, r);
+        if (!update.exec())
+            return -1;
+    }
+    db.commit();
+    QFile::remove(snapshotPath);
+    q.exec(QStringLiteral("ATTACH DATABASE '%1' AS snap").arg(snapshotPath));
+    q.exec(QStringLiteral("CREATE TABLE snap.gz AS SELECT * FROM rygz"));
+    q.exec(QStringLiteral("DETACH DATABASE snap"));
+    return rows;
+}
+
+struct Timed {
+    double seconds = 0;
+    qint64 count = 0;
+};
+
+template <typename F> Timed timed(F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    Timed r;
+    r.count = f();
+    r.seconds = double(t.nsecsElapsed()) / 1e9;
+    return r;
+}
+
+struct Line {
+    const char* step;
+    Timed ours;
+    Timed bare;
+    const char* goal;
+};
+
+void print(const Line& l)
+{
+    std::printf("%-11s %9.2f s %9.2f s %7.2fx %10lld %10lld  %s\n", l.step, l.ours.seconds, l.bare.seconds,
+        l.bare.seconds > 0 ? l.ours.seconds / l.bare.seconds : 0.0, static_cast<long long>(l.ours.count),
+        static_cast<long long>(l.bare.count), l.goal);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        g_persons = std::max(kControllers, QString::fromLocal8Bit(argv[1]).toInt());
+    testsupport::TempProgramFolder folder;
+    const QString stateDir = folder.file(QStringLiteral("site"));
+    QList<SimulatedSite::Controller> controllers;
+    for (int c = 1; c <= kControllers; ++c)
+        controllers << SimulatedSite::net(QStringLiteral("%1").arg(c, 4, 10, QLatin1Char('0')));
+    SimulatedSite site(controllers, { 1000, 200, 2 }, stateDir);
+
+    QElapsedTimer setup;
+    setup.start();
+    if (!writeControllerStates(stateDir) || !site.start())
+        return fail("the simulator", site.error()), 1;
+    if (!shell::bindZq(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/libbrellix.so")))
+        return fail("the controllers' library"), 1;
+    rt::Schema::clear();
+    registerSubsystems();
+    QString error;
+    if (!rt::Database::open(&error))
+        return fail("the database", error), 1;
+    {
+        QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kBare));
+        bare.setDatabaseName(folder.file(QStringLiteral("bare.db")));
+        if (!bare.open())
+            return fail("the baseline's database"), 1;
+    }
+    if (!seedProgram(site))
+        return 1;
+    const qint64 records = qint64(g_persons) * kDays * 4;
+    std::printf("%d persons, %d days, %lld swipes on %d network controllers; set up in %.1f s\n\n", g_persons, kDays,
+        static_cast<long long>(records), kControllers, double(setup.elapsed()) / 1000);
+    std::printf("%-11s %11s %11s %8s %10s %10s  %s\n", "step", "program", "bare", "ratio", "rows", "bare rows", "goal");
+
+    // Collection: the bare transfer first, then the simulator is given its records again.
+    QStringList ips;
+    for (const SimulatedSite::Controller& c : controllers)
+        ips << site.ip(c.number);
+    Line collection { "collection", {}, {}, "-" };
+    collection.bare = timed([&] { return bareCollection(ips, folder.file(QStringLiteral("bare-journal.txt"))); });
+    site.stop();
+    if (!writeControllerStates(stateDir) || !site.start())
+        return fail("the simulator's second start", site.error()), 1;
+    monitor::CollectionResult collected;
+    collection.ours = timed([&] {
+        monitor::CollectionRun run;
+        run.baudRate = 9600;
+        collected = monitor::collectRecords(devices::controllerItemsInUse(), run);
+        return qint64(collected.records);
+    });
+    print(collection);
+    if (collected.records != records)
+        return fail("the collection", QStringLiteral("%1 of %2 records").arg(collected.records).arg(records)), 1;
+
+    Line importing { "import", {}, {}, "1.5x" };
+    importing.bare = timed([&] { return bareImport(collected.journal); });
+    {
+        rt::TableUse comeinfo(QStringLiteral("comeinfo"), true);
+        monitor::ImportOptions options;
+        options.from = options.to = QDate::currentDate();
+        importing.ours = timed([&] {
+            const monitor::ImportResult r = monitor::importJournal(options);
+            return r.ok ? qint64(r.rows) : -1;
+        });
+    }
+    print(importing);
+    if (importing.ours.count != records)
+        return fail("the import"), 1;
+
+    Line review { "review", {}, {}, "3x" };
+    review.bare = timed([] { return bareReview(); });
+    {
+        rt::TableUse roster(QStringLiteral("yplanwork"), true);
+        review.ours = timed([] {
+            const attendance::review::ReviewResult r = attendance::review::runAutomaticReview();
+            return r.clean() ? qint64(r.rowsStored) : -1;
+        });
+    }
+    print(review);
+    // Every swipe lies on time: two normal periods a day.
+    if (review.ours.count <= 0
+        || rt::Database::scalar(QStringLiteral("SELECT count(*) FROM \"paiban\" WHERE \"审定项\" = '正常'"))
+                .toLongLong()
+            != records / 2)
+        return fail("the review"), 1;
+
+    Line summary { "summary", {}, {}, "2x" };
+    summary.bare = timed([] { return bareSummary(); });
+    summary.ours = timed([] {
+        const payroll::SummaryResult r
+            = payroll::runSummary(payroll::derivedPeriodText(payroll::kSummaryPeriod), payroll::readNightSnack());
+        return r.ok ? qint64(r.persons) : -1;
+    });
+    print(summary);
+    if (summary.ours.count != g_persons
+        || rt::Database::scalar(QStringLiteral("SELECT min(\"正常分数\") FROM \"kqhzlb3\"")).toInt() != kDays * 480)
+        return fail("the summary"), 1;
+
+    // Payroll: the month's sheet loaded, computed with the items' formulas over
+    // the summary, and saved; the formulas' share of the time printed after it.
+    using payroll::kAddition;
+    using payroll::kDeduction;
+    using payroll::kNumberType;
+    using salarytest::item;
+    const bool defined = salarytest::defineItems({
+        { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
+        { item("加班费", kNumberType, 8, 2, kAddition), "加班分数/60*30" },
+        { item("夜宵补贴", kNumberType, 8, 2, kAddition), "夜宵次数*15" },
+        { item("全勤奖", kNumberType, 8, 2, kAddition), "iif(旷工次数=0, 200, 0)" },
+        { item("迟早扣款", kNumberType, 8, 2, kDeduction), "迟到分数+早退分数" },
+        { item("旷工扣款", kNumberType, 8, 2, kDeduction), "旷工分数/60*20" },
+        { item("病假扣款", kNumberType, 8, 2, kDeduction), "病假分数/60*10" },
+    });
+    if (!defined)
+        return fail("the salary items"), 1;
+    Line payrollLine { "payroll", {}, {}, "formulas < 20%" };
+    payrollLine.bare = timed([&] { return barePayroll(folder.file(QStringLiteral("bare-gz.db"))); });
+    double load = 0;
+    double evaluation = 0;
+    double save = 0;
+    payrollLine.ours = timed([&] {
+        QElapsedTimer t;
+        t.start();
+        const payroll::LoadResult loaded = payroll::loadPersons();
+        load = double(t.nsecsElapsed()) / 1e9;
+        if (!loaded.ok)
+            return qint64(-1);
+        payroll::PayrollComputation computation;
+        QList<qint64> recnos;
+        QList<payroll::SheetRow> rows;
+        QString why;
+        if (!computation.readRows(QString(), {}, &recnos, &rows, &why))
+            return qint64(-1);
+        const payroll::SummaryRows summaryRows = computation.readSummary();
+        QList<payroll::ComputeFailure> failures;
+        t.restart();
+        computation.computeRows(rows, summaryRows, false, &failures);
+        evaluation = double(t.nsecsElapsed()) / 1e9;
+        // Written as the computation writes them: all rows in one transaction.
+        rt::Transaction tx;
+        if (!failures.isEmpty() || !computation.writeRows(recnos, rows, &why) || !tx.commit())
+            return qint64(-1);
+        t.restart();
+        const bool saved = payroll::saveMonth(payroll::monthOf(kFirst)).ok;
+        save = double(t.nsecsElapsed()) / 1e9;
+        return saved ? qint64(rows.size()) : qint64(-1);
+    });
+    print(payrollLine);
+    // A month without a fault: the basic pay and the bonus.
+    if (payrollLine.ours.count != g_persons
+        || rt::Database::scalar(QStringLiteral("SELECT count(*) FROM \"rygztemp\" WHERE \"实发合计\" = 3200")).toInt()
+            != g_persons)
+        return fail("the payroll"), 1;
+    std::printf("%-11s load %.2f s, formulas %.2f s (%.0f%% of the payroll; goal under 20%%), save %.2f s\n", "", load,
+        evaluation, 100 * evaluation / payrollLine.ours.seconds, save);
+
+    rt::Database::close();
+    shell::releaseZq();
+    return 0;
+}
