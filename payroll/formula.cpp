@@ -2,6 +2,8 @@
 
 #include <QVarLengthArray>
 
+#include <string>
+
 namespace payroll {
 
 // ---- values and names ----
@@ -474,6 +476,10 @@ enum Cmp : int { CmpEq, CmpNe, CmpLt, CmpGt, CmpLe, CmpGe };
 struct Instr {
     Op op;
     int arg = 0;
+    // With `fused`: the right operand comes from here, not from the stack:
+    // a constant (fused 1) or a name's value (fused 2).
+    int arg2 = 0;
+    quint8 fused = 0;
 };
 
 enum class Fn : quint8 { Iif, InList, Between, Mod, Int, Day, Month, Year, Str, Val, Abs, Lower, Sqr, Allt, Upper };
@@ -559,12 +565,31 @@ private:
 
     void put(Op op, int arg = 0, int stackChange = 0)
     {
+        // Each run of these makes one text that must stay where it is until the end.
+        if (op == Op::Concat || op == Op::Str || op == Op::Lower || op == Op::Upper || op == Op::Allt)
+            ++m_p->textOps;
         m_p->code.append(Instr { op, arg });
         m_depth += stackChange;
         if (m_depth > m_p->maxStack)
             m_p->maxStack = m_depth;
     }
     int here() const { return int(m_p->code.size()); }
+
+    // A binary op whose right operand was a single push (a literal or a
+    // name) takes it directly: one instruction less to run, no stack traffic.
+    void putBinary(Op op, int arg, int rightStart)
+    {
+        if (here() == rightStart + 1) {
+            const Instr push = m_p->code.last();
+            if (push.op == Op::PushConst || push.op == Op::PushRef) {
+                m_p->code.removeLast();
+                m_depth -= 1;
+                m_p->code.append(Instr { op, arg, push.arg, quint8(push.op == Op::PushConst ? 1 : 2) });
+                return;
+            }
+        }
+        put(op, arg, -1);
+    }
     void patch(int at) { m_p->code[at].arg = here(); }
 
     bool enter()
@@ -640,12 +665,13 @@ private:
             }
             if (!advance())
                 return false;
+            const int right = here();
             ValueType r;
             if (!addExpr(&r))
                 return false;
             if (*t != r || !comparable(r))
                 return mismatch(QStringLiteral("比较 %1 ").arg(sign));
-            put(Op::Compare, cmp | (int(r) << 4), -1);
+            putBinary(Op::Compare, cmp | (int(r) << 4), right);
             *t = ValueType::Logical;
         }
     }
@@ -658,13 +684,14 @@ private:
             const bool plus = m_tok.kind == Tok::Plus;
             if (!advance())
                 return false;
+            const int right = here();
             ValueType r;
             if (!mulExpr(&r))
                 return false;
             if (plus && *t == ValueType::Text && r == ValueType::Text) {
                 put(Op::Concat, 0, -1);
             } else if (*t == ValueType::Number && r == ValueType::Number) {
-                put(plus ? Op::Add : Op::Sub, 0, -1);
+                putBinary(plus ? Op::Add : Op::Sub, 0, right);
             } else {
                 return mismatch(plus ? QStringLiteral("运算符 + ") : QStringLiteral("运算符 - "));
             }
@@ -680,12 +707,13 @@ private:
             const bool star = m_tok.kind == Tok::Star;
             if (!advance())
                 return false;
+            const int right = here();
             ValueType r;
             if (!unary(&r))
                 return false;
             if (*t != ValueType::Number || r != ValueType::Number)
                 return mismatch(star ? QStringLiteral("运算符 * ") : QStringLiteral("运算符 / "));
-            put(star ? Op::Mul : Op::Div, 0, -1);
+            putBinary(star ? Op::Mul : Op::Div, 0, right);
         }
         return true;
     }
@@ -931,7 +959,12 @@ private:
 // stored field do not matter and an empty right text matches anything.
 bool textEquals(const QString& left, const QString& right)
 {
-    return left.startsWith(right);
+    // Code unit by code unit, as startsWith does without a case rule, but
+    // without its general machinery: this runs in every iif of a grade.
+    return left.size() >= right.size()
+        && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t*>(left.constData()),
+               reinterpret_cast<const char16_t*>(right.constData()), size_t(right.size()))
+        == 0;
 }
 
 QString trimBlanks(const QString& s)
@@ -1014,18 +1047,29 @@ namespace {
 // program's constants or the texts this run made.
 struct Slot {
     Decimal number;
-    const QString* text = nullptr;
-    QDate date;
-    bool logical = false;
+    // The type of every value is known from the program: one field of three.
+    union {
+        const QString* text;
+        qint64 day; // a date as its Julian day
+        bool logical;
+    };
 };
 
 Slot slotOf(const FormulaValue& v)
 {
     Slot s;
     s.number = v.number;
-    s.text = &v.text;
-    s.date = v.date;
-    s.logical = v.logical;
+    switch (v.type) {
+    case ValueType::Text:
+        s.text = &v.text;
+        break;
+    case ValueType::Date:
+        s.day = v.date.toJulianDay();
+        break;
+    default:
+        s.logical = v.logical;
+        break;
+    }
     return s;
 }
 
@@ -1039,7 +1083,7 @@ int compareSlots(const Slot& a, const Slot& b, ValueType t)
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case ValueType::Date:
-        return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
+        return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
     case ValueType::Logical:
         return int(a.logical) - int(b.logical);
     }
@@ -1050,6 +1094,44 @@ bool equalSlots(const Slot& a, const Slot& b, ValueType t)
 {
     return t == ValueType::Text ? textEquals(*a.text, *b.text) : compareSlots(a, b, t) == 0;
 }
+
+// The machine's stack. Its depth is known from the program, so an ordinary
+// formula's stack is plain memory on the C++ stack: no constructors, no
+// allocation, no checks beyond the one that makes room.
+class SlotStack {
+public:
+    explicit SlotStack(qsizetype depth) { reserve(depth); }
+    void append(const Slot& s)
+    {
+        if (m_size == m_capacity)
+            reserve(m_capacity * 2 + 8);
+        m_base[m_size++] = s;
+    }
+    Slot& last() { return m_base[m_size - 1]; }
+    void removeLast() { --m_size; }
+    qsizetype size() const { return m_size; }
+    Slot& operator[](qsizetype i) { return m_base[i]; }
+    void resize(qsizetype n) { m_size = n; }
+
+private:
+    static constexpr qsizetype kInline = 32;
+    void reserve(qsizetype n)
+    {
+        if (n <= m_capacity)
+            return;
+        std::unique_ptr<Slot[]> bigger(new Slot[n]);
+        std::copy(m_base, m_base + m_size, bigger.get());
+        m_heap = std::move(bigger);
+        m_base = m_heap.get();
+        m_capacity = n;
+    }
+    alignas(Slot) unsigned char m_inline[sizeof(Slot) * kInline];
+    Slot* m_base = reinterpret_cast<Slot*>(m_inline);
+    qsizetype m_capacity = kInline;
+    qsizetype m_size = 0;
+    std::unique_ptr<Slot[]> m_heap;
+};
+static_assert(std::is_trivially_copyable_v<Slot>);
 
 } // namespace
 
@@ -1080,26 +1162,30 @@ bool Formula::evaluate(
                 QStringLiteral("“%1”的值不是%2").arg(p.referenceNames[i], typeWord(p.referenceTypes[i])));
     }
 
-    QVarLengthArray<Slot, 32> stack;
+    SlotStack stack(p.maxStack + 1);
     // The texts made by this run; reserved for every op that makes one, so
     // that the pointers into it stay valid.
-    QVarLengthArray<QString, 4> made;
-    made.reserve(p.textOps);
+    std::unique_ptr<QString[]> made;
+    int madeCount = 0;
     auto make = [&](QString text) -> const QString* {
-        made.append(std::move(text));
-        return &made.last();
+        if (!made)
+            made.reset(new QString[p.textOps]);
+        made[madeCount] = std::move(text);
+        return &made[madeCount++];
     };
     auto overflow = [&] { return failed(FormulaFailure::Overflow, QStringLiteral("数值溢出")); };
     auto tooLong = [&] {
         return failed(FormulaFailure::TextTooLong, QStringLiteral("字符串超过 %1 个字符").arg(kMaxTextLength));
     };
 
+    const Instr* code = p.code.constData();
+    const FormulaValue* constants = p.constants.constData();
     const qsizetype end = p.code.size();
     for (qsizetype pc = 0; pc < end; ++pc) {
-        const Instr& in = p.code[pc];
+        const Instr& in = code[pc];
         switch (in.op) {
         case Op::PushConst:
-            stack.append(slotOf(p.constants[in.arg]));
+            stack.append(slotOf(constants[in.arg]));
             break;
         case Op::PushRef:
             stack.append(slotOf(*values[in.arg]));
@@ -1111,8 +1197,15 @@ bool Formula::evaluate(
         case Op::Sub:
         case Op::Mul:
         case Op::Div: {
-            const Decimal b = stack.last().number;
-            stack.removeLast();
+            Decimal b;
+            if (in.fused == 1) {
+                b = constants[in.arg2].number;
+            } else if (in.fused == 2) {
+                b = values[in.arg2]->number;
+            } else {
+                b = stack.last().number;
+                stack.removeLast();
+            }
             Decimal& a = stack.last().number;
             if (in.op == Op::Div && b.isZero())
                 return failed(FormulaFailure::DivisionByZero, QStringLiteral("除数为零"));
@@ -1137,8 +1230,15 @@ bool Formula::evaluate(
         case Op::Compare: {
             const ValueType t = ValueType(in.arg >> 4);
             const int cmp = in.arg & 15;
-            const Slot b = stack.last();
-            stack.removeLast();
+            Slot b;
+            if (in.fused == 1) {
+                b = slotOf(constants[in.arg2]);
+            } else if (in.fused == 2) {
+                b = slotOf(*values[in.arg2]);
+            } else {
+                b = stack.last();
+                stack.removeLast();
+            }
             Slot& a = stack.last();
             bool r;
             if (cmp == CmpEq || cmp == CmpNe) {
@@ -1209,7 +1309,7 @@ bool Formula::evaluate(
         case Op::Day:
         case Op::Month:
         case Op::Year: {
-            const QDate d = stack.last().date;
+            const QDate d = QDate::fromJulianDay(stack.last().day);
             stack.last().number = Decimal::fromInt(in.op == Op::Day ? d.day()
                     : in.op == Op::Month                            ? d.month()
                                                                     : d.year());
@@ -1263,7 +1363,7 @@ bool Formula::evaluate(
         *result = FormulaValue::ofText(*top.text);
         break;
     case ValueType::Date:
-        *result = FormulaValue::ofDate(top.date);
+        *result = FormulaValue::ofDate(QDate::fromJulianDay(top.day));
         break;
     case ValueType::Logical:
         *result = FormulaValue::ofLogical(top.logical);

@@ -86,6 +86,42 @@ U128 divPow10(U128 p, int k, U128* rem)
     }
 }
 
+constexpr quint64 kPow10[20]
+    = { 1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+          10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+          10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL };
+
+// A count of 10^-10 as digits times 10^-places with fewer places where its
+// last digits are zeros (2.5 is 25 and 1 place): most factors and divisors of
+// salary formulas are short, and short numbers multiply and divide in 64 bits.
+void shorten(quint64 raw, quint64* digits, int* places)
+{
+    if (raw % 10000000000ULL == 0) { // a whole number
+        *digits = raw / 10000000000ULL;
+        *places = 0;
+        return;
+    }
+    int zeros = 0;
+    if (raw % 100000000ULL == 0) {
+        raw /= 100000000ULL;
+        zeros += 8;
+    }
+    if (zeros <= 6 && raw % 10000ULL == 0) {
+        raw /= 10000ULL;
+        zeros += 4;
+    }
+    if (zeros <= 8 && raw % 100ULL == 0) {
+        raw /= 100ULL;
+        zeros += 2;
+    }
+    if (zeros <= 9 && raw % 10ULL == 0) {
+        raw /= 10ULL;
+        zeros += 1;
+    }
+    *digits = raw;
+    *places = Decimal::kPlaces - zeros;
+}
+
 // Integer square root of a 128-bit number by Newton's method (no floating point).
 U128 isqrt(U128 n)
 {
@@ -239,7 +275,7 @@ std::optional<Decimal> Decimal::fromDouble(double d)
             break;
         const double n = std::nearbyint(scaled);
         if (n / scale == d)
-            return fromRaw(Raw(qint64(n)) * Raw(pow10u(kPlaces - places)));
+            return fromRaw(Raw(qint64(n)) * Raw(kPow10[kPlaces - places]));
     }
     return parseNumber(QString::number(d, 'g', 15), true);
 }
@@ -297,26 +333,27 @@ std::optional<Decimal> Decimal::mul(Decimal a, Decimal b)
     const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
     constexpr U128 kWord = U128(1) << 64;
     if (A < kWord && B < kWord) {
-        // A whole factor (a count, a literal such as 20) needs no division at all.
-        const quint64 a64 = quint64(A), b64 = quint64(B);
-        const quint64 whole = b64 % quint64(kScale) == 0 ? b64 / quint64(kScale)
-            : a64 % quint64(kScale) == 0                 ? a64 / quint64(kScale)
-                                                         : 0;
-        if (whole != 0 || b64 == 0 || a64 == 0) {
-            const quint64 other = b64 % quint64(kScale) == 0 ? a64 : b64;
-            const U128 m = U128(other) * whole;
-            if (m >= kLimit)
-                return std::nullopt;
-            return Decimal(signedRaw(m, negative && m != 0));
+        // a * b = a * bd * 10^-bp with b = bd * 10^-bp: one 64-by-64 product,
+        // then a division by a power of ten only when b has places.
+        quint64 bd;
+        int bp;
+        shorten(quint64(B), &bd, &bp);
+        const U128 product = U128(quint64(A)) * U128(bd);
+        U128 m = product;
+        if (bp > 0) {
+            U128 rest;
+            if (product <= U128(~quint64(0))) {
+                m = quint64(product) / kPow10[bp];
+                rest = quint64(product) % kPow10[bp];
+            } else {
+                m = divPow10(product, bp, &rest);
+            }
+            if (rest * 2 >= kPow10[bp])
+                ++m;
         }
-        // The product fits in 128 bits: one division.
-        U128 rest;
-        U128 m = divPow10<Decimal::kPlaces>(A * B, &rest);
-        if (rest * 2 >= kScale)
-            ++m;
         if (m >= kLimit)
             return std::nullopt;
-        return Decimal(signedRaw(m, negative));
+        return Decimal(signedRaw(m, negative && m != 0));
     }
     const U128 ai = A / kScale, af = A % kScale, bi = B / kScale, bf = B % kScale;
     // A*B/S = ai*bi*S + ai*bf + af*bi + af*bf/S, each part within 128 bits.
@@ -338,6 +375,19 @@ std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
     const bool negative = (a.m_raw < 0) != (b.m_raw < 0);
     const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
     U128 q, r;
+    quint64 bd = 0;
+    int bp = 0;
+    if (B <= U128(~quint64(0)))
+        shorten(quint64(B), &bd, &bp);
+    // a / b = a * 10^bp / bd: in 64 bits when that fits (a divisor such as 60 or 21.75).
+    if (bd != 0 && A <= U128(~quint64(0) / kPow10[bp])) {
+        const quint64 n = quint64(A) * kPow10[bp];
+        const quint64 q64 = n / bd, r64 = n % bd;
+        q = q64 + (r64 >= bd - r64 ? 1 : 0);
+        if (q >= kLimit)
+            return std::nullopt;
+        return Decimal(signedRaw(q, negative && q != 0));
+    }
     if (A < (~U128(0)) / kScale) {
         const U128 n = A * kScale;
         q = n / B;
@@ -410,12 +460,33 @@ std::optional<Decimal> Decimal::rounded(int places) const
         return *this;
     if (places < 0)
         places = 0;
-    const U128 unit = pow10u(kPlaces - places);
+    const U128 unit = kPow10[kPlaces - places];
     U128 m = magnitude(m_raw);
     U128 rest;
-    if (m <= U128(~quint64(0)))
-        rest = quint64(m) % quint64(unit);
-    else
+    if (m <= U128(~quint64(0))) {
+        // Constant divisors for the usual places: a multiplication, not a division.
+        const quint64 m64 = quint64(m);
+        switch (places) {
+        case 0:
+            rest = m64 % kPow10[10];
+            break;
+        case 1:
+            rest = m64 % kPow10[9];
+            break;
+        case 2:
+            rest = m64 % kPow10[8];
+            break;
+        case 3:
+            rest = m64 % kPow10[7];
+            break;
+        case 4:
+            rest = m64 % kPow10[6];
+            break;
+        default:
+            rest = m64 % quint64(unit);
+            break;
+        }
+    } else
         divPow10(m, kPlaces - places, &rest);
     if (rest == 0)
         return *this;
@@ -467,14 +538,16 @@ int Decimal::wholeDigits() const
 {
     const U128 m = magnitude(m_raw);
     U128 whole = m <= U128(~quint64(0)) ? U128(quint64(m) / quint64(kScale)) : divPow10<Decimal::kPlaces>(m, nullptr);
-    int digits = 1;
+    int cut = 0;
     while (whole > U128(~quint64(0))) {
         whole = divPow10<1>(whole, nullptr);
-        ++digits;
+        ++cut;
     }
-    for (quint64 w = quint64(whole); w >= 10; w /= 10)
+    const quint64 w = quint64(whole);
+    int digits = 1;
+    while (digits < 20 && w >= kPow10[digits])
         ++digits;
-    return digits;
+    return digits + cut;
 }
 
 double Decimal::toDouble() const

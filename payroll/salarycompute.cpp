@@ -109,7 +109,7 @@ struct PayrollComputation::Plan {
     QHash<QString, int> columnIndex;
     QStringList summaryColumns;
     QHash<QString, int> summaryIndex;
-    QList<bool> summaryNumbers; // the summary fields that formulas read as numbers
+    QList<int> summaryRead; // the summary columns the formulas read, by their slot
     QList<SalaryItem> items;
     QList<Step> steps;
     int idColumn = -1;
@@ -124,11 +124,10 @@ struct PayrollComputation::Plan {
         return nullptr;
     }
 
-    // The person's summary values; nullptr without a summary row.
-    const QList<FormulaValue>* summaryRow(const SummaryRows& summary, const Row& row) const
+    // Where the person's summary values begin; -1 without a summary row.
+    qsizetype summaryRow(const SummaryRows& summary, const Row& row) const
     {
-        const auto it = summary.constFind(row.at(idColumn).toString());
-        return it == summary.constEnd() ? nullptr : &*it;
+        return summary.first.value(row.at(idColumn).toString(), -1);
     }
 
     // The values the row's columns read as, each converted once per row and
@@ -137,33 +136,42 @@ struct PayrollComputation::Plan {
     struct RowValues {
         QVarLengthArray<FormulaValue, 48> values;
         QVarLengthArray<bool, 48> known;
-        explicit RowValues(qsizetype columns)
+        QVarLengthArray<FormulaValue, 32> summary;
+        QVarLengthArray<bool, 32> summaryKnown;
+        RowValues(qsizetype columns, qsizetype summaryFields)
             : values(columns)
             , known(columns, false)
+            , summary(summaryFields)
+            , summaryKnown(summaryFields, false)
         {
         }
     };
 
     // Computes one step on the row in memory; false with `reason` when it fails
     // (the cell is then left as it was).
-    bool run(const Step& s, Row& row, RowValues& cache, const QList<FormulaValue>* summary, QString* reason) const
+    bool run(
+        const Step& s, Row& row, RowValues& cache, const SummaryRows& summary, qsizetype person, QString* reason) const
     {
         if (!s.unusable.isEmpty()) {
             *reason = s.unusable;
             return false;
         }
-        QVarLengthArray<const FormulaValue*, 8> values;
-        // A person without a summary row reads zeros.
-        static const FormulaValue zero = FormulaValue::ofNumber(Decimal());
-        static const FormulaValue empty = FormulaValue::ofText(QString());
+        // The totals name every item: room for them without an allocation.
+        QVarLengthArray<const FormulaValue*, 48> values;
         for (const Binding& b : s.bindings) {
             if (!b.sheet) {
-                const FormulaValue* v = summary ? &summary->at(b.column) : b.type == ValueType::Text ? &empty : &zero;
-                if (v->type != b.type) {
-                    *reason = QStringLiteral("“%1”的值“%2”不是数字").arg(b.name, v->text.left(20));
-                    return false;
+                FormulaValue& v = cache.summary[b.column];
+                if (!cache.summaryKnown[b.column]) {
+                    // A person without a summary row reads zeros.
+                    const qsizetype at = person < 0 ? -1 : person + b.column;
+                    if (at >= 0 && !summary.readable.at(at)) {
+                        *reason = QStringLiteral("“%1”的值不是数字").arg(b.name);
+                        return false;
+                    }
+                    v = FormulaValue::ofNumber(at < 0 ? Decimal() : summary.values.at(at));
+                    cache.summaryKnown[b.column] = true;
                 }
-                values.append(v);
+                values.append(&v);
                 continue;
             }
             FormulaValue& cached = cache.values[b.column];
@@ -200,22 +208,22 @@ struct PayrollComputation::Plan {
         const std::function<void(int)>& done = {}) const
     {
         for (qsizetype r = 0; r < rows.size(); ++r) {
-            computeRow(rows[r], summaryRow(summary, rows[r]), skipConstants, failures);
+            computeRow(rows[r], summary, summaryRow(summary, rows[r]), skipConstants, failures);
             if (done)
                 done(int(r + 1));
         }
     }
 
     // Every step of the row; the failures are appended.
-    void computeRow(
-        Row& row, const QList<FormulaValue>* summary, bool skipConstants, QList<ComputeFailure>* failures) const
+    void computeRow(Row& row, const SummaryRows& summary, qsizetype person, bool skipConstants,
+        QList<ComputeFailure>* failures) const
     {
-        RowValues cache(row.size());
+        RowValues cache(row.size(), summaryRead.size());
         for (const Step& s : steps) {
             if (skipConstants && s.item.constant)
                 continue;
             QString reason;
-            if (!run(s, row, cache, summary, &reason))
+            if (!run(s, row, cache, summary, person, &reason))
                 failures->append({ row.at(idColumn).toString(), row.at(nameColumn).toString(), s.item.name, reason });
         }
     }
@@ -252,9 +260,7 @@ struct PayrollComputation::Plan {
         return true;
     }
 
-    // The summary rows, each field decoded once: the numbers formulas read as
-    // numbers (a field that does not read as one stays text and fails the
-    // formulas that use it), the rest as texts.
+    // The summary rows, each field the formulas read decoded once.
     SummaryRows readSummary(const QString& personId = QString()) const
     {
         SummaryRows out;
@@ -274,16 +280,14 @@ struct PayrollComputation::Plan {
         const int id = summaryIndex.value(kPersonId, -1);
         while (query.next()) {
             const QString key = id >= 0 ? query.value(id).toString() : QString();
-            if (out.contains(key))
+            if (out.first.contains(key))
                 continue;
-            QList<FormulaValue> r;
-            r.reserve(summaryColumns.size());
-            for (int i = 0; i < summaryColumns.size(); ++i) {
-                const QVariant v = query.value(i);
-                const std::optional<Decimal> d = summaryNumbers.at(i) ? numberOf(v) : std::nullopt;
-                r.append(d ? FormulaValue::ofNumber(*d) : FormulaValue::ofText(v.toString()));
+            out.first.insert(key, out.values.size());
+            for (int column : summaryRead) {
+                const std::optional<Decimal> d = numberOf(query.value(column));
+                out.values.append(d.value_or(Decimal()));
+                out.readable.append(d ? '\1' : '\0');
             }
-            out.insert(key, r);
         }
         return out;
     }
@@ -307,7 +311,7 @@ struct PayrollComputation::Plan {
             return result;
         }
         const SummaryRows summary = readSummary(rows[0].at(idColumn).toString());
-        computeRow(rows[0], summaryRow(summary, rows[0]), skipConstants, &result.failures);
+        computeRow(rows[0], summary, summaryRow(summary, rows[0]), skipConstants, &result.failures);
         const QList<int> changed = more ? more(rows[0], result) : QList<int>();
         rt::Transaction tx;
         if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit()) {
@@ -373,10 +377,6 @@ PayrollComputation::PayrollComputation()
         p.summaryIndex.insert(p.summaryColumns.at(i), i);
     p.items = loadSalaryItems();
     const FormulaNames names = loadNameList();
-    for (const QString& c : p.summaryColumns) {
-        const int entry = names.indexOf(c);
-        p.summaryNumbers << (entry >= 0 && !names.at(entry).sheet && names.at(entry).type == ValueType::Number);
-    }
 
     // The item columns from column 10 on, then the three totals.
     QList<int> order;
@@ -400,10 +400,19 @@ PayrollComputation::PayrollComputation()
                 b.sheet = n.sheet;
                 b.type = n.type;
                 b.name = n.name;
-                b.column = n.sheet ? p.columnIndex.value(n.name, -1) : p.summaryIndex.value(n.name, -1);
+                if (n.sheet) {
+                    b.column = p.columnIndex.value(n.name, -1);
+                } else if (const int c = p.summaryIndex.value(n.name, -1); c >= 0 && n.type == ValueType::Number) {
+                    // The summary figures are read by slot, each field once per person.
+                    b.column = int(p.summaryRead.indexOf(c));
+                    if (b.column < 0) {
+                        b.column = int(p.summaryRead.size());
+                        p.summaryRead << c;
+                    }
+                }
                 if (b.column < 0 && s.unusable.isEmpty())
                     s.unusable = n.sheet ? QStringLiteral("工资表中没有“%1”列").arg(n.name)
-                                         : QStringLiteral("考勤汇总中没有“%1”").arg(n.name);
+                                         : QStringLiteral("考勤汇总中没有数字项目“%1”").arg(n.name);
                 s.bindings << b;
             }
         }

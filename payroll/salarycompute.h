@@ -69,8 +69,13 @@ struct ComputeResult {
 
 // A row of the sheet: its columns in table order.
 using SheetRow = QList<QVariant>;
-// The summary rows by 用户编号, each field read once as the value formulas see.
-using SummaryRows = QHash<QString, QList<FormulaValue>>;
+// The summary rows by 用户编号: the fields the formulas read, each decoded
+// once, all persons' side by side (5,000 persons' figures stay in the cache).
+struct SummaryRows {
+    QHash<QString, qsizetype> first; // 用户编号 -> the person's first field in `values`
+    QList<Decimal> values; // per person, one per field the formulas read
+    QByteArray readable; // per value: 1 when the stored field read as a number
+};
 
 class PayrollComputation {
 public:

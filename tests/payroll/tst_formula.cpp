@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cmath>
+
 using namespace payroll;
 
 namespace {
@@ -153,7 +155,9 @@ void TstFormula::decimalProducts()
     QRandomGenerator random(20240301);
     for (int i = 0; i < 20000; ++i) {
         auto pick = [&]() -> I128 {
-            switch (random.bounded(4)) {
+            switch (random.bounded(5)) {
+            case 4: // short: a few digits with up to six places, as literals and items are
+                return I128(random.bounded(100000)) * I128(qint64(std::pow(10, random.bounded(11))));
             case 0:
                 return I128(random.bounded(1000000)) * scale; // whole
             case 1:
@@ -267,6 +271,9 @@ void TstFormula::evaluate_data()
     QTest::newRow("text join") << "\"ab\"+\"cd\""
                                << ""
                                << "C:abcd";
+    QTest::newRow("many texts made") << "\"a\"+\"b\"+str(1)+\"c\"+lower(\"D\")+upper(\"e\")+allt(\" f \")+\"g\"+学历"
+                                     << "学历=h"
+                                     << "C:ab1cdEfgh";
 
     // text comparison: the right text's length decides
     QTest::newRow("= ignores trailing blanks") << "学历=\"本科\""
