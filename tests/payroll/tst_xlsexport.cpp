@@ -1,6 +1,7 @@
 #include "payroll/export.h"
 #include "payrollfixture.h"
 #include "platform/spreadsheet/opener.h"
+#include "platform/spreadsheet/xlsworkbook.h"
 #include "xlsreader.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void cleanup();
 
     void writesTheChosenColumnsInTheChosenOrder();
+    void everySheetOfALongExportBeginsWithTheColumnNames();
     void rangeOfRows_data();
     void rangeOfRows();
     void aColumnNameIsNeverPastedIntoSql();
@@ -83,6 +85,23 @@ void TestXlsExport::writesTheChosenColumnsInTheChosenOrder()
     // The work table stays on disk with every column of the rows.
     QVERIFY(QFile::exists(temptable1Path()));
     QCOMPARE(temptable1Columns(), sample().columns());
+}
+
+void TestXlsExport::everySheetOfALongExportBeginsWithTheColumnNames()
+{
+    // One row more than the first sheet holds under its header row.
+    QList<QVariantList> rows;
+    for (int i = 1; i <= spreadsheet::XlsWorkbook::kRowsPerSheet; ++i)
+        rows << QVariantList { QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), i };
+    const QString path = spreadsheetPath(QStringLiteral("kqhz"));
+    const ExportResult r = exportRows(report::Data({ "用户编号", "迟到分数" }, rows), path, ExportSteps());
+    QCOMPARE(int(r.status), int(ExportStatus::Written));
+    QCOMPARE(r.rows, spreadsheet::XlsWorkbook::kRowsPerSheet);
+    const QList<QStringList> first = payrolltest::readXls(path, 0);
+    QCOMPARE(first.size(), spreadsheet::XlsWorkbook::kRowsPerSheet);
+    QCOMPARE(first.first(), (QStringList { "用户编号", "迟到分数" }));
+    QCOMPARE(payrolltest::readXls(path, 1),
+             QList<QStringList>({ { "用户编号", "迟到分数" }, { "016384", "16384" } }));
 }
 
 void TestXlsExport::rangeOfRows_data()

@@ -15,9 +15,9 @@
 
 namespace payrolltest {
 
-// The first sheet's cells as text (numbers without a fraction as whole numbers);
-// empty when the file does not read.
-inline QList<QStringList> readXls(const QString& path)
+// The cells of a sheet (the first unless told) as text (numbers without a
+// fraction as whole numbers); empty when the file or the sheet does not read.
+inline QList<QStringList> readXls(const QString& path, unsigned short sheet = 0)
 {
     QList<QStringList> rows;
     const void* handle = nullptr;
@@ -25,7 +25,7 @@ inline QList<QStringList> readXls(const QString& path)
         return rows;
     unsigned int count = 0;
     unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) == FREEXL_OK
+    if (freexl_select_active_worksheet(handle, sheet) == FREEXL_OK
         && freexl_worksheet_dimensions(handle, &count, &columns) == FREEXL_OK) {
         for (unsigned int r = 0; r < count; ++r) {
             QStringList row;
