@@ -311,7 +311,7 @@ ExportResult writeTemptable1(const QString& path, const QStringList& columns, in
     spreadsheet::XlsWorkbook book;
     // GBK holds the simplified field names as well as traditional text.
     book.codePage = rt::CodePage::Gbk;
-    // The column names head every worksheet the rows run on to.
+    // Rows beyond one sheet go on the next, under the same column names.
     book.setHeaderRows(1);
     QStringList quoted;
     for (int i = 0; i < chosen.size(); ++i) {

@@ -178,7 +178,7 @@ QString typeWord(ValueType t)
 
 FormulaError makeError(FormulaFailure f, const QString& text)
 {
-    return FormulaError { f, text };
+    return FormulaError { f, text, QString() };
 }
 
 // ---- tokens ----
@@ -513,6 +513,7 @@ struct Formula::Program {
     QList<QString> referenceNames;
     bool readsSheet = false;
     int maxStack = 0;
+    int textOps = 0; // ops that make a new text
 };
 
 namespace {
@@ -758,8 +759,11 @@ private:
         if (asciiEqualsNoCase(word.text, "and") || asciiEqualsNoCase(word.text, "or"))
             return syntax(QStringLiteral("第 %1 个字符处的 %2 前面缺少运算的数据").arg(word.pos).arg(word.text));
         const int entry = m_names.indexOf(word.text);
-        if (entry < 0)
-            return fail(FormulaFailure::UnknownName, QStringLiteral("“%1”不是可用的项目名称").arg(word.text));
+        if (entry < 0) {
+            fail(FormulaFailure::UnknownName, QStringLiteral("“%1”不是可用的项目名称").arg(word.text));
+            m_p->error.subject = word.text;
+            return false;
+        }
         int slot = int(m_p->references.indexOf(entry));
         if (slot < 0) {
             slot = int(m_p->references.size());
@@ -930,28 +934,6 @@ bool textEquals(const QString& left, const QString& right)
     return left.startsWith(right);
 }
 
-int compareValues(const FormulaValue& a, const FormulaValue& b, ValueType t)
-{
-    switch (t) {
-    case ValueType::Number:
-        return a.number.compare(b.number);
-    case ValueType::Text: {
-        const int c = a.text.compare(b.text);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    case ValueType::Date:
-        return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
-    case ValueType::Logical:
-        return int(a.logical) - int(b.logical);
-    }
-    return 0;
-}
-
-bool equalValues(const FormulaValue& a, const FormulaValue& b, ValueType t)
-{
-    return t == ValueType::Text ? textEquals(a.text, b.text) : compareValues(a, b, t) == 0;
-}
-
 QString trimBlanks(const QString& s)
 {
     qsizetype b = 0, e = s.size();
@@ -1025,7 +1007,62 @@ bool Formula::readsSheet() const
     return m_program->readsSheet;
 }
 
+namespace {
+
+// A value on the machine's stack: plain data, so that pushing and popping
+// copy a few words. Texts are not owned: they point into the inputs, the
+// program's constants or the texts this run made.
+struct Slot {
+    Decimal number;
+    const QString* text = nullptr;
+    QDate date;
+    bool logical = false;
+};
+
+Slot slotOf(const FormulaValue& v)
+{
+    Slot s;
+    s.number = v.number;
+    s.text = &v.text;
+    s.date = v.date;
+    s.logical = v.logical;
+    return s;
+}
+
+int compareSlots(const Slot& a, const Slot& b, ValueType t)
+{
+    switch (t) {
+    case ValueType::Number:
+        return a.number.compare(b.number);
+    case ValueType::Text: {
+        const int c = a.text->compare(*b.text);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case ValueType::Date:
+        return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
+    case ValueType::Logical:
+        return int(a.logical) - int(b.logical);
+    }
+    return 0;
+}
+
+bool equalSlots(const Slot& a, const Slot& b, ValueType t)
+{
+    return t == ValueType::Text ? textEquals(*a.text, *b.text) : compareSlots(a, b, t) == 0;
+}
+
+} // namespace
+
 bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue* result, FormulaError* error) const
+{
+    QVarLengthArray<const FormulaValue*, 16> refs;
+    for (qsizetype i = 0; i < count; ++i)
+        refs.append(values + i);
+    return evaluate(refs.constData(), count, result, error);
+}
+
+bool Formula::evaluate(
+    const FormulaValue* const* values, qsizetype count, FormulaValue* result, FormulaError* error) const
 {
     const Program& p = *m_program;
     auto failed = [&](FormulaFailure f, const QString& text) {
@@ -1038,19 +1075,23 @@ bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue
     if (count != p.references.size())
         return failed(FormulaFailure::BadValue, QStringLiteral("公式所用名称的值不全"));
     for (qsizetype i = 0; i < count; ++i) {
-        if (values[i].type != p.referenceTypes[i])
+        if (values[i]->type != p.referenceTypes[i])
             return failed(FormulaFailure::BadValue,
                 QStringLiteral("“%1”的值不是%2").arg(p.referenceNames[i], typeWord(p.referenceTypes[i])));
     }
 
-    QVarLengthArray<FormulaValue, 16> stack;
-    stack.reserve(p.maxStack + 1);
+    QVarLengthArray<Slot, 32> stack;
+    // The texts made by this run; reserved for every op that makes one, so
+    // that the pointers into it stay valid.
+    QVarLengthArray<QString, 4> made;
+    made.reserve(p.textOps);
+    auto make = [&](QString text) -> const QString* {
+        made.append(std::move(text));
+        return &made.last();
+    };
     auto overflow = [&] { return failed(FormulaFailure::Overflow, QStringLiteral("数值溢出")); };
-    auto number = [&](std::optional<Decimal> d) {
-        if (!d)
-            return false;
-        stack.last() = FormulaValue::ofNumber(*d);
-        return true;
+    auto tooLong = [&] {
+        return failed(FormulaFailure::TextTooLong, QStringLiteral("字符串超过 %1 个字符").arg(kMaxTextLength));
     };
 
     const qsizetype end = p.code.size();
@@ -1058,10 +1099,10 @@ bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue
         const Instr& in = p.code[pc];
         switch (in.op) {
         case Op::PushConst:
-            stack.append(p.constants[in.arg]);
+            stack.append(slotOf(p.constants[in.arg]));
             break;
         case Op::PushRef:
-            stack.append(values[in.arg]);
+            stack.append(slotOf(*values[in.arg]));
             break;
         case Op::Neg:
             stack.last().number = stack.last().number.negated();
@@ -1072,39 +1113,41 @@ bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue
         case Op::Div: {
             const Decimal b = stack.last().number;
             stack.removeLast();
-            const Decimal a = stack.last().number;
+            Decimal& a = stack.last().number;
             if (in.op == Op::Div && b.isZero())
                 return failed(FormulaFailure::DivisionByZero, QStringLiteral("除数为零"));
             const std::optional<Decimal> r = in.op == Op::Add ? Decimal::add(a, b)
                 : in.op == Op::Sub                            ? Decimal::sub(a, b)
                 : in.op == Op::Mul                            ? Decimal::mul(a, b)
                                                               : Decimal::div(a, b);
-            if (!number(r))
+            if (!r)
                 return overflow();
+            a = *r;
             break;
         }
         case Op::Concat: {
-            FormulaValue b = std::move(stack.last());
+            const QString* b = stack.last().text;
             stack.removeLast();
-            if (stack.last().text.size() + b.text.size() > kMaxTextLength)
-                return failed(FormulaFailure::TextTooLong, QStringLiteral("字符串超过 %1 个字符").arg(kMaxTextLength));
-            stack.last().text += b.text;
+            const QString* a = stack.last().text;
+            if (a->size() + b->size() > kMaxTextLength)
+                return tooLong();
+            stack.last().text = make(*a + *b);
             break;
         }
         case Op::Compare: {
             const ValueType t = ValueType(in.arg >> 4);
             const int cmp = in.arg & 15;
-            const FormulaValue b = std::move(stack.last());
+            const Slot b = stack.last();
             stack.removeLast();
-            const FormulaValue& a = stack.last();
-            bool r = false;
+            Slot& a = stack.last();
+            bool r;
             if (cmp == CmpEq || cmp == CmpNe) {
-                r = equalValues(a, b, t) == (cmp == CmpEq);
+                r = equalSlots(a, b, t) == (cmp == CmpEq);
             } else {
-                const int c = compareValues(a, b, t);
+                const int c = compareSlots(a, b, t);
                 r = cmp == CmpLt ? c < 0 : cmp == CmpGt ? c > 0 : cmp == CmpLe ? c <= 0 : c >= 0;
             }
-            stack.last() = FormulaValue::ofLogical(r);
+            a.logical = r;
             break;
         }
         case Op::JumpIfFalseOrPop:
@@ -1135,18 +1178,18 @@ bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue
             const qsizetype first = stack.size() - n - 1;
             bool r = false;
             for (qsizetype k = first + 1; k < stack.size() && !r; ++k)
-                r = equalValues(stack[first], stack[k], t);
+                r = equalSlots(stack[first], stack[k], t);
             stack.resize(first + 1);
-            stack.last() = FormulaValue::ofLogical(r);
+            stack.last().logical = r;
             break;
         }
         case Op::Between: {
             const ValueType t = ValueType(in.arg);
             const qsizetype first = stack.size() - 3;
-            const bool r = compareValues(stack[first], stack[first + 1], t) >= 0
-                && compareValues(stack[first], stack[first + 2], t) <= 0;
+            const bool r = compareSlots(stack[first], stack[first + 1], t) >= 0
+                && compareSlots(stack[first], stack[first + 2], t) <= 0;
             stack.resize(first + 1);
-            stack.last() = FormulaValue::ofLogical(r);
+            stack.last().logical = r;
             break;
         }
         case Op::Mod: {
@@ -1154,8 +1197,10 @@ bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue
             stack.removeLast();
             if (b.isZero())
                 return failed(FormulaFailure::DivisionByZero, QStringLiteral("函数 mod 的除数为零"));
-            if (!number(Decimal::mod(stack.last().number, b)))
+            const std::optional<Decimal> r = Decimal::mod(stack.last().number, b);
+            if (!r)
                 return overflow();
+            stack.last().number = *r;
             break;
         }
         case Op::Int:
@@ -1165,48 +1210,65 @@ bool Formula::evaluate(const FormulaValue* values, qsizetype count, FormulaValue
         case Op::Month:
         case Op::Year: {
             const QDate d = stack.last().date;
-            const int v = in.op == Op::Day ? d.day() : in.op == Op::Month ? d.month() : d.year();
-            stack.last() = FormulaValue::ofNumber(Decimal::fromInt(v));
+            stack.last().number = Decimal::fromInt(in.op == Op::Day ? d.day()
+                    : in.op == Op::Month                            ? d.month()
+                                                                    : d.year());
             break;
         }
         case Op::Str:
-            stack.last() = FormulaValue::ofText(stack.last().number.toString());
+            stack.last().text = make(stack.last().number.toString());
             break;
         case Op::Val: {
-            const QString t = stack.last().text;
+            const QString& t = *stack.last().text;
             const std::optional<Decimal> d = Decimal::parse(t);
             if (!d)
                 return failed(
                     FormulaFailure::NotANumber, QStringLiteral("函数 val 的参数“%1”不是数字").arg(t.left(40)));
-            stack.last() = FormulaValue::ofNumber(*d);
+            stack.last().number = *d;
             break;
         }
         case Op::Abs:
             stack.last().number = stack.last().number.abs();
             break;
         case Op::Lower:
-            stack.last().text = stack.last().text.toLower();
+        case Op::Upper: {
+            // Changing case can lengthen a text (ß becomes SS).
+            QString t = in.op == Op::Lower ? stack.last().text->toLower() : stack.last().text->toUpper();
+            if (t.size() > kMaxTextLength)
+                return tooLong();
+            stack.last().text = make(std::move(t));
             break;
-        case Op::Upper:
-            stack.last().text = stack.last().text.toUpper();
-            break;
+        }
         case Op::Allt:
-            stack.last().text = trimBlanks(stack.last().text);
+            stack.last().text = make(trimBlanks(*stack.last().text));
             break;
         case Op::Sqr: {
             const Decimal a = stack.last().number;
             if (a.isNegative())
                 return failed(FormulaFailure::NegativeRoot, QStringLiteral("函数 sqr 的参数是负数"));
-            if (!number(Decimal::sqrt(a)))
+            const std::optional<Decimal> r = Decimal::sqrt(a);
+            if (!r)
                 return overflow();
+            stack.last().number = *r;
             break;
         }
         }
     }
-    // Upper and lower case can lengthen a text (ß becomes SS).
-    if (stack.last().type == ValueType::Text && stack.last().text.size() > kMaxTextLength)
-        return failed(FormulaFailure::TextTooLong, QStringLiteral("字符串超过 %1 个字符").arg(kMaxTextLength));
-    *result = std::move(stack.last());
+    const Slot& top = stack.last();
+    switch (p.type) {
+    case ValueType::Number:
+        *result = FormulaValue::ofNumber(top.number);
+        break;
+    case ValueType::Text:
+        *result = FormulaValue::ofText(*top.text);
+        break;
+    case ValueType::Date:
+        *result = FormulaValue::ofDate(top.date);
+        break;
+    case ValueType::Logical:
+        *result = FormulaValue::ofLogical(top.logical);
+        break;
+    }
     return true;
 }
 

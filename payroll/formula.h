@@ -104,6 +104,7 @@ enum class FormulaFailure : quint8 {
 struct FormulaError {
     FormulaFailure failure = FormulaFailure::None;
     QString text; // what went wrong, for the operator
+    QString subject; // with UnknownName: the name the list lacks
     explicit operator bool() const { return failure != FormulaFailure::None; }
 };
 
@@ -131,6 +132,8 @@ public:
     // them). Only the branch that iif chooses, and only the operands that and/or
     // need, are evaluated. False with `error` filled on a failure.
     bool evaluate(const FormulaValue* values, qsizetype count, FormulaValue* result, FormulaError* error) const;
+    // The same with values[i] pointing at the value of references()[i].
+    bool evaluate(const FormulaValue* const* values, qsizetype count, FormulaValue* result, FormulaError* error) const;
 
     struct Program; // the compiled code, shared between copies
 

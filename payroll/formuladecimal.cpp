@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,56 @@ Raw signedRaw(U128 m, bool negative)
     return negative ? -Raw(m) : Raw(m);
 }
 
+// p / 10^K with its remainder in 64-bit steps, since a 128-bit division is a
+// slow library call: 10^K is 2^K * 5^K, and with 5^K below 2^32 every limb of
+// the long division by 5^K stays within 64 bits (and divides by a constant).
+template <int K> U128 divPow10(U128 p, U128* rem)
+{
+    static_assert(K >= 0 && K <= 13);
+    constexpr quint64 five = quint64(pow10u(K) >> K);
+    const U128 low = p & ((U128(1) << K) - 1);
+    const U128 x = p >> K;
+    quint64 r = 0;
+    U128 q = 0;
+    for (int shift = 96; shift >= 0; shift -= 32) {
+        const quint64 cur = (r << 32) | quint64((x >> shift) & 0xffffffffu);
+        q = (q << 32) | U128(cur / five);
+        r = cur % five;
+    }
+    if (rem)
+        *rem = (U128(r) << K) | low;
+    return q;
+}
+
+// The same for a number of places known only at run time.
+U128 divPow10(U128 p, int k, U128* rem)
+{
+    switch (k) {
+    case 0:
+        return divPow10<0>(p, rem);
+    case 1:
+        return divPow10<1>(p, rem);
+    case 2:
+        return divPow10<2>(p, rem);
+    case 3:
+        return divPow10<3>(p, rem);
+    case 4:
+        return divPow10<4>(p, rem);
+    case 5:
+        return divPow10<5>(p, rem);
+    case 6:
+        return divPow10<6>(p, rem);
+    case 7:
+        return divPow10<7>(p, rem);
+    case 8:
+        return divPow10<8>(p, rem);
+    case 9:
+        return divPow10<9>(p, rem);
+    default:
+        return divPow10<10>(p, rem);
+    }
+}
+
 // Integer square root of a 128-bit number by Newton's method (no floating point).
 U128 isqrt(U128 n)
 {
@@ -58,10 +109,13 @@ QString digitsOf(U128 m)
         return QStringLiteral("0");
     char buf[48];
     int pos = sizeof buf;
-    while (m) {
+    // 64-bit steps where they suffice: a 128-bit division is a library call.
+    while (m > U128(~quint64(0))) {
         buf[--pos] = char('0' + int(m % 10));
         m /= 10;
     }
+    for (quint64 n = quint64(m); n; n /= 10)
+        buf[--pos] = char('0' + int(n % 10));
     return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
 }
 
@@ -167,22 +221,53 @@ std::optional<Decimal> Decimal::fromDouble(double d)
 {
     if (!std::isfinite(d))
         return std::nullopt;
+    // Most stored numbers are short decimals: the fewest places whose
+    // integer count divides back to exactly the same double is that decimal.
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    // Any decimal of up to ten places and fifteen digits gives back its exact
+    // count of 10^-10 at once; a decimal that is no such number maps to another double.
+    const double tenPlaces = d * 1e10;
+    if (std::fabs(tenPlaces) < kExact) {
+        const double n = std::nearbyint(tenPlaces);
+        if (n / 1e10 == d)
+            return Decimal(Raw(qint64(n)));
+    }
+    double scale = 1;
+    for (int places = 0; places <= kPlaces; ++places, scale *= 10) {
+        const double scaled = d * scale;
+        if (std::fabs(scaled) >= kExact)
+            break;
+        const double n = std::nearbyint(scaled);
+        if (n / scale == d)
+            return fromRaw(Raw(qint64(n)) * Raw(pow10u(kPlaces - places)));
+    }
     return parseNumber(QString::number(d, 'g', 15), true);
 }
 
 std::optional<Decimal> Decimal::fromVariant(const QVariant& v)
 {
-    if (v.isNull() || !v.isValid())
+    // The stored types first, read in place: this runs for every name of
+    // every formula of every row.
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return fromInt(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Double:
+        return fromDouble(*static_cast<const double*>(v.constData()));
+    case QMetaType::Int:
+        return fromInt(*static_cast<const int*>(v.constData()));
+    case QMetaType::UnknownType:
+        return Decimal();
+    default:
+        break;
+    }
+    if (v.isNull())
         return Decimal();
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Short:
         return fromInt(v.toLongLong());
     case QMetaType::Bool:
         return fromInt(v.toBool() ? 1 : 0);
-    case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(v.toDouble());
     case QMetaType::QString: {
@@ -210,6 +295,29 @@ std::optional<Decimal> Decimal::mul(Decimal a, Decimal b)
 {
     const bool negative = (a.m_raw < 0) != (b.m_raw < 0);
     const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
+    constexpr U128 kWord = U128(1) << 64;
+    if (A < kWord && B < kWord) {
+        // A whole factor (a count, a literal such as 20) needs no division at all.
+        const quint64 a64 = quint64(A), b64 = quint64(B);
+        const quint64 whole = b64 % quint64(kScale) == 0 ? b64 / quint64(kScale)
+            : a64 % quint64(kScale) == 0                 ? a64 / quint64(kScale)
+                                                         : 0;
+        if (whole != 0 || b64 == 0 || a64 == 0) {
+            const quint64 other = b64 % quint64(kScale) == 0 ? a64 : b64;
+            const U128 m = U128(other) * whole;
+            if (m >= kLimit)
+                return std::nullopt;
+            return Decimal(signedRaw(m, negative && m != 0));
+        }
+        // The product fits in 128 bits: one division.
+        U128 rest;
+        U128 m = divPow10<Decimal::kPlaces>(A * B, &rest);
+        if (rest * 2 >= kScale)
+            ++m;
+        if (m >= kLimit)
+            return std::nullopt;
+        return Decimal(signedRaw(m, negative));
+    }
     const U128 ai = A / kScale, af = A % kScale, bi = B / kScale, bf = B % kScale;
     // A*B/S = ai*bi*S + ai*bf + af*bi + af*bf/S, each part within 128 bits.
     if (ai != 0 && bi > (kIntLimit - 1) / ai)
@@ -233,7 +341,7 @@ std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
     if (A < (~U128(0)) / kScale) {
         const U128 n = A * kScale;
         q = n / B;
-        r = n % B;
+        r = n - q * B;
     } else {
         // Long division one decimal place at a time keeps every step within 128 bits.
         q = A / B;
@@ -304,7 +412,13 @@ std::optional<Decimal> Decimal::rounded(int places) const
         places = 0;
     const U128 unit = pow10u(kPlaces - places);
     U128 m = magnitude(m_raw);
-    const U128 rest = m % unit;
+    U128 rest;
+    if (m <= U128(~quint64(0)))
+        rest = quint64(m) % quint64(unit);
+    else
+        divPow10(m, kPlaces - places, &rest);
+    if (rest == 0)
+        return *this;
     m -= rest;
     if (rest * 2 >= unit)
         m += unit;
@@ -342,8 +456,33 @@ QString Decimal::toString(int places) const
     return out + QLatin1Char('.') + f.left(places);
 }
 
+int Decimal::textWidth(int places) const
+{
+    places = std::clamp(places, 0, int(kPlaces));
+    const Decimal r = rounded(places).value_or(*this);
+    return (r.m_raw < 0 ? 1 : 0) + r.wholeDigits() + (places > 0 ? 1 + places : 0);
+}
+
+int Decimal::wholeDigits() const
+{
+    const U128 m = magnitude(m_raw);
+    U128 whole = m <= U128(~quint64(0)) ? U128(quint64(m) / quint64(kScale)) : divPow10<Decimal::kPlaces>(m, nullptr);
+    int digits = 1;
+    while (whole > U128(~quint64(0))) {
+        whole = divPow10<1>(whole, nullptr);
+        ++digits;
+    }
+    for (quint64 w = quint64(whole); w >= 10; w /= 10)
+        ++digits;
+    return digits;
+}
+
 double Decimal::toDouble() const
 {
+    // Both operands exact: the quotient is the double nearest to the decimal.
+    constexpr Raw kExact = Raw(1) << 53;
+    if (m_raw > -kExact && m_raw < kExact)
+        return double(qint64(m_raw)) / double(qint64(kScale));
     return toString().toDouble();
 }
 

@@ -59,6 +59,10 @@ public:
     QString toString() const;
     // The number with exactly `places` decimals (after rounding): "2.68", "-3".
     QString toString(int places) const;
+    // The length of toString(places), sign and point included, without building it.
+    int textWidth(int places) const;
+    // The number of digits of the whole-number part (1 for 0.5).
+    int wholeDigits() const;
     // The nearest double (for storing in a numeric column).
     double toDouble() const;
     // Whole-number value when it is one within qint64; nullopt otherwise.

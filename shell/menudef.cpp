@@ -160,6 +160,7 @@ QList<Pad> mainMenuPads()
                << form(QStringLiteral("用戶班別預排(\\<Y)..."), QStringLiteral("yplanwork"))
                << form(QStringLiteral("用戶考勤審核(\\<V)..."), QStringLiteral("verification"))
                << form(QStringLiteral("考勤數據匯總(\\<T)..."), QStringLiteral("kqhz"))
+               << form(QStringLiteral("人員工資變動(\\<G)..."), QStringLiteral("gzbd"))
                << form(QStringLiteral("月末考勤數據處理(\\<C)..."), QStringLiteral("yuechuli"),
                       open(QStringLiteral("frmYuechuli")));
     pads << pad(QStringLiteral("padAttendance"), QStringLiteral("考勤(\\<V)"), QStringLiteral("Alt+V"), attendance);

@@ -543,6 +543,89 @@ bool Database::createTableAs(const QString& declaredTable, const QString& alias,
     return createOrUpgrade(copy, error);
 }
 
+bool Database::alterColumns(const QString& table, const QList<ColumnDecl>& columns, EngineError* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error) {
+            error->number = ERR_OTHER;
+            error->text = why;
+        }
+        return false;
+    };
+    const TableDecl* found = Schema::find(table);
+    if (!found)
+        return fail(QStringLiteral("no table %1").arg(table));
+    TableDecl decl = *found;
+    decl.columns = columns;
+    const QString schema = schemaOf(table);
+    const QString S = q(schema) + QLatin1Char('.');
+
+    Transaction tx;
+    QString why;
+    // Moves the kept columns of `name` (with its row numbers in `key`) aside,
+    // creates the table anew with the given columns and brings them back.
+    // No rename, so that views naming the table never stand in the way.
+    auto rebuild = [&](const QString& name, const QString& key, bool typed) {
+        const QStringList have = existingColumns(schema, name);
+        QStringList defs, kept;
+        if (!typed)
+            defs << q(key) + QStringLiteral(" INTEGER PRIMARY KEY");
+        for (const ColumnDecl& c : columns) {
+            defs << (typed ? q(c.name) + QLatin1Char(' ') + c.definition : q(c.name));
+            if (have.contains(c.name))
+                kept << q(c.name);
+        }
+        if (typed)
+            defs << decl.constraints;
+        const QString aside = QStringLiteral("temp.\"_alter\"");
+        // The row numbers travel under a name no kept column has.
+        QString keyName = QStringLiteral("_alter_key");
+        while (have.contains(keyName, Qt::CaseInsensitive))
+            keyName += QLatin1Char('_');
+        const QString keyAside = q(keyName);
+        QStringList from{q(key) + QStringLiteral(" AS ") + keyAside}, to{q(key)}, back{keyAside};
+        from << kept;
+        to << kept;
+        back << kept;
+        return runPlain(QStringLiteral("DROP TABLE IF EXISTS %1").arg(aside), &why)
+               && runPlain(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3%4")
+                               .arg(aside, from.join(QStringLiteral(", ")), S, q(name)),
+                           &why)
+               && runPlain(QStringLiteral("DROP TABLE %1%2").arg(S, q(name)), &why)
+               && runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(name), defs.join(QStringLiteral(", "))), &why)
+               && runPlain(QStringLiteral("INSERT INTO %1%2 (%3) SELECT %4 FROM %5")
+                               .arg(S, q(name), to.join(QStringLiteral(", ")), back.join(QStringLiteral(", ")), aside),
+                           &why)
+               && runPlain(QStringLiteral("DROP TABLE %1").arg(aside), &why);
+    };
+    // The engine's triggers name every column: they go first and come back last.
+    for (const QString& trig : {table + QStringLiteral("__mark"), table + QStringLiteral("__ins")}) {
+        if (!runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(S, q(trig)), &why))
+            return fail(why);
+    }
+    if (!rebuild(table, QStringLiteral("rowid"), true))
+        return fail(why);
+    if (decl.markDeleted && tableExists(schema, shadowName(table))
+        && !rebuild(shadowName(table), QStringLiteral("_recno"), false))
+        return fail(why);
+    for (const IndexDecl& ix : decl.indexes) {
+        const QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2%3 ON %4(%5)")
+                                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), S, q(ix.name), q(table), ix.columns);
+        if (!runPlain(sql, &why))
+            return fail(why);
+    }
+    if (!createEngineTriggers(decl, &why))
+        return fail(why);
+    for (QString trig : decl.triggers) {
+        trig.replace(QLatin1String("{S}"), S);
+        if (!runPlain(trig, &why))
+            return fail(why);
+    }
+    if (!tx.commit())
+        return fail(db().lastError().text());
+    return true;
+}
+
 QStringList Database::tableNames()
 {
     QStringList names;

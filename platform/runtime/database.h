@@ -111,6 +111,13 @@ public:
     static bool createTableAs(const QString& declaredTable, const QString& alias, const QString& newName,
                               QString* error = nullptr);
 
+    // Gives a declared table exactly `columns`, in that order (a table whose
+    // columns follow the operator's data, such as the payroll sheet's items).
+    // A column whose name the table already has keeps its values, other
+    // columns start empty, the rest go; record numbers, deletion marks,
+    // indexes and triggers stay. All or nothing.
+    static bool alterColumns(const QString& table, const QList<ColumnDecl>& columns, EngineError* error = nullptr);
+
     // The tables in the order the database lists them (creation order), container first.
     static QStringList tableNames();
     // Schema-qualified name for SQL: "\"comeinfo\".\"comeinfo\"" or "\"main\".\"customer\"".

@@ -124,7 +124,8 @@ MjGzToolbar::MjGzToolbar(QWidget* parent)
                 QMetaObject::invokeMethod(f, slot);
         };
     };
-    addButton(QStringLiteral("cmdRecalc"), QStringLiteral("重新計算"), invoke("recalculate"));
+    // Not "重新計算": the sheet's Command2 carries that caption for reloading every row.
+    addButton(QStringLiteral("cmdRecalc"), QStringLiteral("計算本行"), invoke("recalculate"));
     addButton(QStringLiteral("cmdExcel"), QStringLiteral("導出"), invoke("toexcel"));
     addButton(QStringLiteral("cmdFind"), QStringLiteral("查找"), invoke("findrecord"));
     addButton(QStringLiteral("cmdSave"), QStringLiteral("保存"), invoke("save"));

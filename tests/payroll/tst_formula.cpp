@@ -1,5 +1,6 @@
 #include "payroll/formula.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace payroll;
@@ -83,6 +84,7 @@ class TstFormula : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void decimal();
+    void decimalProducts();
     void decimalLimits();
     void evaluate_data();
     void evaluate();
@@ -124,8 +126,62 @@ void TstFormula::decimal()
     QCOMPARE(Decimal::mod(dec("36"), dec("-10"))->toString(), QStringLiteral("-4"));
     QCOMPARE(Decimal::mod(dec("7.5"), dec("2"))->toString(), QStringLiteral("1.5"));
     QCOMPARE(dec("-9.7").truncated().toString(), QStringLiteral("-9"));
+    // The width of a number as the sheet stores it, without writing it out.
+    for (const char* v : { "0", "-0.004", "9.995", "-123456.7", "999999999999999999999", "0.5", "-0.5", "100" }) {
+        for (int places : { 0, 2, 6 }) {
+            QCOMPARE(dec(v).textWidth(places), dec(v).toString(places).size());
+        }
+    }
     QCOMPARE(dec("0.000000000049").toString(), QStringLiteral("0"));
     QCOMPARE(dec("0.00000000005").toString(), QStringLiteral("0.0000000001"));
+}
+
+void TstFormula::decimalProducts()
+{
+    // Products and quotients against the plain 128-bit arithmetic they shortcut,
+    // over whole, fractional, small and large factors of both signs.
+    __extension__ typedef __int128 I128;
+    const I128 scale = I128(10000000000LL);
+    auto roundedQuotient = [](I128 n, I128 d) {
+        const bool negative = (n < 0) != (d < 0);
+        const I128 an = n < 0 ? -n : n, ad = d < 0 ? -d : d;
+        I128 q = an / ad;
+        if ((an % ad) * 2 >= ad)
+            ++q;
+        return negative ? -q : q;
+    };
+    QRandomGenerator random(20240301);
+    for (int i = 0; i < 20000; ++i) {
+        auto pick = [&]() -> I128 {
+            switch (random.bounded(4)) {
+            case 0:
+                return I128(random.bounded(1000000)) * scale; // whole
+            case 1:
+                return I128(random.bounded(100000000)) * 100; // cents and finer
+            case 2:
+                return I128(random.generate64() >> 20); // any, below 2^44
+            default:
+                return I128(random.bounded(1000)) * scale + random.bounded(10000000000LL);
+            }
+        };
+        const I128 a = random.bounded(2) ? pick() : -pick();
+        const I128 b = random.bounded(2) ? pick() : -pick();
+        const Decimal da = *Decimal::fromRaw(a), db = *Decimal::fromRaw(b);
+        const std::optional<Decimal> product = Decimal::mul(da, db);
+        QVERIFY(product);
+        QVERIFY(product->raw() == roundedQuotient(a * b, scale));
+        if (b != 0) {
+            const std::optional<Decimal> quotient = Decimal::div(da, db);
+            QVERIFY(quotient);
+            QVERIFY(quotient->raw() == roundedQuotient(a * scale, b));
+        }
+        QCOMPARE(da.rounded(2)->raw(), roundedQuotient(a, scale / 100) * (scale / 100));
+        // A number as a sheet column stores it (at most 12 characters wide)
+        // comes back from its double unchanged.
+        const Decimal stored = *Decimal::fromRaw(a % (I128(100000000000LL) * scale));
+        const Decimal cell = *stored.rounded(int(random.bounded(7)));
+        QVERIFY(Decimal::fromDouble(cell.toDouble()) == cell);
+    }
 }
 
 void TstFormula::decimalLimits()
@@ -577,7 +633,7 @@ void TstFormula::badValues()
     QCOMPARE(error.failure, FormulaFailure::BadValue);
     // A formula that did not read never runs.
     const Formula broken = Formula::compile(QStringLiteral("1+"), names);
-    QVERIFY(!broken.evaluate(nullptr, 0, &out, &error));
+    QVERIFY(!broken.evaluate(static_cast<const FormulaValue*>(nullptr), 0, &out, &error));
     QCOMPARE(error.failure, FormulaFailure::Syntax);
 }
 

@@ -1,7 +1,6 @@
 #include "payroll/export.h"
 #include "payrollfixture.h"
 #include "platform/spreadsheet/opener.h"
-#include "platform/spreadsheet/xlsworkbook.h"
 #include "xlsreader.h"
 
 #include <QElapsedTimer>
@@ -17,11 +16,11 @@ private Q_SLOTS:
     void cleanup();
 
     void writesTheChosenColumnsInTheChosenOrder();
-    void everySheetOfALongExportBeginsWithTheColumnNames();
     void rangeOfRows_data();
     void rangeOfRows();
     void aColumnNameIsNeverPastedIntoSql();
     void aFileOpenElsewhereIsLeftUntouched();
+    void everySheetBeginsWithTheColumnNames();
     void cancelAndFailureWriteAndOpenNothing();
     void reportFilePath_data();
     void reportFilePath();
@@ -87,23 +86,6 @@ void TestXlsExport::writesTheChosenColumnsInTheChosenOrder()
     QCOMPARE(temptable1Columns(), sample().columns());
 }
 
-void TestXlsExport::everySheetOfALongExportBeginsWithTheColumnNames()
-{
-    // One row more than the first sheet holds under its header row.
-    QList<QVariantList> rows;
-    for (int i = 1; i <= spreadsheet::XlsWorkbook::kRowsPerSheet; ++i)
-        rows << QVariantList { QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), i };
-    const QString path = spreadsheetPath(QStringLiteral("kqhz"));
-    const ExportResult r = exportRows(report::Data({ "用户编号", "迟到分数" }, rows), path, ExportSteps());
-    QCOMPARE(int(r.status), int(ExportStatus::Written));
-    QCOMPARE(r.rows, spreadsheet::XlsWorkbook::kRowsPerSheet);
-    const QList<QStringList> first = payrolltest::readXls(path, 0);
-    QCOMPARE(first.size(), spreadsheet::XlsWorkbook::kRowsPerSheet);
-    QCOMPARE(first.first(), (QStringList { "用户编号", "迟到分数" }));
-    QCOMPARE(payrolltest::readXls(path, 1),
-             QList<QStringList>({ { "用户编号", "迟到分数" }, { "016384", "16384" } }));
-}
-
 void TestXlsExport::rangeOfRows_data()
 {
     QTest::addColumn<QString>("range");
@@ -152,6 +134,24 @@ void TestXlsExport::aColumnNameIsNeverPastedIntoSql()
     QCOMPARE(m_prompter->messages().size(), 1);
     QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("错误"));
     QCOMPARE(temptable1Columns(), sample().columns());
+}
+
+void TestXlsExport::everySheetBeginsWithTheColumnNames()
+{
+    // More rows than one sheet holds: the rest go on a second sheet, which a
+    // reader can only make sense of under the same column names.
+    QList<QVariantList> many;
+    for (int i = 1; i <= 16384; ++i)
+        many.append({ QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), i });
+    const QString path = spreadsheetPath(QStringLiteral("intoinfo"));
+    const ExportResult r = exportRows(report::Data({ "用戶編號", "次數" }, many), path, {});
+    QCOMPARE(int(r.status), int(ExportStatus::Written));
+    QCOMPARE(r.rows, 16384);
+    const QList<QStringList> first = payrolltest::readXls(path);
+    QCOMPARE(first.size(), 16384);
+    QCOMPARE(first.first(), QStringList({ "用戶編號", "次數" }));
+    QCOMPARE(payrolltest::readXls(path, 1),
+             QList<QStringList>({ { "用戶編號", "次數" }, { "016384", "16384" } }));
 }
 
 void TestXlsExport::aFileOpenElsewhereIsLeftUntouched()

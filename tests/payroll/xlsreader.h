@@ -15,8 +15,8 @@
 
 namespace payrolltest {
 
-// The cells of a sheet (the first unless told) as text (numbers without a
-// fraction as whole numbers); empty when the file or the sheet does not read.
+// A sheet's cells as text (numbers without a fraction as whole numbers), the
+// first sheet unless told; empty when the file does not read.
 inline QList<QStringList> readXls(const QString& path, unsigned short sheet = 0)
 {
     QList<QStringList> rows;

@@ -213,7 +213,8 @@ void TestMainMenu::bars_data()
     row("padAttendance", 10, "用戶班別預排(&Y)...", "", none, "");
     row("padAttendance", 11, "用戶考勤審核(&V)...", "", none, "");
     row("padAttendance", 12, "考勤數據匯總(&T)...", "", none, "");
-    row("padAttendance", 13, "月末考勤數據處理(&C)...", "", none, "open:frmYuechuli");
+    row("padAttendance", 13, "人員工資變動(&G)...", "", none, "");
+    row("padAttendance", 14, "月末考勤數據處理(&C)...", "", none, "open:frmYuechuli");
     row("padHelp", 1, "關於...(&A)", "", none, "");
     row("padHelp", 2, "設置背景圖片(&B)...", "", none, "");
     row("padNavigation", 1, "第一條記錄(&F)", "Ctrl+Home", QKeySequence(Qt::CTRL | Qt::Key_Home), "rec:cmdFirst");

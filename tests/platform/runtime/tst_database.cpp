@@ -75,6 +75,7 @@ private Q_SLOTS:
     void exclusiveUseIsRefusedWhileInUse();
     void cursorWalksStoredOrder();
     void zapRemovesEveryRowWithoutMarks();
+    void alterColumnsKeepsValuesNumbersAndMarks();
 
 private:
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
@@ -254,6 +255,53 @@ void TestDatabase::zapRemovesEveryRowWithoutMarks()
     QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 0")));
     QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
     QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(2));
+}
+
+void TestDatabase::alterColumnsKeepsValuesNumbersAndMarks()
+{
+    const QString text = QStringLiteral("TEXT NOT NULL DEFAULT ''");
+    const ColumnDecl key{QStringLiteral("用户编号"), text};
+    const ColumnDecl name{QStringLiteral("姓名"), QStringLiteral("TEXT NOT NULL DEFAULT ''")};
+    const ColumnDecl locked{QStringLiteral("locked"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")};
+    const ColumnDecl extra{QStringLiteral("工资"), QStringLiteral("NUMERIC")};
+    for (const char* n : {"a", "b", "c"})
+        QVERIFY(add(QString::fromLatin1(n)));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'b'")));
+
+    // A new column starts empty; a column in a new place keeps its values.
+    QVERIFY(Database::alterColumns(QStringLiteral("people"), {key, name, locked, extra}));
+    QVERIFY(Database::exec(QStringLiteral("UPDATE people SET \"工资\" = 12.5 WHERE \"姓名\" = 'c'")));
+    QVERIFY(Database::alterColumns(QStringLiteral("people"), {extra, key, name, locked}));
+    QCOMPARE(column(QStringLiteral("SELECT name FROM pragma_table_info('people')")),
+             QStringList({"工资", "用户编号", "姓名", "locked"}));
+    QCOMPARE(column(QStringLiteral("SELECT rowid || ':' || \"用户编号\" || ':' || \"姓名\" || ':' || coalesce(\"工资\", '-') "
+                                   "FROM people ORDER BY rowid")),
+             QStringList({"1:000001:a:-", "3:000003:c:12.5"}));
+    // A column left out goes; marks, keys, the automatic number and the checks stay.
+    QVERIFY(Database::alterColumns(QStringLiteral("people"), {key, name, locked}));
+    QCOMPARE(column(QStringLiteral("SELECT name FROM pragma_table_info('people')")), QStringList({"用户编号", "姓名", "locked"}));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(3));
+    QVERIFY(Database::isMarked(QStringLiteral("people"), 2));
+    QVERIFY(add(QStringLiteral("d")));
+    QCOMPARE(column(QStringLiteral("SELECT rowid || ':' || \"用户编号\" FROM people WHERE \"姓名\" = 'd'")),
+             QStringList({"4:000004"}));
+    EngineError e;
+    QVERIFY(!Database::exec(QStringLiteral("INSERT INTO people(\"用户编号\", \"姓名\") VALUES ('000001', 'x')"), {}, &e));
+    QCOMPARE(e.number, int(ERR_DUPLICATE_KEY));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'a'")));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(4));
+    QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 1 WHERE \"姓名\" = 'c'")));
+    QVERIFY(!Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'c'"), {}, &e));
+    QCOMPARE(e.number, int(ERR_TRIGGER));
+
+    // A change that cannot be made leaves the table as it was.
+    QVERIFY(!Database::alterColumns(QStringLiteral("people"), {key, name, locked, ColumnDecl{QStringLiteral("NAME2"), text},
+                                                               ColumnDecl{QStringLiteral("name2"), text}}));
+    QCOMPARE(column(QStringLiteral("SELECT name FROM pragma_table_info('people')")), QStringList({"用户编号", "姓名", "locked"}));
+    QCOMPARE(column(QStringLiteral("SELECT \"姓名\" FROM people ORDER BY rowid")), QStringList({"c", "d"}));
+    QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 0")));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'c'")));
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(4));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

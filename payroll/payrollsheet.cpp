@@ -1,0 +1,251 @@
+#include "payroll/payrollsheet.h"
+
+#include "payroll/salary.h"
+#include "platform/runtime/database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace payroll {
+
+namespace {
+
+const QString kPersonId = QStringLiteral("用户编号");
+
+struct Person {
+    QStringList staff; // the six staff columns' values
+    bool stopped = false;
+};
+
+// The live personnel records in record order.
+bool readPersons(QList<Person>* persons, QString* error)
+{
+    QStringList cols;
+    for (const QString& c : staffColumns())
+        cols << rt::q(c);
+    QSqlQuery query(rt::Database::db());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1, \"停发工资\" FROM %2 ORDER BY rowid")
+                        .arg(cols.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("customer"))))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        Person p;
+        for (int i = 0; i < staffColumns().size(); ++i)
+            p.staff << query.value(i).toString();
+        p.stopped = query.value(int(staffColumns().size())).toInt() != 0;
+        persons->append(p);
+    }
+    return true;
+}
+
+QString staffInsert()
+{
+    QStringList cols, marks;
+    for (const QString& c : staffColumns()) {
+        cols << rt::q(c);
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(rt::Database::qualified(kSheetTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+bool bindAndRun(QSqlQuery& query, const QVariantList& values, QString* error)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (query.exec())
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+QVariantList staffValues(const Person& p)
+{
+    QVariantList v;
+    for (const QString& s : p.staff)
+        v << s;
+    return v;
+}
+
+} // namespace
+
+QString monthOf(const QDate& date)
+{
+    return QStringLiteral("%1%2").arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0'));
+}
+
+QString sheetCaption(const QString& month)
+{
+    return QStringLiteral("人员工资变动（%1年%2月）").arg(month.left(4), month.mid(4, 2));
+}
+
+LoadResult loadPersons(const attendance::rules::Progress& progress)
+{
+    LoadResult r;
+    QList<Person> persons;
+    if (!readPersons(&persons, &r.error))
+        return r;
+    int salaried = 0;
+    for (const Person& p : persons)
+        salaried += p.stopped ? 0 : 1;
+    if (progress.reset)
+        progress.reset(salaried);
+    rt::Transaction tx;
+    rt::EngineError e;
+    // Marked, not removed: the rows keep their places until the maintenance packs the table.
+    if (!rt::Database::exec(QStringLiteral("DELETE FROM %1").arg(rt::Database::qualified(kSheetTable)), {}, &e)) {
+        r.error = e.text;
+        return r;
+    }
+    QSqlQuery insert(rt::Database::db());
+    if (!insert.prepare(staffInsert())) {
+        r.error = insert.lastError().text();
+        return r;
+    }
+    for (const Person& p : persons) {
+        if (p.stopped)
+            continue;
+        if (!bindAndRun(insert, staffValues(p), &r.error))
+            return r;
+        ++r.rows;
+        if (progress.update)
+            progress.update(r.rows);
+    }
+    if (!tx.commit()) {
+        r.error = rt::Database::db().lastError().text();
+        r.rows = 0;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+LoadResult refreshPersons()
+{
+    LoadResult r;
+    QList<Person> persons;
+    if (!readPersons(&persons, &r.error))
+        return r;
+    // The first row of each person number, as the sheet holds them.
+    QHash<QString, qint64> rowOf;
+    {
+        QSqlQuery query(rt::Database::db());
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT rowid, \"用户编号\" FROM %1 ORDER BY rowid")
+                            .arg(rt::Database::qualified(kSheetTable)))) {
+            r.error = query.lastError().text();
+            return r;
+        }
+        while (query.next()) {
+            const QString id = query.value(1).toString();
+            if (!rowOf.contains(id))
+                rowOf.insert(id, query.value(0).toLongLong());
+        }
+    }
+    QStringList sets;
+    for (const QString& c : staffColumns())
+        sets << rt::q(c) + QStringLiteral(" = ?");
+    rt::Transaction tx;
+    QSqlQuery update(rt::Database::db()), remove(rt::Database::db()), insert(rt::Database::db());
+    if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                            .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))))
+        || !remove.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(rt::Database::qualified(kSheetTable)))
+        || !insert.prepare(staffInsert())) {
+        r.error = rt::Database::db().lastError().text();
+        return r;
+    }
+    for (const Person& p : persons) {
+        const auto found = rowOf.constFind(p.staff.at(0));
+        bool ok = true;
+        if (found != rowOf.constEnd() && !p.stopped) {
+            QVariantList v = staffValues(p);
+            v << *found;
+            ok = bindAndRun(update, v, &r.error);
+        } else if (found != rowOf.constEnd()) {
+            ok = bindAndRun(remove, { *found }, &r.error);
+        } else if (!p.stopped) {
+            ok = bindAndRun(insert, staffValues(p), &r.error);
+        } else {
+            continue;
+        }
+        if (!ok)
+            return r;
+        ++r.rows;
+    }
+    if (!tx.commit()) {
+        r.error = rt::Database::db().lastError().text();
+        r.rows = 0;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+SheetView readSheet(const QString& where, const QVariantList& binds)
+{
+    SheetView view;
+    QSqlQuery query(rt::Database::db());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE (%2) ORDER BY rowid")
+                      .arg(rt::Database::qualified(kSheetTable), where.isEmpty() ? QStringLiteral("1") : where));
+    for (const QVariant& b : binds)
+        query.addBindValue(b);
+    if (!query.exec())
+        return view;
+    const QSqlRecord rec = query.record();
+    for (int i = 1; i < rec.count(); ++i)
+        view.columns << rec.fieldName(i);
+    while (query.next()) {
+        view.recnos << query.value(0).toLongLong();
+        SheetRow row;
+        row.reserve(view.columns.size());
+        for (int i = 1; i < rec.count(); ++i)
+            row << query.value(i);
+        view.rows << row;
+    }
+    return view;
+}
+
+bool isEditableColumn(int column)
+{
+    return column >= kFirstItemColumn;
+}
+
+bool setSheetCell(qint64 recno, const QString& column, const QString& text, QString* error)
+{
+    const QList<SalaryItem> items = loadSalaryItems();
+    const auto item = std::find_if(items.cbegin(), items.cend(), [&](const SalaryItem& i) { return i.name == column; });
+    if (item == items.cend() || isTotal(item->name)) {
+        *error = QStringLiteral("“%1”列不能修改").arg(column);
+        return false;
+    }
+    QVariant stored;
+    const QString typed = item->isText() ? text : text.trimmed();
+    if (typed.isEmpty()) {
+        stored = QVariant();
+    } else if (item->isText()) {
+        if (!itemCellValue(*item, FormulaValue::ofText(typed), &stored, error))
+            return false;
+    } else {
+        const std::optional<Decimal> d = Decimal::parse(typed);
+        if (!d) {
+            *error = QStringLiteral("“%1”不是数字").arg(typed.left(20));
+            return false;
+        }
+        if (!itemCellValue(*item, FormulaValue::ofNumber(*d), &stored, error))
+            return false;
+    }
+    rt::EngineError e;
+    if (!rt::Database::exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                                .arg(rt::Database::qualified(kSheetTable), rt::q(column)),
+            { stored, recno }, &e)) {
+        *error = e.text;
+        return false;
+    }
+    return true;
+}
+
+} // namespace payroll

@@ -1,0 +1,642 @@
+#include "payroll/salarycompute.h"
+
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/profile.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVarLengthArray>
+
+namespace payroll {
+
+namespace {
+
+const QString kSummaryTable = QStringLiteral("kqhzlb3");
+const QString kPersonId = QStringLiteral("用户编号");
+const QString kPersonName = QStringLiteral("用户姓名");
+
+QStringList columnsOf(const QString& table)
+{
+    QStringList cols;
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"));
+    query.addBindValue(table);
+    query.addBindValue(rt::Database::schemaOf(table));
+    if (query.exec()) {
+        while (query.next())
+            cols << query.value(0).toString();
+    }
+    return cols;
+}
+
+// How one name of a formula is read for a row.
+struct Binding {
+    bool sheet = false; // a column of the row, else a field of the summary row
+    int column = -1;
+    ValueType type = ValueType::Number;
+    QString name;
+};
+
+struct Step {
+    int column = -1;
+    SalaryItem item;
+    Formula formula;
+    QList<Binding> bindings;
+    QString unusable; // why the formula cannot run for any row
+};
+
+using Row = SheetRow;
+
+// A value as the item's column stores it: a number rounded to the item's
+// decimals and no wider than the item; a text no wider than the item.
+bool storedValue(const SalaryItem& item, const FormulaValue& value, QVariant* stored, QString* reason,
+    FormulaValue* readBack = nullptr)
+{
+    if (item.isText()) {
+        if (value.type != ValueType::Text) {
+            *reason = QStringLiteral("公式的数据类型与项目不一致");
+            return false;
+        }
+        if (rt::byteWidth(value.text) > item.width) {
+            *reason = QStringLiteral("字符“%1”超出项目宽度 %2").arg(value.text.left(20)).arg(item.width);
+            return false;
+        }
+        *stored = value.text;
+        if (readBack)
+            *readBack = value;
+        return true;
+    }
+    if (value.type != ValueType::Number) {
+        *reason = QStringLiteral("公式的数据类型与项目不一致");
+        return false;
+    }
+    const std::optional<Decimal> r = value.number.rounded(item.decimals);
+    if (!r) {
+        *reason = QStringLiteral("数值溢出");
+        return false;
+    }
+    // The value is rounded already: its width is sign, whole digits, point and decimals.
+    const int width = (r->isNegative() ? 1 : 0) + r->wholeDigits() + (item.decimals > 0 ? 1 + item.decimals : 0);
+    if (width > item.width) {
+        *reason = QStringLiteral("数值 %1 超出项目宽度 %2").arg(r->toString(item.decimals)).arg(item.width);
+        return false;
+    }
+    if (readBack) {
+        readBack->type = ValueType::Number;
+        readBack->number = *r;
+    }
+    if (item.decimals == 0) {
+        if (const std::optional<qint64> n = r->toInt()) {
+            *stored = QVariant(*n);
+            return true;
+        }
+    }
+    *stored = r->toDouble();
+    return true;
+}
+
+std::optional<Decimal> numberOf(const QVariant& v)
+{
+    return Decimal::fromVariant(v);
+}
+
+} // namespace
+
+struct PayrollComputation::Plan {
+    QString unusable; // why nothing can be computed
+    QStringList columns;
+    QHash<QString, int> columnIndex;
+    QStringList summaryColumns;
+    QHash<QString, int> summaryIndex;
+    QList<bool> summaryNumbers; // the summary fields that formulas read as numbers
+    QList<SalaryItem> items;
+    QList<Step> steps;
+    int idColumn = -1;
+    int nameColumn = -1;
+
+    const SalaryItem* itemNamed(const QString& name) const
+    {
+        for (const SalaryItem& i : items) {
+            if (i.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &i;
+        }
+        return nullptr;
+    }
+
+    // The person's summary values; nullptr without a summary row.
+    const QList<FormulaValue>* summaryRow(const SummaryRows& summary, const Row& row) const
+    {
+        const auto it = summary.constFind(row.at(idColumn).toString());
+        return it == summary.constEnd() ? nullptr : &*it;
+    }
+
+    // The values the row's columns read as, each converted once per row and
+    // replaced by what a step stores, so that no value goes back and forth
+    // through its stored form.
+    struct RowValues {
+        QVarLengthArray<FormulaValue, 48> values;
+        QVarLengthArray<bool, 48> known;
+        explicit RowValues(qsizetype columns)
+            : values(columns)
+            , known(columns, false)
+        {
+        }
+    };
+
+    // Computes one step on the row in memory; false with `reason` when it fails
+    // (the cell is then left as it was).
+    bool run(const Step& s, Row& row, RowValues& cache, const QList<FormulaValue>* summary, QString* reason) const
+    {
+        if (!s.unusable.isEmpty()) {
+            *reason = s.unusable;
+            return false;
+        }
+        QVarLengthArray<const FormulaValue*, 8> values;
+        // A person without a summary row reads zeros.
+        static const FormulaValue zero = FormulaValue::ofNumber(Decimal());
+        static const FormulaValue empty = FormulaValue::ofText(QString());
+        for (const Binding& b : s.bindings) {
+            if (!b.sheet) {
+                const FormulaValue* v = summary ? &summary->at(b.column) : b.type == ValueType::Text ? &empty : &zero;
+                if (v->type != b.type) {
+                    *reason = QStringLiteral("“%1”的值“%2”不是数字").arg(b.name, v->text.left(20));
+                    return false;
+                }
+                values.append(v);
+                continue;
+            }
+            FormulaValue& cached = cache.values[b.column];
+            if (cache.known[b.column] && cached.type == b.type) {
+                values.append(&cached);
+                continue;
+            }
+            const QVariant& v = row.at(b.column);
+            if (b.type == ValueType::Text) {
+                cached = FormulaValue::ofText(v.toString());
+            } else if (const std::optional<Decimal> d = numberOf(v)) {
+                cached = FormulaValue::ofNumber(*d);
+            } else {
+                cache.known[b.column] = false;
+                *reason = QStringLiteral("“%1”的值“%2”不是数字").arg(b.name, v.toString().left(20));
+                return false;
+            }
+            cache.known[b.column] = true;
+            values.append(&cached);
+        }
+        FormulaValue out;
+        FormulaError error;
+        if (!s.formula.evaluate(values.constData(), values.size(), &out, &error)) {
+            *reason = error.text;
+            return false;
+        }
+        if (!storedValue(s.item, out, &row[s.column], reason, &cache.values[s.column]))
+            return false;
+        cache.known[s.column] = true;
+        return true;
+    }
+
+    void computeRows(QList<Row>& rows, const SummaryRows& summary, bool skipConstants, QList<ComputeFailure>* failures,
+        const std::function<void(int)>& done = {}) const
+    {
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            computeRow(rows[r], summaryRow(summary, rows[r]), skipConstants, failures);
+            if (done)
+                done(int(r + 1));
+        }
+    }
+
+    // Every step of the row; the failures are appended.
+    void computeRow(
+        Row& row, const QList<FormulaValue>* summary, bool skipConstants, QList<ComputeFailure>* failures) const
+    {
+        RowValues cache(row.size());
+        for (const Step& s : steps) {
+            if (skipConstants && s.item.constant)
+                continue;
+            QString reason;
+            if (!run(s, row, cache, summary, &reason))
+                failures->append({ row.at(idColumn).toString(), row.at(nameColumn).toString(), s.item.name, reason });
+        }
+    }
+
+    bool readRows(
+        const QString& where, const QVariantList& binds, QList<qint64>* recnos, QList<Row>* rows, QString* error) const
+    {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << rt::q(c);
+        QSqlQuery query(rt::Database::db());
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) ORDER BY rowid")
+                                .arg(quoted.join(QStringLiteral(", ")), rt::Database::qualified(kSheetTable),
+                                    where.isEmpty() ? QStringLiteral("1") : where);
+        if (!query.prepare(sql)) {
+            *error = query.lastError().text();
+            return false;
+        }
+        for (const QVariant& b : binds)
+            query.addBindValue(b);
+        if (!query.exec()) {
+            *error = query.lastError().text();
+            return false;
+        }
+        while (query.next()) {
+            recnos->append(query.value(0).toLongLong());
+            Row r;
+            r.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                r.append(query.value(i + 1));
+            rows->append(r);
+        }
+        return true;
+    }
+
+    // The summary rows, each field decoded once: the numbers formulas read as
+    // numbers (a field that does not read as one stays text and fails the
+    // formulas that use it), the rest as texts.
+    SummaryRows readSummary(const QString& personId = QString()) const
+    {
+        SummaryRows out;
+        if (summaryColumns.isEmpty())
+            return out;
+        QSqlQuery query(rt::Database::db());
+        query.setForwardOnly(true);
+        QString sql = QStringLiteral("SELECT * FROM %1").arg(rt::Database::qualified(kSummaryTable));
+        if (!personId.isNull())
+            sql += QStringLiteral(" WHERE \"用户编号\" = ?");
+        sql += QStringLiteral(" ORDER BY rowid");
+        query.prepare(sql);
+        if (!personId.isNull())
+            query.addBindValue(personId);
+        if (!query.exec())
+            return out;
+        const int id = summaryIndex.value(kPersonId, -1);
+        while (query.next()) {
+            const QString key = id >= 0 ? query.value(id).toString() : QString();
+            if (out.contains(key))
+                continue;
+            QList<FormulaValue> r;
+            r.reserve(summaryColumns.size());
+            for (int i = 0; i < summaryColumns.size(); ++i) {
+                const QVariant v = query.value(i);
+                const std::optional<Decimal> d = summaryNumbers.at(i) ? numberOf(v) : std::nullopt;
+                r.append(d ? FormulaValue::ofNumber(*d) : FormulaValue::ofText(v.toString()));
+            }
+            out.insert(key, r);
+        }
+        return out;
+    }
+
+    // One row by its record number: read, computed, changed further by
+    // `more` (which names the columns it changed), written.
+    ComputeResult oneRow(
+        qint64 recno, bool skipConstants, const std::function<QList<int>(Row&, ComputeResult&)>& more = {}) const
+    {
+        ComputeResult result;
+        if (!unusable.isEmpty()) {
+            result.error = unusable;
+            return result;
+        }
+        QList<qint64> recnos;
+        QList<Row> rows;
+        if (!readRows(QStringLiteral("rowid = ?"), { recno }, &recnos, &rows, &result.error))
+            return result;
+        if (rows.isEmpty()) {
+            result.ok = true;
+            return result;
+        }
+        const SummaryRows summary = readSummary(rows[0].at(idColumn).toString());
+        computeRow(rows[0], summaryRow(summary, rows[0]), skipConstants, &result.failures);
+        const QList<int> changed = more ? more(rows[0], result) : QList<int>();
+        rt::Transaction tx;
+        if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit()) {
+            if (result.error.isEmpty())
+                result.error = rt::Database::db().lastError().text();
+            return result;
+        }
+        result.ok = true;
+        result.rows = 1;
+        return result;
+    }
+
+    // Writes the computed columns of the rows; false when the table refused.
+    bool writeRows(
+        const QList<qint64>& recnos, const QList<Row>& rows, QString* error, const QList<int>& extra = {}) const
+    {
+        QStringList sets;
+        QList<int> cols;
+        for (const Step& s : steps)
+            cols << s.column;
+        for (int c : extra) {
+            if (!cols.contains(c))
+                cols << c;
+        }
+        for (int c : cols)
+            sets << rt::q(columns.at(c)) + QStringLiteral(" = ?");
+        if (cols.isEmpty())
+            return true;
+        QSqlQuery query(rt::Database::db());
+        if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                               .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))))) {
+            *error = query.lastError().text();
+            return false;
+        }
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (int i = 0; i < cols.size(); ++i)
+                query.bindValue(i, rows.at(r).at(cols.at(i)));
+            query.bindValue(int(cols.size()), recnos.at(r));
+            if (!query.exec()) {
+                *error = query.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+PayrollComputation::PayrollComputation()
+    : m_plan(std::make_shared<Plan>())
+{
+    Plan& p = *m_plan;
+    p.columns = columnsOf(kSheetTable);
+    for (int i = 0; i < p.columns.size(); ++i)
+        p.columnIndex.insert(p.columns.at(i), i);
+    p.idColumn = int(p.columns.indexOf(kPersonId));
+    p.nameColumn = int(p.columns.indexOf(kPersonName));
+    if (p.idColumn < 0 || p.nameColumn < 0 || p.columns.size() < 9) {
+        p.unusable = QStringLiteral("工资表 rygztemp 的结构不完整");
+        return;
+    }
+    p.summaryColumns = columnsOf(kSummaryTable);
+    for (int i = 0; i < p.summaryColumns.size(); ++i)
+        p.summaryIndex.insert(p.summaryColumns.at(i), i);
+    p.items = loadSalaryItems();
+    const FormulaNames names = loadNameList();
+    for (const QString& c : p.summaryColumns) {
+        const int entry = names.indexOf(c);
+        p.summaryNumbers << (entry >= 0 && !names.at(entry).sheet && names.at(entry).type == ValueType::Number);
+    }
+
+    // The item columns from column 10 on, then the three totals.
+    QList<int> order;
+    for (int c = 9; c < p.columns.size(); ++c)
+        order << c;
+    order << 6 << 7 << 8;
+    for (int c : order) {
+        const SalaryItem* item = p.itemNamed(p.columns.at(c));
+        if (!item || item->formula.trimmed().isEmpty())
+            continue;
+        Step s;
+        s.column = c;
+        s.item = *item;
+        s.formula = Formula::compile(item->formula.trimmed(), names);
+        if (!s.formula.ok()) {
+            s.unusable = QStringLiteral("公式定义不正确：") + s.formula.error().text;
+        } else {
+            for (int entry : s.formula.references()) {
+                const FormulaName& n = names.at(entry);
+                Binding b;
+                b.sheet = n.sheet;
+                b.type = n.type;
+                b.name = n.name;
+                b.column = n.sheet ? p.columnIndex.value(n.name, -1) : p.summaryIndex.value(n.name, -1);
+                if (b.column < 0 && s.unusable.isEmpty())
+                    s.unusable = n.sheet ? QStringLiteral("工资表中没有“%1”列").arg(n.name)
+                                         : QStringLiteral("考勤汇总中没有“%1”").arg(n.name);
+                s.bindings << b;
+            }
+        }
+        p.steps << s;
+    }
+}
+
+ComputeResult PayrollComputation::computeAll(
+    const QString& where, const QVariantList& binds, const attendance::rules::Progress& progress)
+{
+    ComputeResult result;
+    const Plan& p = *m_plan;
+    if (!p.unusable.isEmpty()) {
+        result.error = p.unusable;
+        return result;
+    }
+    QList<qint64> recnos;
+    QList<Row> rows;
+    if (!p.readRows(where, binds, &recnos, &rows, &result.error))
+        return result;
+    if (progress.reset)
+        progress.reset(int(rows.size()));
+    const SummaryRows summary = p.readSummary();
+    p.computeRows(rows, summary, false, &result.failures, progress.update);
+    rt::Transaction tx;
+    if (!p.writeRows(recnos, rows, &result.error))
+        return result;
+    if (!tx.commit()) {
+        result.error = rt::Database::db().lastError().text();
+        return result;
+    }
+    result.ok = true;
+    result.rows = int(rows.size());
+    return result;
+}
+
+ComputeResult PayrollComputation::computeRow(qint64 recno, bool skipConstants)
+{
+    return m_plan->oneRow(recno, skipConstants);
+}
+
+ComputeResult PayrollComputation::recalculate(qint64 recno, const TaxSettings& tax)
+{
+    const Plan& p = *m_plan;
+    return p.oneRow(recno, false, [&](Row& row, ComputeResult& result) -> QList<int> {
+        const QString personId = row.at(p.idColumn).toString();
+        const bool netFailed = std::any_of(
+            result.failures.cbegin(), result.failures.cend(), [](const ComputeFailure& f) { return f.item == kNet; });
+        if (tax.daikoushui == 1 && !netFailed) {
+            const QList<TaxBracket> brackets = loadTaxBrackets();
+            const SalaryItem* taxItem = p.itemNamed(kTaxItem);
+            const int taxColumn = taxItem ? p.columnIndex.value(taxItem->name, -1) : -1;
+            if (brackets.isEmpty()) {
+                result.notes << QStringLiteral("税率表中没有税率，未计算代扣税。");
+            } else if (!taxItem || taxItem->isText() || taxColumn < 9) {
+                result.notes << QStringLiteral("工资项目中没有数字项目“代扣税”，未计算代扣税。");
+            } else {
+                const bool foreign = rt::Database::scalar(QStringLiteral("SELECT \"外籍人员\" FROM \"customer\" WHERE "
+                                                                         "\"用户编号\" = ? ORDER BY rowid LIMIT 1"),
+                                         { personId })
+                                         .toInt()
+                    != 0;
+                const SalaryItem* gross = p.itemNamed(kGross);
+                const SalaryItem* deductions = p.itemNamed(kDeductions);
+                const SalaryItem* net = p.itemNamed(kNet);
+                QString reason;
+                auto fail = [&](const QString& item, const QString& why) {
+                    result.failures.append({ personId, row.at(p.nameColumn).toString(), item, why });
+                };
+                const std::optional<Decimal> grossValue = numberOf(row.at(6)), dedValue = numberOf(row.at(7)),
+                                             netValue = numberOf(row.at(8)), oldTax = numberOf(row.at(taxColumn));
+                if (!gross || !deductions || !net || !grossValue || !dedValue || !netValue || !oldTax) {
+                    fail(kTaxItem, QStringLiteral("合计项目的值不是数字"));
+                } else {
+                    // A tax that is itself a deduction is already inside 扣款合计 and
+                    // outside 实发合计: leave it out, so that another run gives the same tax.
+                    const Decimal inside = taxItem->role == kDeduction ? *oldTax : Decimal();
+                    std::optional<Decimal> taxable = Decimal::add(*netValue, inside);
+                    if (taxable)
+                        taxable = Decimal::sub(*taxable, tax.jishu);
+                    if (taxable && foreign)
+                        taxable = Decimal::sub(*taxable, tax.fujiafei);
+                    std::optional<Decimal> amount = taxable ? taxOf(*taxable, brackets) : std::nullopt;
+                    if (amount)
+                        amount = amount->rounded(taxItem->decimals);
+                    std::optional<Decimal> newDed = amount ? Decimal::sub(*dedValue, inside) : std::nullopt;
+                    if (newDed)
+                        newDed = Decimal::add(*newDed, *amount);
+                    if (newDed)
+                        newDed = newDed->rounded(deductions->decimals);
+                    std::optional<Decimal> newNet = newDed ? Decimal::sub(*grossValue, *newDed) : std::nullopt;
+                    QVariant taxStored, dedStored, netStored;
+                    if (!newNet) {
+                        fail(kTaxItem, QStringLiteral("数值溢出"));
+                    } else if (!storedValue(*taxItem, FormulaValue::ofNumber(*amount), &taxStored, &reason)) {
+                        fail(kTaxItem, reason);
+                    } else if (!storedValue(*deductions, FormulaValue::ofNumber(*newDed), &dedStored, &reason)) {
+                        fail(kDeductions, reason);
+                    } else if (!storedValue(*net, FormulaValue::ofNumber(*newNet), &netStored, &reason)) {
+                        fail(kNet, reason);
+                    } else {
+                        row[taxColumn] = taxStored;
+                        row[7] = dedStored;
+                        row[8] = netStored;
+                    }
+                }
+            }
+        }
+        // The tax column may have no formula of its own: it is written as well.
+        const SalaryItem* taxItem = p.itemNamed(kTaxItem);
+        const int taxColumn = taxItem ? p.columnIndex.value(taxItem->name, -1) : -1;
+        return taxColumn >= 9 ? QList<int> { taxColumn } : QList<int>();
+    });
+}
+
+bool PayrollComputation::readRows(
+    const QString& where, const QVariantList& binds, QList<qint64>* recnos, QList<SheetRow>* rows, QString* error) const
+{
+    if (!m_plan->unusable.isEmpty()) {
+        *error = m_plan->unusable;
+        return false;
+    }
+    return m_plan->readRows(where, binds, recnos, rows, error);
+}
+
+SummaryRows PayrollComputation::readSummary() const
+{
+    return m_plan->readSummary();
+}
+
+void PayrollComputation::computeRows(
+    QList<SheetRow>& rows, const SummaryRows& summary, bool skipConstants, QList<ComputeFailure>* failures) const
+{
+    if (m_plan->unusable.isEmpty())
+        m_plan->computeRows(rows, summary, skipConstants, failures);
+}
+
+bool PayrollComputation::writeRows(const QList<qint64>& recnos, const QList<SheetRow>& rows, QString* error) const
+{
+    return m_plan->writeRows(recnos, rows, error);
+}
+
+TaxSettings readTaxSettings()
+{
+    TaxSettings t;
+    const QString section = QStringLiteral("GongZi");
+    auto number = [&](const char* key) {
+        return Decimal::parse(rt::iniText(section, QString::fromLatin1(key), 40)).value_or(Decimal());
+    };
+    t.jishu = number("JiShu");
+    t.fujiafei = number("FuJiaFei");
+    t.daikoushui = int(rt::iniNumber(section, QStringLiteral("DaiKouShui"), 10));
+    return t;
+}
+
+QList<TaxBracket> loadTaxBrackets()
+{
+    QList<TaxBracket> out;
+    QSqlQuery query(rt::Database::db());
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT \"应纳税所得额下限\", \"应纳税所得额上限\", \"税率\", \"速算扣除数\" FROM %1 "
+                           "ORDER BY rowid")
+                .arg(rt::Database::qualified(kTaxTable))))
+        return out;
+    while (query.next()) {
+        TaxBracket b;
+        b.lower = numberOf(query.value(0)).value_or(Decimal());
+        b.upper = numberOf(query.value(1)).value_or(Decimal());
+        b.rate = numberOf(query.value(2)).value_or(Decimal());
+        b.quick = numberOf(query.value(3)).value_or(Decimal());
+        out << b;
+    }
+    return out;
+}
+
+std::optional<Decimal> taxOf(const Decimal& taxable, const QList<TaxBracket>& brackets)
+{
+    if (brackets.isEmpty() || !(Decimal() < taxable))
+        return Decimal();
+    const Decimal cent = *Decimal::parse(u"0.01");
+    auto taxIn = [&](const TaxBracket& b) -> std::optional<Decimal> {
+        const std::optional<Decimal> product = Decimal::mul(taxable, b.rate);
+        const std::optional<Decimal> share = product ? Decimal::div(*product, Decimal::fromInt(100)) : std::nullopt;
+        return share ? Decimal::sub(*share, b.quick) : std::nullopt;
+    };
+    for (const TaxBracket& b : brackets) {
+        const std::optional<Decimal> from = Decimal::add(b.lower, cent);
+        if (from && !(taxable < *from) && !(b.upper < taxable))
+            return taxIn(b);
+    }
+    if (brackets.last().upper < taxable)
+        return taxIn(brackets.last());
+    // In a gap the bracket below counts; below the first there is no tax.
+    const TaxBracket* below = nullptr;
+    for (const TaxBracket& b : brackets) {
+        if (b.upper < taxable && (!below || below->upper < b.upper))
+            below = &b;
+    }
+    return below ? taxIn(*below) : Decimal();
+}
+
+bool itemCellValue(const SalaryItem& item, const FormulaValue& value, QVariant* stored, QString* reason)
+{
+    return storedValue(item, value, stored, reason);
+}
+
+QString failureMessage(const ComputeResult& result)
+{
+    QStringList lines;
+    if (!result.failures.isEmpty()) {
+        lines << QStringLiteral("以下工资项目计算失败，其值未改变：");
+        // One line per item and reason, with the persons it failed for.
+        QList<QPair<QString, QStringList>> groups;
+        for (const ComputeFailure& f : result.failures) {
+            const QString key = QStringLiteral("%1（%2）").arg(f.item, f.reason);
+            const QString person = QStringLiteral("%1 %2").arg(f.personId, f.personName.trimmed());
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+            if (it == groups.end())
+                groups.append({ key, { person } });
+            else
+                it->second << person;
+        }
+        constexpr int kShownPersons = 10;
+        for (const auto& [key, persons] : groups) {
+            QString line = key + QStringLiteral("：") + persons.mid(0, kShownPersons).join(QStringLiteral("、"));
+            if (persons.size() > kShownPersons)
+                line += QStringLiteral(" 等 %1 人").arg(persons.size());
+            lines << line;
+        }
+    }
+    lines << result.notes;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace payroll

@@ -1,0 +1,349 @@
+#include "payroll/salarycompute.h"
+#include "platform/runtime/profile.h"
+#include "tests/payroll/salaryfixture.h"
+
+#include <QTest>
+
+using namespace payroll;
+using namespace salarytest;
+
+namespace {
+
+Decimal dec(const char* t)
+{
+    return Decimal::parse(QString::fromLatin1(t)).value();
+}
+
+bool addBracket(double lower, double upper, double rate, double quick)
+{
+    return rt::Database::exec(
+        QStringLiteral("INSERT INTO shuilv (\"应纳税所得额下限\", \"应纳税所得额上限\", \"税率\", "
+                       "\"速算扣除数\") VALUES (?, ?, ?, ?)"),
+        { lower, upper, rate, quick });
+}
+
+// The site's brackets of the tests: 0-500 at 5 %, 500-2000 at 10 % less 25,
+// 2000-5000 at 15 % less 125.
+bool addBrackets()
+{
+    return addBracket(0, 500, 5, 0) && addBracket(500, 2000, 10, 25) && addBracket(2000, 5000, 15, 125);
+}
+
+TaxSettings withholding(const char* jishu, const char* fujiafei = "0")
+{
+    TaxSettings t;
+    t.jishu = dec(jishu);
+    t.fujiafei = dec(fujiafei);
+    t.daikoushui = 1;
+    return t;
+}
+
+} // namespace
+
+class TstSalaryCompute : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void computesEveryRow();
+    void itemOrderWithinARow();
+    void searchFilter();
+    void cellEdits();
+    void failuresLeaveCells();
+    void taxBrackets_data();
+    void taxBrackets();
+    void recalculateWithholds();
+    void recalculateIsIdempotent_data();
+    void recalculateIsIdempotent();
+    void recalculateNotes();
+    void taxSettings();
+};
+
+void TstSalaryCompute::computesEveryRow()
+{
+    SalaryDatabase db;
+    QVERIFY2(db.opened, qPrintable(db.openError));
+    QVERIFY(defineItems({
+        { item("基本工资", kNumberType, 9, 2, kAddition), "iif(学历=\"本科\", 2000, iif(学历=\"大专\", 1500, 800))" },
+        { item("加班", kNumberType, 8, 2, kOtherRole), "" },
+        { item("加班费", kNumberType, 8, 2, kAddition), "加班分数+加班" },
+        { item("双倍", kNumberType, 8, 2, kOtherRole), "基本工资*2+基本工资" },
+        { item("日薪", kNumberType, 8, 2, kOtherRole), "基本工资/3" },
+        { item("扣款", kNumberType, 8, 2, kDeduction), "2.675" },
+        { item("等级", kTextType, 4, 0, kOtherRole), "iif(基本工资>1000, \"高\", \"普通\")" },
+    }));
+    const qint64 a = addSheetRow("000001", "张三", "本科  ");
+    const qint64 b = addSheetRow("000002", "李四", "大专");
+    const qint64 c = addSheetRow("000003", "王五", "中专");
+    QVERIFY(setCell(a, "加班", 5));
+    QVERIFY(addSummary("000001", { { "加班分数", 30 } }));
+    QVERIFY(addSummary("000002", { { "加班分数", 60 } }));
+
+    QList<int> progress;
+    int total = -1;
+    PayrollComputation computation;
+    const ComputeResult r
+        = computation.computeAll(QString(), {}, { [&](int t) { total = t; }, [&](int d) { progress << d; } });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.rows, 3);
+    QCOMPARE(total, 3);
+    QCOMPARE(progress, (QList<int> { 1, 2, 3 }));
+    QVERIFY2(r.failures.isEmpty(), qPrintable(failureMessage(r)));
+    // Trailing blanks of a stored text do not spoil the comparison.
+    QCOMPARE(cell(a, "基本工资"), QStringLiteral("2000"));
+    QCOMPARE(cell(b, "基本工资"), QStringLiteral("1500"));
+    QCOMPARE(cell(c, "基本工资"), QStringLiteral("800"));
+    // The summary figure and the item of a similar name are both read.
+    QCOMPARE(cell(a, "加班费"), QStringLiteral("35"));
+    QCOMPARE(cell(b, "加班费"), QStringLiteral("60"));
+    QCOMPARE(cell(c, "加班费"), QStringLiteral("0")); // no summary row: zeros
+    QCOMPARE(cell(a, "双倍"), QStringLiteral("6000"));
+    // Stored to the item's decimals, half away from zero.
+    QCOMPARE(cell(c, "日薪"), QStringLiteral("266.67"));
+    QCOMPARE(cell(a, "扣款"), QStringLiteral("2.68"));
+    QCOMPARE(cell(a, "等级"), QStringLiteral("高"));
+    QCOMPARE(cell(c, "等级"), QStringLiteral("普通"));
+    // The totals see every item of the row.
+    QCOMPARE(cell(a, kGross), QStringLiteral("2035"));
+    QCOMPARE(cell(a, kDeductions), QStringLiteral("2.68"));
+    QCOMPARE(cell(a, kNet), QStringLiteral("2032.32"));
+    QCOMPARE(cell(c, kNet), QStringLiteral("797.32"));
+}
+
+void TstSalaryCompute::itemOrderWithinARow()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("甲", kNumberType, 8, 2, kAddition), "丙*2" },
+        { item("乙", kNumberType, 8, 2, kOtherRole), "" }, { item("丙", kNumberType, 8, 2, kOtherRole), "100" } }));
+    const qint64 r = addSheetRow("000001", "张三");
+    // Column 10 reads column 12 as it stood before the pass; a second pass brings it up to date.
+    QVERIFY(PayrollComputation().computeAll().ok);
+    QCOMPARE(cell(r, "甲"), QStringLiteral("0"));
+    QCOMPARE(cell(r, "丙"), QStringLiteral("100"));
+    QCOMPARE(cell(r, kGross), QStringLiteral("0"));
+    QVERIFY(PayrollComputation().computeAll().ok);
+    QCOMPARE(cell(r, "甲"), QStringLiteral("200"));
+    QCOMPARE(cell(r, kGross), QStringLiteral("200"));
+}
+
+void TstSalaryCompute::searchFilter()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "1000" } }));
+    const qint64 a = addSheetRow("000001", "张三", "本科", "生产部");
+    const qint64 b = addSheetRow("000002", "李四", "本科", "财务部");
+    const qint64 gone = addSheetRow("000003", "王五", "本科", "生产部");
+    QVERIFY(rt::Database::exec(QStringLiteral("DELETE FROM rygztemp WHERE rowid = ?"), { gone }));
+    int total = -1;
+    const ComputeResult r = PayrollComputation().computeAll(
+        QStringLiteral("\"部门名称\" = ?"), { QStringLiteral("生产部") }, { [&](int t) { total = t; }, {} });
+    QVERIFY(r.ok);
+    QCOMPARE(r.rows, 1);
+    QCOMPARE(total, 1);
+    QCOMPARE(cell(a, "基本工资"), QStringLiteral("1000"));
+    QCOMPARE(cell(b, "基本工资"), QString());
+}
+
+void TstSalaryCompute::cellEdits()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("全勤", kNumberType, 8, 2, kAddition), "出勤天数*10" },
+        { item("奖金", kNumberType, 8, 2, kAddition), "" },
+        { item("提成", kNumberType, 8, 2, kAddition), "奖金*0.1" } }));
+    QVERIFY(loadSalaryItems().at(3).constant);
+    QVERIFY(!loadSalaryItems().at(5).constant);
+    const qint64 r = addSheetRow("000001", "张三");
+    QVERIFY(addSummary("000001", { { "出勤天数", 22 } }));
+    QVERIFY(PayrollComputation().computeAll().ok);
+    QCOMPARE(cell(r, "全勤"), QStringLiteral("220"));
+
+    // A value typed into an item of summary figures only stays when the cell is left ...
+    QVERIFY(setCell(r, "全勤", 999));
+    // ... and a value typed into an item without formula feeds the items that read the sheet and the totals.
+    QVERIFY(setCell(r, "奖金", 300));
+    // A value typed into an item that reads the sheet is replaced.
+    QVERIFY(setCell(r, "提成", 1));
+    QVERIFY(PayrollComputation().computeRow(r, true).ok);
+    QCOMPARE(cell(r, "全勤"), QStringLiteral("999"));
+    QCOMPARE(cell(r, "提成"), QStringLiteral("30"));
+    QCOMPARE(cell(r, kGross), QStringLiteral("1329"));
+    // The next full computation replaces the typed value.
+    QVERIFY(PayrollComputation().computeAll().ok);
+    QCOMPARE(cell(r, "全勤"), QStringLiteral("220"));
+    QCOMPARE(cell(r, kGross), QStringLiteral("550"));
+}
+
+void TstSalaryCompute::failuresLeaveCells()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("奖金", kNumberType, 8, 2, kOtherRole), "" },
+        { item("比例", kNumberType, 8, 2, kAddition), "100/奖金" },
+        { item("窄", kNumberType, 4, 2, kOtherRole), "奖金" }, { item("名", kTextType, 4, 0, kOtherRole), "部门名称" },
+        { item("基本工资", kNumberType, 8, 2, kAddition), "500" } }));
+    const qint64 a = addSheetRow("000001", "张三");
+    const qint64 b = addSheetRow("000002", "李四", QString(), QStringLiteral("财务"));
+    QVERIFY(setCell(a, "奖金", 0));
+    QVERIFY(setCell(b, "奖金", 4));
+    QVERIFY(setCell(a, "比例", 7));
+    const ComputeResult r = PayrollComputation().computeAll();
+    QVERIFY(r.ok);
+    // The failing cells keep their values, the rest of the row and the other rows go on.
+    QCOMPARE(cell(a, "比例"), QStringLiteral("7"));
+    QCOMPARE(cell(b, "比例"), QStringLiteral("25"));
+    QCOMPARE(cell(a, "窄"), QStringLiteral("0"));
+    QCOMPARE(cell(b, "窄"), QStringLiteral("4"));
+    QCOMPARE(cell(a, "名"), QString());
+    QCOMPARE(cell(b, "名"), QStringLiteral("财务"));
+    QCOMPARE(cell(a, "基本工资"), QStringLiteral("500"));
+    QCOMPARE(cell(a, kGross), QStringLiteral("507"));
+    QCOMPARE(r.failures.size(), 2);
+    const QString message = failureMessage(r);
+    QVERIFY2(message.contains(QStringLiteral("比例（除数为零）：000001 张三")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("名（字符“生产部”超出项目宽度 4）：000001 张三")), qPrintable(message));
+
+    // Too wide a number is a failure too.
+    QVERIFY(setCell(b, "奖金", 123.4));
+    const ComputeResult wide = PayrollComputation().computeRow(b, false);
+    QVERIFY(wide.ok);
+    QCOMPARE(wide.failures.size(), 1);
+    QCOMPARE(wide.failures.at(0).item, QStringLiteral("窄"));
+    QCOMPARE(cell(b, "窄"), QStringLiteral("4"));
+}
+
+void TstSalaryCompute::taxBrackets_data()
+{
+    QTest::addColumn<QString>("taxable");
+    QTest::addColumn<QString>("tax");
+    QTest::newRow("negative") << "-100"
+                              << "0";
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("first bracket") << "100"
+                                   << "5";
+    QTest::newRow("at an upper bound") << "500"
+                                       << "25";
+    QTest::newRow("at a lower bound") << "500.005"
+                                      << "25.00025";
+    QTest::newRow("lower bound plus a cent") << "500.01"
+                                             << "25.001";
+    QTest::newRow("top of the last") << "5000"
+                                     << "625";
+    QTest::newRow("above the last") << "10000"
+                                    << "1375";
+}
+
+void TstSalaryCompute::taxBrackets()
+{
+    QFETCH(QString, taxable);
+    QFETCH(QString, tax);
+    const QList<TaxBracket> brackets { { dec("0"), dec("500"), dec("5"), dec("0") },
+        { dec("500"), dec("2000"), dec("10"), dec("25") }, { dec("2000"), dec("5000"), dec("15"), dec("125") } };
+    QCOMPARE(taxOf(*Decimal::parse(taxable), brackets)->toString(), tax);
+}
+
+void TstSalaryCompute::recalculateWithholds()
+{
+    { // Gaps and the ground below the first bracket.
+        const QList<TaxBracket> gaps { { dec("100"), dec("500"), dec("5"), dec("0") },
+            { dec("600"), dec("2000"), dec("10"), dec("25") } };
+        QCOMPARE(taxOf(dec("50"), gaps)->toString(), QStringLiteral("0"));
+        QCOMPARE(taxOf(dec("100"), gaps)->toString(), QStringLiteral("0"));
+        QCOMPARE(taxOf(dec("550"), gaps)->toString(), QStringLiteral("27.5"));
+        QCOMPARE(taxOf(dec("600.01"), gaps)->toString(), QStringLiteral("35.001"));
+        QCOMPARE(taxOf(dec("100"), {})->toString(), QStringLiteral("0"));
+    }
+    SalaryDatabase db;
+    QVERIFY(addBrackets());
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "2300" },
+        { item("代扣税", kNumberType, 8, 2, kOtherRole), "" },
+        { item("房租", kNumberType, 8, 2, kDeduction), "200" } }));
+    QVERIFY(payrolltest::addPerson("000001", "张三", "生产部"));
+    QVERIFY(payrolltest::addPerson("000002", "Smith", "生产部"));
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE customer SET \"外籍人员\" = 1 WHERE \"用户编号\" = '000002'")));
+    const qint64 a = addSheetRow("000001", "张三");
+    const qint64 b = addSheetRow("000002", "Smith");
+
+    // Taxable 2300 - 200 - 800 = 1300: 10 % less 25 = 105.
+    ComputeResult r = PayrollComputation().recalculate(a, withholding("800", "1000"));
+    QVERIFY2(r.ok && r.failures.isEmpty() && r.notes.isEmpty(), qPrintable(r.error + failureMessage(r)));
+    QCOMPARE(cell(a, "代扣税"), QStringLiteral("105"));
+    QCOMPARE(cell(a, kDeductions), QStringLiteral("305"));
+    QCOMPARE(cell(a, kNet), QStringLiteral("1995"));
+    // Foreign staff deduct the further amount: 300 at 5 %.
+    r = PayrollComputation().recalculate(b, withholding("800", "1000"));
+    QCOMPARE(cell(b, "代扣税"), QStringLiteral("15"));
+    QCOMPARE(cell(b, kNet), QStringLiteral("2085"));
+    // Without daikoushui 1 the row is computed and no tax is added.
+    TaxSettings off = withholding("800");
+    off.daikoushui = 0;
+    QVERIFY(PayrollComputation().recalculate(a, off).ok);
+    QCOMPARE(cell(a, kDeductions), QStringLiteral("200"));
+    QCOMPARE(cell(a, kNet), QStringLiteral("2100"));
+    QCOMPARE(cell(a, "代扣税"), QStringLiteral("105")); // the item itself is not touched
+    // The full computation withholds no tax.
+    QVERIFY(PayrollComputation().recalculate(a, withholding("800")).ok);
+    QVERIFY(PayrollComputation().computeAll().ok);
+    QCOMPARE(cell(a, kDeductions), QStringLiteral("200"));
+}
+
+void TstSalaryCompute::recalculateIsIdempotent_data()
+{
+    QTest::addColumn<QString>("taxRole");
+    QTest::newRow("tax outside the deductions") << kOtherRole;
+    QTest::newRow("tax as a deduction") << kDeduction;
+}
+
+void TstSalaryCompute::recalculateIsIdempotent()
+{
+    QFETCH(QString, taxRole);
+    SalaryDatabase db;
+    QVERIFY(addBrackets());
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
+        { item("代扣税", kNumberType, 8, 2, taxRole), "" }, { item("房租", kNumberType, 8, 2, kDeduction), "200" } }));
+    const qint64 r = addSheetRow("000001", "张三");
+    QStringList first;
+    for (int run = 0; run < 3; ++run) {
+        QVERIFY(PayrollComputation().recalculate(r, withholding("800")).ok);
+        const QStringList now { cell(r, "代扣税"), cell(r, kDeductions), cell(r, kNet) };
+        if (run == 0)
+            first = now;
+        QCOMPARE(now, first);
+    }
+    // 3000 - 200 - 800 = 2000: 10 % less 25 = 175.
+    QCOMPARE(first, (QStringList { "175", "375", "2625" }));
+}
+
+void TstSalaryCompute::recalculateNotes()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "3000" } }));
+    const qint64 r = addSheetRow("000001", "张三");
+    // An empty bracket table withholds nothing and says so.
+    ComputeResult result = PayrollComputation().recalculate(r, withholding("800"));
+    QVERIFY(result.ok);
+    QCOMPARE(result.notes, QStringList { QStringLiteral("税率表中没有税率，未计算代扣税。") });
+    QCOMPARE(cell(r, kNet), QStringLiteral("3000"));
+    // So does a sheet without the item 代扣税.
+    QVERIFY(addBrackets());
+    result = PayrollComputation().recalculate(r, withholding("800"));
+    QCOMPARE(result.notes, QStringList { QStringLiteral("工资项目中没有数字项目“代扣税”，未计算代扣税。") });
+    QCOMPARE(failureMessage(result), result.notes.at(0));
+}
+
+void TstSalaryCompute::taxSettings()
+{
+    SalaryDatabase db;
+    TaxSettings none = readTaxSettings();
+    QVERIFY(none.jishu.isZero() && none.fujiafei.isZero());
+    QCOMPARE(none.daikoushui, 0);
+    QVERIFY(rt::iniWrite(QStringLiteral("GongZi"), QStringLiteral("JiShu"), QStringLiteral("3500")));
+    QVERIFY(rt::iniWrite(QStringLiteral("GongZi"), QStringLiteral("FuJiaFei"), QStringLiteral("1300.50")));
+    QVERIFY(rt::iniWrite(QStringLiteral("GongZi"), QStringLiteral("DaiKouShui"), QStringLiteral("1")));
+    const TaxSettings t = readTaxSettings();
+    QCOMPARE(t.jishu.toString(), QStringLiteral("3500"));
+    QCOMPARE(t.fujiafei.toString(), QStringLiteral("1300.5"));
+    QCOMPARE(t.daikoushui, 1);
+    QVERIFY(rt::iniWrite(QStringLiteral("GongZi"), QStringLiteral("JiShu"), QStringLiteral("abc")));
+    QVERIFY(readTaxSettings().jishu.isZero());
+}
+
+QTEST_GUILESS_MAIN(TstSalaryCompute)
+#include "tst_salarycompute.moc"
