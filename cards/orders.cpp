@@ -130,6 +130,18 @@ QString OrderEditor::registeredOrderOfCard(const QString& cardNo)
         .toString();
 }
 
+bool OrderEditor::removeOrder(const QString& number, rt::EngineError* error)
+{
+    rt::Transaction transaction;
+    const bool ok
+        = rt::Database::exec(QStringLiteral("DELETE FROM \"order_line_items\" WHERE \"分配编号\" = ?"), { number }, error)
+        && rt::Database::exec(QStringLiteral("DELETE FROM \"orders\" WHERE \"分配编号\" = ?"), { number }, error)
+        && transaction.commit();
+    if (!ok)
+        transaction.rollback();
+    return ok;
+}
+
 bool OrderEditor::load(const QString& number)
 {
     QSqlQuery query(rt::Database::db());
@@ -400,6 +412,16 @@ QList<DoorChoice> doorsInUse()
         doors << DoorChoice { query.value(0).toString(), query.value(1).toString().trimmed(),
                               query.value(2).toString(), query.value(3).toString().trimmed() };
     return doors;
+}
+
+QList<CardChoice> cardChoices()
+{
+    QList<CardChoice> cards;
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"卡编号\", \"序号\" FROM \"card\" ORDER BY \"序号\""));
+    while (query.next())
+        cards << CardChoice { query.value(0).toString(), query.value(1).toString() };
+    return cards;
 }
 
 QString registrationStringOfDoor(const QString& door, const QString& group)

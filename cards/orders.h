@@ -75,6 +75,9 @@ public:
     static QStringList orderNumbers();
     // The first order, in number order, that has `cardNo` with the state "註冊".
     static QString registeredOrderOfCard(const QString& cardNo);
+    // Removes a stored order and all of its lines in one transaction; on
+    // failure nothing is removed.
+    static bool removeOrder(const QString& number, rt::EngineError* error = nullptr);
 
     // Loads a stored order and its lines (in the order they were added); false when absent.
     bool load(const QString& number);
@@ -134,6 +137,14 @@ struct DoorChoice {
     QString controller; // `控制器编号`
     QString controllerName;
 };
+
+// A card as the registration screen's card list offers it.
+struct CardChoice {
+    QString cardNo; // `卡编号`
+    QString seq; // `序号`
+};
+// Every card, in sequence-number order.
+QList<CardChoice> cardChoices();
 
 // The doors whose `使用标记` is set, in door-number order.
 QList<DoorChoice> doorsInUse();

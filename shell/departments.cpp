@@ -38,6 +38,17 @@ QList<DepartmentRow> readDepartments(rt::EngineError* error)
     return rows;
 }
 
+QList<NamedCode> departmentChoices()
+{
+    QList<NamedCode> out;
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"部门编号\", \"部门名称\" FROM %1 ORDER BY rowid")
+                   .arg(rt::Database::qualified(QStringLiteral("department"))));
+    while (query.next())
+        out << NamedCode { query.value(1).toString(), query.value(0).toString() };
+    return out;
+}
+
 bool saveDepartments(const QList<DepartmentRow>& rows, rt::EngineError* error)
 {
     const QString table = QStringLiteral("department");

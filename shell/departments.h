@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/database.h"
+#include "shell/lookups.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,9 @@ QString keyAfter(const QString& key);
 
 // The rows of `department` in stored order, trimmed.
 QList<DepartmentRow> readDepartments(rt::EngineError* error = nullptr);
+
+// The departments in stored order as a list box offers them: name and key, as stored.
+QList<NamedCode> departmentChoices();
 
 // Replaces the whole content of `department` by `rows`, in their order, names
 // cut to the field's width. One transaction: on failure the table is as it was.

@@ -4,6 +4,17 @@
 
 namespace shell {
 
+QList<NamedCode> shiftChoices()
+{
+    QList<NamedCode> out;
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"班别\", \"班别说明\" FROM %1 ORDER BY rowid")
+                   .arg(rt::Database::qualified(QStringLiteral("planwork"))));
+    while (query.next())
+        out << NamedCode { query.value(1).toString(), query.value(0).toString() };
+    return out;
+}
+
 const QList<LookupDef>& lookupDefs()
 {
     static const QList<LookupDef> defs {

@@ -7,6 +7,14 @@
 
 namespace shell {
 
+// A text and the key it stands for, as a list box offers them.
+struct NamedCode {
+    QString text;
+    QString code;
+};
+// The shifts (`planwork`) in stored order: description and shift.
+QList<NamedCode> shiftChoices();
+
 // One of the three lookup lists and its editor's texts.
 struct LookupDef {
     QString screen; // xueli, zhiwu, rylb

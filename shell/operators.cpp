@@ -142,6 +142,43 @@ bool hasOperators()
     return rt::Database::liveCount(QStringLiteral("employee")) > 0;
 }
 
+QList<NamedCode> operatorChoices()
+{
+    QList<NamedCode> out;
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"职员姓名\", \"职员编号\" FROM %1 ORDER BY \"职员姓名\", \"职员编号\"")
+                   .arg(employeeTable()));
+    while (query.next())
+        out << NamedCode { query.value(0).toString(), query.value(1).toString() };
+    return out;
+}
+
+QList<NamedCode> operatorLevels()
+{
+    QList<NamedCode> out;
+    QSqlQuery query(rt::Database::db());
+    query.exec(QStringLiteral("SELECT \"描述\", \"操作权限\" FROM %1 ORDER BY \"操作权限\"")
+                   .arg(rt::Database::qualified(QStringLiteral("user_level"))));
+    while (query.next())
+        out << NamedCode { query.value(0).toString(), query.value(1).toString() };
+    return out;
+}
+
+bool storedOperatorPassword(const QString& id, QString* name, QVariant* stored)
+{
+    QSqlQuery query(rt::Database::db());
+    query.prepare(
+        QStringLiteral("SELECT \"职员姓名\", \"操作密码\" FROM %1 WHERE \"职员编号\" = ?").arg(employeeTable()));
+    query.addBindValue(id);
+    if (id.isEmpty() || !query.exec() || !query.next())
+        return false;
+    if (name)
+        *name = query.value(0).toString();
+    if (stored)
+        *stored = query.value(1);
+    return true;
+}
+
 QString levelCodeOf(const QString& levelText)
 {
     return rt::Database::scalar(

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/runtime/database.h"
+#include "shell/lookups.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -45,6 +47,15 @@ struct OperatorInfo {
 };
 bool findOperator(const QString& id, OperatorInfo* info);
 bool hasOperators();
+
+// Every operator as the login list offers them: name and number, ordered by name, then number.
+QList<NamedCode> operatorChoices();
+// Every operator level: description and code, ordered by code.
+QList<NamedCode> operatorLevels();
+// The operator's name and stored password value (our hash or the older
+// scramble), for a dialog that compares a typed old password itself. False,
+// and nothing filled, for an empty or unknown number.
+bool storedOperatorPassword(const QString& id, QString* name, QVariant* stored);
 QString levelCodeOf(const QString& levelText);
 QString levelTextOf(const QString& levelCode);
 // True when the operator holds the level "一級操作".

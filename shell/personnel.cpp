@@ -22,6 +22,34 @@ QString birthMonth(const QDate& birthDate)
     return QStringLiteral("%1").arg(birthDate.month(), 2, 10, QLatin1Char('0'));
 }
 
+bool addPerson(const NewPerson& p, rt::EngineError* error)
+{
+    // Text fields are never NULL: an empty box stores empty text.
+    auto text = [](const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); };
+    const QString fields
+        = QStringLiteral("\"用户编号\", \"用户姓名\", \"性别\", \"籍贯\", \"出生日期\", \"身份证号\", "
+                         "\"邮政编码\", \"联络电话\", \"联络地址\", \"备注说明\", \"使用标记\", \"照片\"");
+    const QVariantList values { text(p.userId), text(p.name.trimmed()), p.male ? 1 : 0, text(p.nativePlace),
+        p.birth.isValid() ? QVariant(p.birth.toString(Qt::ISODate)) : QVariant(QMetaType(QMetaType::QString)),
+        text(p.idCard), text(p.postcode), text(p.phone), text(p.address), text(p.remarks), p.inUse ? 1 : 0,
+        p.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(p.photo) };
+    return rt::Database::exec(QStringLiteral("INSERT INTO %1(%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                  .arg(rt::Database::qualified(QStringLiteral("customer")), fields),
+        values, error);
+}
+
+QList<PersonChoice> personChoices()
+{
+    QList<PersonChoice> out;
+    QSqlQuery q(rt::Database::db());
+    if (!q.exec(QStringLiteral("SELECT \"用户编号\", \"用户工号\", \"用户姓名\" FROM %1 ORDER BY \"用户编号\"")
+                    .arg(rt::Database::qualified(QStringLiteral("customer")))))
+        return out;
+    while (q.next())
+        out << PersonChoice { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+    return out;
+}
+
 bool copyPersonToOrders(const QString& userId, rt::EngineError* error)
 {
     QSqlQuery person(rt::Database::db());

@@ -193,18 +193,6 @@ bool RewardRegister::commit(rt::EngineError* error)
     return load(error);
 }
 
-QList<PersonChoice> RewardRegister::persons()
-{
-    QList<PersonChoice> out;
-    QSqlQuery q(rt::Database::db());
-    if (!q.exec(QStringLiteral("SELECT \"用户编号\", \"用户工号\", \"用户姓名\" FROM %1 ORDER BY \"用户编号\"")
-                    .arg(rt::Database::qualified(QStringLiteral("customer")))))
-        return out;
-    while (q.next())
-        out << PersonChoice{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-    return out;
-}
-
 const QStringList& rewardResultColumns()
 {
     static const QStringList columns{QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"), QStringLiteral("用戶工號"),

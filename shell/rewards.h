@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/database.h"
+#include "shell/personnel.h"
 
 #include <QDate>
 #include <QList>
@@ -25,12 +26,6 @@ struct RewardRow {
     QString kind;     // 赏罚类型
     QString reason;   // 赏罚原因
     bool changed = false;
-};
-
-struct PersonChoice {
-    QString userId;
-    QString jobNumber;
-    QString name;
 };
 
 // The register as the screen edits it: every change is held here until
@@ -63,7 +58,7 @@ public:
     bool revert(rt::EngineError* error = nullptr) { return load(error); }
 
     // Every person to choose from, ordered by 用户编号.
-    static QList<PersonChoice> persons();
+    static QList<PersonChoice> persons() { return personChoices(); }
 
 private:
     QList<RewardRow> m_rows;

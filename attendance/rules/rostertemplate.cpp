@@ -1,5 +1,6 @@
 #include "attendance/rules/rostertemplate.h"
 
+#include "attendance/rules/roster.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
 
@@ -19,6 +20,43 @@ bool fillTemplate(const QString& personId)
             { personId }))
         return false;
     return tx.commit();
+}
+
+QStringList shiftCodes()
+{
+    QStringList codes;
+    QSqlQuery query(rt::Database::db());
+    if (query.exec(QStringLiteral("SELECT DISTINCT \"班别\" FROM \"planwork\" ORDER BY \"班别\""))) {
+        while (query.next())
+            codes << shiftCode(query.value(0).toString());
+    }
+    codes.removeDuplicates();
+    return codes;
+}
+
+QList<TemplateDay> templateDays()
+{
+    QList<TemplateDay> days;
+    QSqlQuery query(rt::Database::db());
+    if (!query.exec(QStringLiteral(
+            "SELECT rowid, \"日期\", \"星期\", \"班别\", \"节假上班\" FROM \"unityplan\" ORDER BY rowid")))
+        return days;
+    while (query.next())
+        days << TemplateDay { query.value(0).toLongLong(), dateOf(query.value(1)), query.value(2).toString(),
+            query.value(3).toString(), query.value(4).toInt() != 0 };
+    return days;
+}
+
+bool setTemplateShift(qint64 recno, const QString& code)
+{
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"unityplan\" SET \"班别\" = ? WHERE rowid = ?"), { shiftCode(code), recno });
+}
+
+bool setTemplateHolidayWork(qint64 recno, bool works)
+{
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"unityplan\" SET \"节假上班\" = ? WHERE rowid = ?"), { works ? 1 : 0, recno });
 }
 
 QString personItem(const QString& id, const QString& name, const QString& dept)

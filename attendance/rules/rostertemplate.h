@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,6 +12,25 @@ namespace attendance::rules {
 // order, with their shift code and holiday-work flag; an unknown or empty
 // person leaves the template empty. False (nothing changed) when not written.
 bool fillTemplate(const QString& personId);
+
+// The shift codes the roster screens offer: every live shift's code at its
+// 4 bytes, in ascending order, each once.
+QStringList shiftCodes();
+
+// One day of the template `unityplan`.
+struct TemplateDay {
+    qint64 recno = 0;
+    QDate date; // 日期
+    QString weekday; // 星期
+    QString shift; // 班别, as stored
+    bool holidayWork = false; // 节假上班
+};
+// The template's live days in stored order.
+QList<TemplateDay> templateDays();
+// Sets one template day's shift code (stored at its 4 bytes); false when not written.
+bool setTemplateShift(qint64 recno, const QString& code);
+// Sets one template day's holiday-work flag; false when not written.
+bool setTemplateHolidayWork(qint64 recno, bool works);
 
 // The picker item of a person: number, a blank, the name at its full 8 bytes,
 // a blank and the department key.

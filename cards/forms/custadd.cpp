@@ -4,6 +4,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/prompter.h"
 #include "shell/numbering.h"
+#include "shell/personnel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,12 +30,6 @@ QLineEdit* box(QWidget* parent, const char* name, int maxLength)
     if (maxLength > 0)
         e->setMaxLength(maxLength);
     return e;
-}
-
-// Text fields are never NULL: an empty box stores empty text.
-QVariant nn(const QString& s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
 } // namespace
@@ -148,19 +143,21 @@ void FrmCustadd::Error(int nError, const QString& cMethod, int nLine, const QStr
 bool FrmCustadd::confirm()
 {
     const QDate birth = m_birth->date() == m_birth->minimumDate() ? QDate() : m_birth->date();
-    const QString fields = QStringLiteral("\"用户编号\", \"用户姓名\", \"性别\", \"籍贯\", \"出生日期\", \"身份证号\", "
-                                          "\"邮政编码\", \"联络电话\", \"联络地址\", \"备注说明\", \"使用标记\", \"照片\"");
-    const QVariantList values { nn(m_number), nn(m_name->text().trimmed()), m_sex->isChecked() ? 1 : 0,
-                                nn(m_origin->text()),
-                                birth.isValid() ? QVariant(birth.toString(Qt::ISODate))
-                                                : QVariant(QMetaType(QMetaType::QString)),
-                                nn(m_idCard->text()), nn(m_postcode->text()), nn(m_phone->text()),
-                                nn(m_address->text()), nn(m_remarks->toPlainText()), m_inUse->isChecked() ? 1 : 0,
-                                m_photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(m_photo) };
+    shell::NewPerson person;
+    person.userId = m_number;
+    person.name = m_name->text();
+    person.male = m_sex->isChecked();
+    person.nativePlace = m_origin->text();
+    person.birth = birth;
+    person.idCard = m_idCard->text();
+    person.postcode = m_postcode->text();
+    person.phone = m_phone->text();
+    person.address = m_address->text();
+    person.remarks = m_remarks->toPlainText();
+    person.inUse = m_inUse->isChecked();
+    person.photo = m_photo;
     rt::EngineError error;
-    if (!rt::Database::exec(QStringLiteral("INSERT INTO \"customer\"(%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                .arg(fields),
-                            values, &error)) {
+    if (!shell::addPerson(person, &error)) {
         if (error.number == rt::ERR_FIELD_RULE) {
             // Only the name's rule has a message of its own; any other rule gets the bell alone.
             rt::prompter().beep();

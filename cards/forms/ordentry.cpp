@@ -16,6 +16,8 @@
 #include "platform/tormic/mjstyle.h"
 #include "platform/tormic/mjifcombo.h"
 #include "shell/menudef.h"
+#include "shell/operators.h"
+#include "shell/personnel.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -31,7 +33,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -80,9 +81,8 @@ QString issuerName()
     const QString id = tormic::oApp().GetEmployeeID();
     if (id.isEmpty())
         return QString();
-    return rt::Database::scalar(QStringLiteral("SELECT \"职员姓名\" FROM \"employee\" WHERE \"职员编号\" = ?"), { id })
-        .toString()
-        .trimmed();
+    shell::OperatorInfo info;
+    return shell::findOperator(id, &info) ? info.name.trimmed() : QString();
 }
 
 } // namespace
@@ -330,12 +330,9 @@ void FrmOrderentry::fillPersonList()
     m_filling = true;
     const QString typed = m_person->currentText();
     m_person->clear();
-    QSqlQuery query(rt::Database::db());
-    query.exec(QStringLiteral("SELECT \"用户编号\", \"用户姓名\", \"用户工号\" FROM \"customer\" ORDER BY \"用户编号\""));
-    while (query.next())
-        m_person->addItem(query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString().trimmed()
-                              + QLatin1Char(' ') + query.value(2).toString().trimmed(),
-                          query.value(0).toString());
+    for (const shell::PersonChoice& p : shell::personChoices())
+        m_person->addItem(p.userId + QLatin1Char(' ') + p.name.trimmed() + QLatin1Char(' ') + p.jobNumber.trimmed(),
+                          p.userId);
     m_person->setCurrentIndex(-1);
     m_person->setEditText(typed);
     m_filling = filling;
@@ -346,11 +343,8 @@ void FrmOrderentry::fillCardList()
     const bool filling = m_filling;
     m_filling = true;
     m_card->clear();
-    QSqlQuery query(rt::Database::db());
-    query.exec(QStringLiteral("SELECT \"卡编号\", \"序号\" FROM \"card\" ORDER BY \"序号\""));
-    while (query.next())
-        m_card->addItem(query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString(),
-                        query.value(0).toString());
+    for (const CardChoice& c : cardChoices())
+        m_card->addItem(c.cardNo + QLatin1Char(' ') + c.seq, c.cardNo);
     m_filling = filling;
 }
 
@@ -526,14 +520,7 @@ bool FrmOrderentry::deleteRecord()
         if (l.registered)
             return false;
     rt::EngineError error;
-    rt::Transaction transaction;
-    const QString number = m_editor.order().number;
-    bool ok = rt::Database::exec(QStringLiteral("DELETE FROM \"order_line_items\" WHERE \"分配编号\" = ?"), { number },
-                                 &error)
-        && rt::Database::exec(QStringLiteral("DELETE FROM \"orders\" WHERE \"分配编号\" = ?"), { number }, &error)
-        && transaction.commit();
-    if (!ok) {
-        transaction.rollback();
+    if (!OrderEditor::removeOrder(m_editor.order().number, &error)) {
         Error(error, QStringLiteral("delete"));
         return false;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "devices/forms/readerdialog.h"
 
 class QButtonGroup;
-class QPushButton;
 class QSpinBox;
 
 namespace devices {
@@ -11,7 +10,7 @@ namespace devices {
 // The screen `reader` ("設置當前默認機號"): the default controller number, the
 // default reader number and the camera picture's window mode, stored in
 // MENJIN.INI [Defaults] by "設置為當前默認值".
-class FrmReader : public QDialog {
+class FrmReader : public ReaderDialog {
     Q_OBJECT
 public:
     explicit FrmReader(QWidget* parent = nullptr);
@@ -22,7 +21,6 @@ private:
     QSpinBox* m_readerId = nullptr;
     QSpinBox* m_readerTou = nullptr;
     QButtonGroup* m_windowMode = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 } // namespace devices

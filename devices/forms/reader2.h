@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "devices/forms/readerdialog.h"
 
 class QButtonGroup;
-class QPushButton;
 class QSpinBox;
 
 namespace devices {
@@ -11,7 +10,7 @@ namespace devices {
 // The screen `reader2` ("設置初始機號"): the device of new-card intake, the reader
 // controller, the serial port of the card devices and the video monitor's window
 // mode, stored in MENJIN.INI [Defaults] by "設置為當前默認值".
-class FrmReader2 : public QDialog {
+class FrmReader2 : public ReaderDialog {
     Q_OBJECT
 public:
     explicit FrmReader2(QWidget* parent = nullptr);
@@ -24,7 +23,6 @@ private:
     QSpinBox* m_readerId = nullptr;
     QSpinBox* m_comPortId = nullptr;
     QButtonGroup* m_windowMode = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 } // namespace devices

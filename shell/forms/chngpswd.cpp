@@ -8,7 +8,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 
 namespace shell::forms {
 
@@ -41,14 +40,9 @@ FrmChangePassword::FrmChangePassword(const QString& employeeId, QWidget* parent)
             { QStringLiteral("新密碼"), m_new }, { QStringLiteral("確認新密碼"), m_confirm } },
         buttons);
 
-    QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT \"职员姓名\", \"操作密码\" FROM %1 WHERE \"职员编号\" = ?")
-                      .arg(rt::Database::qualified(QStringLiteral("employee"))));
-    query.addBindValue(m_id);
-    if (!m_id.isEmpty() && query.exec() && query.next()) {
-        m_name->setText(query.value(0).toString());
-        m_kept = query.value(1);
-    }
+    QString name;
+    if (storedOperatorPassword(m_id, &name, &m_kept))
+        m_name->setText(name);
     m_old->setFocus();
 
     connect(m_old, &QLineEdit::textChanged, this, &FrmChangePassword::oldPasswordChanged);

@@ -1,7 +1,9 @@
 #include "shell/forms/customer.h"
 
 #include "platform/runtime/prompter.h"
+#include "shell/departments.h"
 #include "shell/forms/peoplewidgets.h"
+#include "shell/lookups.h"
 #include "shell/personnel.h"
 
 #include <QCheckBox>
@@ -13,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace shell::forms {
@@ -160,31 +161,21 @@ void FrmCustomer::Destroy()
 
 void FrmCustomer::fillLists()
 {
-    QSqlQuery query(rt::Database::db());
     m_shift->clear();
     m_shift->addItem(QString(), QString());
-    query.exec(QStringLiteral("SELECT \"班别\", \"班别说明\" FROM %1 ORDER BY rowid")
-                   .arg(rt::Database::qualified(QStringLiteral("planwork"))));
-    while (query.next())
-        m_shift->addItem(
-            query.value(0).toString() + QStringLiteral("  ") + query.value(1).toString(), query.value(0).toString());
+    for (const NamedCode& shift : shiftChoices())
+        m_shift->addItem(shift.code + QStringLiteral("  ") + shift.text, shift.code);
     m_dept->clear();
-    query.exec(QStringLiteral("SELECT \"部门编号\", \"部门名称\" FROM %1 ORDER BY rowid")
-                   .arg(rt::Database::qualified(QStringLiteral("department"))));
-    while (query.next()) {
-        m_dept->addItem(
-            query.value(0).toString() + QStringLiteral("  ") + query.value(1).toString(), query.value(0).toString());
-        m_dept->setItemData(m_dept->count() - 1, query.value(1).toString(), Qt::UserRole + 1);
+    for (const NamedCode& dept : departmentChoices()) {
+        m_dept->addItem(dept.code + QStringLiteral("  ") + dept.text, dept.code);
+        m_dept->setItemData(m_dept->count() - 1, dept.text, Qt::UserRole + 1);
     }
-    const QList<QPair<QComboBox*, QPair<const char*, const char*>>> lists { { m_title, { "zhiwu", "职务" } },
-        { m_category, { "rylb", "人员类别" } }, { m_education, { "xueli", "学历" } } };
-    for (const auto& [box, source] : lists) {
+    const QList<QPair<QComboBox*, const char*>> lists { { m_title, "zhiwu" }, { m_category, "rylb" },
+        { m_education, "xueli" } };
+    for (const auto& [box, screen] : lists) {
         box->clear();
-        query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                       .arg(rt::q(QString::fromUtf8(source.second)),
-                           rt::Database::qualified(QString::fromLatin1(source.first))));
-        while (query.next())
-            box->addItem(query.value(0).toString(), query.value(0).toString());
+        for (const LookupList::Entry& entry : LookupList(*lookupDef(QString::fromLatin1(screen))).entries())
+            box->addItem(entry.value, entry.value);
     }
 }
 

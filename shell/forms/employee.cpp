@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace shell::forms {
@@ -98,11 +97,8 @@ bool FrmEmployee::Init()
         m_use.reset();
         return false;
     }
-    QSqlQuery query(rt::Database::db());
-    query.exec(QStringLiteral("SELECT \"描述\", \"操作权限\" FROM %1 ORDER BY \"操作权限\"")
-                   .arg(rt::Database::qualified(QStringLiteral("user_level"))));
-    while (query.next())
-        m_level->addItem(query.value(0).toString(), query.value(1).toString());
+    for (const NamedCode& level : operatorLevels())
+        m_level->addItem(level.text, level.code);
     // Only a first-level operator gives levels.
     m_level->setEnabled(isFirstLevelOperator(m_actor));
     return openRecords();

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStatusBar>
 
 namespace shell::forms {
@@ -59,11 +58,8 @@ OperatorPasswordDialog::OperatorPasswordDialog(QWidget* parent)
 bool OperatorPasswordDialog::loadOperators()
 {
     m_operators->clear();
-    QSqlQuery query(rt::Database::db());
-    query.exec(QStringLiteral("SELECT \"职员姓名\", \"职员编号\" FROM %1 ORDER BY \"职员姓名\", \"职员编号\"")
-                   .arg(rt::Database::qualified(QStringLiteral("employee"))));
-    while (query.next())
-        m_operators->addItem(query.value(0).toString(), query.value(1).toString());
+    for (const NamedCode& op : operatorChoices())
+        m_operators->addItem(op.text, op.code);
     if (m_operators->count() == 0) {
         rt::alert(QStringLiteral("文件中沒有職員可進行登錄。"), rt::MB_ICONEXCLAMATION, kInfo);
         return false;

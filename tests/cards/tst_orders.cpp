@@ -21,6 +21,8 @@ private Q_SLOTS:
     void registeredLineCannotBeRemoved();
     void copyAndPasteSkipsHeldDoorsAndKeepsCopies();
     void blankDoorLinesGoWhenStored();
+    void removeOrderTakesItsLinesOrNothing();
+    void cardChoicesInSequenceOrder();
 
 private:
     OrderEditor newOrder(const QString& customer, const QString& card);
@@ -221,6 +223,42 @@ void TestOrders::blankDoorLinesGoWhenStored()
     QCOMPARE(e.lines().size(), 2);
     QVERIFY(e.save());
     QCOMPARE(rt::Database::liveCount(QStringLiteral("order_line_items")), 2);
+}
+
+void TestOrders::removeOrderTakesItsLinesOrNothing()
+{
+    OrderEditor kept = newOrder(QStringLiteral("000001"), QStringLiteral("0001234567"));
+    kept.addLine(QStringLiteral("0004000103002A0"));
+    QVERIFY(kept.save());
+    OrderEditor gone = newOrder(QStringLiteral("000002"), QStringLiteral("0007654321"));
+    gone.addLine(QStringLiteral("0004000103002A0"));
+    gone.addLine(QStringLiteral("0005000103002A0"));
+    QVERIFY(gone.save());
+    const QString lines = QStringLiteral("SELECT count(*) FROM \"order_line_items\" WHERE \"分配编号\" = ?");
+
+    // A refused order row keeps its lines too.
+    QVERIFY(rt::Database::exec(QStringLiteral("CREATE TRIGGER orders_locked BEFORE DELETE ON \"orders\" "
+                                              "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    rt::EngineError error;
+    QVERIFY(!OrderEditor::removeOrder(gone.order().number, &error));
+    QVERIFY(error);
+    QCOMPARE(rt::Database::scalar(lines, { gone.order().number }).toInt(), 2);
+    QCOMPARE(OrderEditor::orderNumbers().size(), 2);
+
+    QVERIFY(rt::Database::exec(QStringLiteral("DROP TRIGGER orders_locked")));
+    QVERIFY(OrderEditor::removeOrder(gone.order().number, &error));
+    QCOMPARE(OrderEditor::orderNumbers(), QStringList { kept.order().number });
+    QCOMPARE(rt::Database::scalar(lines, { gone.order().number }).toInt(), 0);
+    QCOMPARE(rt::Database::scalar(lines, { kept.order().number }).toInt(), 1);
+}
+
+void TestOrders::cardChoicesInSequenceOrder()
+{
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE \"card\" SET \"序号\" = '000009' WHERE \"序号\" = '000001'")));
+    QStringList listed;
+    for (const CardChoice& c : cardChoices())
+        listed << c.seq + QLatin1Char('=') + c.cardNo;
+    QCOMPARE(listed, QStringList({ "000002=0007654321", "000003=3000000000", "000009=0001234567" }));
 }
 
 QTEST_GUILESS_MAIN(TestOrders)

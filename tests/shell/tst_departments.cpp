@@ -15,6 +15,7 @@ private Q_SLOTS:
     void removingANodeRemovesItsBranch();
     void saveWritesParentsBeforeChildrenAndKeepsKeys();
     void refusedSaveLeavesTheTableAsItWas();
+    void choicesFollowTheStoredOrder();
 };
 
 void TestDepartments::nextKeyFollowsTheLastRowRead_data()
@@ -107,6 +108,18 @@ void TestDepartments::refusedSaveLeavesTheTableAsItWas()
     QCOMPARE(e.number, int(rt::ERR_DUPLICATE_KEY));
     QCOMPARE(shell::readDepartments(), before);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("department")), qint64(2));
+}
+
+void TestDepartments::choicesFollowTheStoredOrder()
+{
+    PeopleDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(shell::departmentChoices().isEmpty());
+    QVERIFY(shell::saveDepartments(Rows { { "2_", "0_", "研發" }, { "1_", "0_", "總公司" } }));
+    QStringList listed;
+    for (const shell::NamedCode& c : shell::departmentChoices())
+        listed << c.code + QLatin1Char('=') + c.text;
+    QCOMPARE(listed, QStringList({ "2_=研發", "1_=總公司" }));
 }
 
 QTEST_GUILESS_MAIN(TestDepartments)

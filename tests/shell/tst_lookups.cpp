@@ -25,6 +25,7 @@ private Q_SLOTS:
     void commitKeepsOnlyNewNonEmptyValues_data();
     void commitKeepsOnlyNewNonEmptyValues();
     void otherFailureRemovesNothing();
+    void shiftsInStoredOrder();
 };
 
 void TestLookups::definitionsOfTheThreeLists()
@@ -97,6 +98,20 @@ void TestLookups::otherFailureRemovesNothing()
     QCOMPARE(values(list), QStringList { "經理" });
     QVERIFY(list.remove(recno));
     QVERIFY(values(list).isEmpty());
+}
+
+void TestLookups::shiftsInStoredOrder()
+{
+    PeopleDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(shell::shiftChoices().isEmpty());
+    for (const char* shift : { "B", "A" })
+        QVERIFY(exec(QStringLiteral("INSERT INTO planwork(\"班别\", \"班别说明\") VALUES (?, ?)"),
+            QVariantList { QString::fromLatin1(shift), QString(QStringLiteral("班 ") + QString::fromLatin1(shift)) }));
+    QStringList listed;
+    for (const shell::NamedCode& c : shell::shiftChoices())
+        listed << c.code + QLatin1Char('=') + c.text;
+    QCOMPARE(listed, QStringList({ "B=班 B", "A=班 A" }));
 }
 
 QTEST_GUILESS_MAIN(TestLookups)

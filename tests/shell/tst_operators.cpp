@@ -51,6 +51,7 @@ private Q_SLOTS:
     void blankStoredValueNeverMatches();
     void firstOperatorGetsTheFirstLevel();
     void databaseRulesOnOperators();
+    void listsTheDialogsOffer();
     void accessRights();
 
 private:
@@ -183,6 +184,38 @@ void TestOperators::databaseRulesOnOperators()
     QCOMPARE(e.number, int(rt::ERR_TRIGGER));
     QVERIFY(exec(QStringLiteral("DELETE FROM employee WHERE \"职员编号\" = ?"), { b }, &e));
     QCOMPARE(column(QStringLiteral("SELECT \"职员编号\" FROM employee")), QStringList { a });
+}
+
+void TestOperators::listsTheDialogsOffer()
+{
+    auto texts = [](const QList<shell::NamedCode>& list) {
+        QStringList out;
+        for (const shell::NamedCode& c : list)
+            out << c.text + QLatin1Char('=') + c.code;
+        return out;
+    };
+    QCOMPARE(texts(shell::operatorLevels()),
+        QStringList({ shell::kLevelThird + QStringLiteral("=1"), shell::kLevelSecond + QStringLiteral("=2"),
+            shell::kLevelFirst + QStringLiteral("=3") }));
+
+    QVERIFY(shell::operatorChoices().isEmpty());
+    const QString b = addOperator(QStringLiteral("B"), shell::kLevelThird, QStringLiteral("kept"));
+    const QString a2 = addOperator(QStringLiteral("A"), shell::kLevelSecond);
+    const QString a1 = addOperator(QStringLiteral("A"), shell::kLevelFirst);
+    QVERIFY(exec(QStringLiteral("UPDATE employee SET \"职员编号\" = '0009' WHERE \"职员编号\" = ?"), { a2 }));
+    // By name, then by number, whatever the stored order.
+    QCOMPARE(texts(shell::operatorChoices()), QStringList({ "A=" + a1, "A=0009", "B=" + b }));
+
+    QString name = QStringLiteral("untouched");
+    QVariant stored = QStringLiteral("untouched");
+    QVERIFY(shell::storedOperatorPassword(b, &name, &stored));
+    QCOMPARE(name, QStringLiteral("B"));
+    QCOMPARE(stored.toString(), QStringLiteral("kept"));
+    name = QStringLiteral("untouched");
+    for (const QString& id : { QString(), QStringLiteral("9999") }) {
+        QVERIFY(!shell::storedOperatorPassword(id, &name, &stored));
+        QCOMPARE(name, QStringLiteral("untouched"));
+    }
 }
 
 void TestOperators::accessRights()

@@ -12,6 +12,8 @@ private Q_SLOTS:
     void birthMonth();
     void saveCopiesIntoThatPersonsOrdersOnly();
     void databaseRulesOnPersons();
+    void choicesAreInNumberOrder();
+    void addPersonStoresOneRowOrNone();
 };
 
 void TestPersonnel::jobNumberRule_data()
@@ -108,6 +110,54 @@ void TestPersonnel::databaseRulesOnPersons()
     QCOMPARE(e.number, int(rt::ERR_TRIGGER));
     QVERIFY(exec(QStringLiteral("DELETE FROM customer WHERE \"用户编号\" = '000002'"), {}, &e));
     QCOMPARE(rt::Database::liveCount(QStringLiteral("customer")), qint64(1));
+}
+
+void TestPersonnel::choicesAreInNumberOrder()
+{
+    PeopleDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(shell::personChoices().isEmpty());
+    QVERIFY(exec(QStringLiteral("INSERT INTO customer(\"用户编号\", \"用户姓名\", \"用户工号\") "
+                                "VALUES ('000007', '乙 ', 'B2'), ('000003', '甲', ' A1')")));
+    QStringList listed;
+    for (const shell::PersonChoice& p : shell::personChoices())
+        listed << p.userId + QLatin1Char('|') + p.jobNumber + QLatin1Char('|') + p.name;
+    QCOMPARE(listed, QStringList({ "000003| A1|甲", "000007|B2|乙 " }));
+}
+
+void TestPersonnel::addPersonStoresOneRowOrNone()
+{
+    PeopleDatabase db;
+    QVERIFY(db.opened);
+    shell::NewPerson p;
+    p.name = QStringLiteral(" 張三 ");
+    p.male = false;
+    p.birth = QDate(1990, 3, 15);
+    p.phone = QStringLiteral("0800");
+    p.inUse = true;
+    p.photo = QByteArray("\x89PNG", 4);
+    QVERIFY(shell::addPerson(p));
+    const QString row = QStringLiteral(
+        "SELECT \"用户编号\" || '|' || \"用户姓名\" || '|' || \"性别\" || '|' || coalesce(\"出生日期\", 'null') || '|' "
+        "|| \"籍贯\" || '|' || \"联络电话\" || '|' || \"使用标记\" || '|' || coalesce(length(\"照片\"), 'null') "
+        "FROM customer ORDER BY rowid");
+    QCOMPARE(column(row), QStringList { "000001|張三|0|1990-03-15||0800|1|4" });
+
+    shell::NewPerson bare;
+    bare.userId = QStringLiteral("000009");
+    bare.name = QStringLiteral("李四");
+    QVERIFY(shell::addPerson(bare));
+    QCOMPARE(column(row).value(1), QStringLiteral("000009|李四|1|null|||0|null"));
+
+    rt::EngineError e;
+    QVERIFY(!shell::addPerson(bare, &e));
+    QCOMPARE(e.number, int(rt::ERR_DUPLICATE_KEY));
+    bare.userId.clear();
+    bare.name = QStringLiteral("  ");
+    QVERIFY(!shell::addPerson(bare, &e));
+    QCOMPARE(e.number, int(rt::ERR_FIELD_RULE));
+    QCOMPARE(e.field, QStringLiteral("用户姓名"));
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("customer")), qint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestPersonnel)

@@ -1,12 +1,13 @@
 #include "tests/support/simulatedsite.h"
 
+#include "platform/ctlsim/control.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -173,17 +174,7 @@ QString SimulatedSite::ip(const QString& number) const
 
 QString SimulatedSite::command(const QString& line)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_controlPath);
-    if (!socket.waitForConnected(2000))
-        return QStringLiteral("error: no control channel");
-    socket.write(line.toUtf8() + '\n');
-    socket.flush();
-    QElapsedTimer timer;
-    timer.start();
-    while (!socket.canReadLine() && timer.elapsed() < 5000)
-        socket.waitForReadyRead(100);
-    return QString::fromUtf8(socket.readLine()).trimmed();
+    return ctlsim::controlCommand(m_controlPath, line);
 }
 
 QJsonObject SimulatedSite::state(const QString& number)

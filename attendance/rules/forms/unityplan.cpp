@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,25 +30,6 @@ QTableWidgetItem* readOnly(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
-}
-
-// The codes of the live shifts in ascending order.
-QStringList shiftCodes()
-{
-    QStringList codes;
-    QSqlQuery query(rt::Database::db());
-    if (query.exec(QStringLiteral("SELECT DISTINCT \"班别\" FROM \"planwork\" ORDER BY \"班别\""))) {
-        while (query.next())
-            codes << shiftCode(query.value(0).toString());
-    }
-    codes.removeDuplicates();
-    return codes;
-}
-
-bool writeTemplate(qint64 recno, const QString& field, const QVariant& value)
-{
-    return rt::Database::exec(
-        QStringLiteral("UPDATE \"unityplan\" SET %1 = ? WHERE rowid = ?").arg(rt::q(field)), { value, recno });
 }
 
 } // namespace
@@ -108,8 +88,7 @@ FrmGetcard::FrmGetcard(const QStringList& persons, QWidget* parent)
     connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_filling || item->column() != 3)
             return;
-        if (!writeTemplate(item->data(Qt::UserRole).toLongLong(), QStringLiteral("节假上班"),
-                item->checkState() == Qt::Checked ? 1 : 0))
+        if (!setTemplateHolidayWork(item->data(Qt::UserRole).toLongLong(), item->checkState() == Qt::Checked))
             rt::alert(QStringLiteral("無法保存排班模板﹗"), rt::MB_ICONSTOP, QStringLiteral("信息窗口"));
     });
 }
@@ -137,39 +116,35 @@ void FrmGetcard::loadTemplate()
     m_filling = true;
     m_grid->setRowCount(0);
     const QStringList codes = shiftCodes();
-    QSqlQuery query(rt::Database::db());
-    if (query.exec(QStringLiteral(
-            "SELECT rowid, \"日期\", \"星期\", \"班别\", \"节假上班\" FROM \"unityplan\" ORDER BY rowid"))) {
-        int row = 0;
-        while (query.next()) {
-            const qint64 recno = query.value(0).toLongLong();
-            m_grid->insertRow(row);
-            m_grid->setItem(row, 0, readOnly(dateOf(query.value(1)).toString(QStringLiteral("yyyy/MM/dd"))));
-            m_grid->setItem(row, 1, readOnly(query.value(2).toString()));
-            m_grid->setItem(row, 2, readOnly(QString()));
-            auto* check = new QTableWidgetItem(QStringLiteral("照常上班"));
-            check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            check->setCheckState(query.value(4).toInt() != 0 ? Qt::Checked : Qt::Unchecked);
-            check->setData(Qt::UserRole, recno);
-            m_grid->setItem(row, 3, check);
-            const QColor back = recno % 2 == 0 ? kOddDay : QColor(Qt::white);
-            for (int c = 0; c < 4; ++c)
-                m_grid->item(row, c)->setBackground(back);
+    int row = 0;
+    for (const TemplateDay& day : templateDays()) {
+        const qint64 recno = day.recno;
+        m_grid->insertRow(row);
+        m_grid->setItem(row, 0, readOnly(day.date.toString(QStringLiteral("yyyy/MM/dd"))));
+        m_grid->setItem(row, 1, readOnly(day.weekday));
+        m_grid->setItem(row, 2, readOnly(QString()));
+        auto* check = new QTableWidgetItem(QStringLiteral("照常上班"));
+        check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(day.holidayWork ? Qt::Checked : Qt::Unchecked);
+        check->setData(Qt::UserRole, recno);
+        m_grid->setItem(row, 3, check);
+        const QColor back = recno % 2 == 0 ? kOddDay : QColor(Qt::white);
+        for (int c = 0; c < 4; ++c)
+            m_grid->item(row, c)->setBackground(back);
 
-            auto* combo = new QComboBox(m_grid);
-            combo->setObjectName(QStringLiteral("Combo1"));
-            combo->addItems(codes);
-            const QString code = shiftCode(query.value(3).toString());
-            if (!codes.contains(code))
-                combo->insertItem(0, code);
-            combo->setCurrentText(code);
-            connect(combo, &QComboBox::currentTextChanged, this, [recno](const QString& text) {
-                if (!writeTemplate(recno, QStringLiteral("班别"), shiftCode(text)))
-                    rt::alert(QStringLiteral("無法保存排班模板﹗"), rt::MB_ICONSTOP, QStringLiteral("信息窗口"));
-            });
-            m_grid->setCellWidget(row, 2, combo);
-            ++row;
-        }
+        auto* combo = new QComboBox(m_grid);
+        combo->setObjectName(QStringLiteral("Combo1"));
+        combo->addItems(codes);
+        const QString code = shiftCode(day.shift);
+        if (!codes.contains(code))
+            combo->insertItem(0, code);
+        combo->setCurrentText(code);
+        connect(combo, &QComboBox::currentTextChanged, this, [recno](const QString& text) {
+            if (!setTemplateShift(recno, text))
+                rt::alert(QStringLiteral("無法保存排班模板﹗"), rt::MB_ICONSTOP, QStringLiteral("信息窗口"));
+        });
+        m_grid->setCellWidget(row, 2, combo);
+        ++row;
     }
     m_filling = false;
 }

@@ -259,13 +259,8 @@ void FrmYplanwork::loadDays()
     m_days->setRowCount(0);
     const QString person = currentPerson();
     if (!person.isEmpty()) {
-        QStringList codes;
+        const QStringList codes = shiftCodes();
         QSqlQuery query(rt::Database::db());
-        if (query.exec(QStringLiteral("SELECT \"班别\" FROM \"planwork\" ORDER BY \"班别\""))) {
-            while (query.next())
-                codes << shiftCode(query.value(0).toString());
-        }
-        codes.removeDuplicates();
         query.prepare(QStringLiteral("SELECT rowid, \"日期\", \"星期\", \"新班别\", \"节假上班\" FROM \"yplanwork\" "
                                      "WHERE \"用户编号\" = ? ORDER BY rowid"));
         query.addBindValue(person);

@@ -30,6 +30,24 @@ struct PeriodSpec {
     bool noOffPunch = false;
 };
 
+// The expected punches of a person in record order, "考勤时间|打卡时间|审定项|审定值|中途加班",
+// times as "dd HH:mm".
+inline QStringList punchesOf(const QString& person)
+{
+    QStringList out;
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\" FROM "
+                                 "\"paiban\" WHERE \"用户编号\" = ? ORDER BY rowid"));
+    query.addBindValue(person);
+    query.exec();
+    const auto t = [](const QVariant& v) { return v.isNull() ? QString() : v.toString().mid(8, 8); };
+    while (query.next())
+        out << QStringList { t(query.value(0)), t(query.value(1)), query.value(2).toString(), query.value(3).toString(),
+            query.value(4).toString() }
+                   .join(QLatin1Char('|'));
+    return out;
+}
+
 struct ReviewDatabase : testsupport::TempDatabase {
     ReviewDatabase()
         : TempDatabase(
@@ -106,23 +124,8 @@ struct ReviewDatabase : testsupport::TempDatabase {
         return attendance::rules::writeRules(r);
     }
 
-    // The expected punches of a person in record order, "考勤时间|打卡时间|审定项|审定值|中途加班",
-    // times as "dd HH:mm".
-    QStringList punches(const QString& person) const
-    {
-        QStringList out;
-        QSqlQuery query(rt::Database::db());
-        query.prepare(QStringLiteral("SELECT \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\" FROM "
-                                     "\"paiban\" WHERE \"用户编号\" = ? ORDER BY rowid"));
-        query.addBindValue(person);
-        query.exec();
-        const auto t = [](const QVariant& v) { return v.isNull() ? QString() : v.toString().mid(8, 8); };
-        while (query.next())
-            out << QStringList { t(query.value(0)), t(query.value(1)), query.value(2).toString(),
-                query.value(3).toString(), query.value(4).toString() }
-                       .join(QLatin1Char('|'));
-        return out;
-    }
+    // The expected punches of a person in record order (see punchesOf()).
+    QStringList punches(const QString& person) const { return punchesOf(person); }
     // Every row of `paiban` with every field, in record order.
     QStringList allPunches() const
     {

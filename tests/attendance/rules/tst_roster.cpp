@@ -24,6 +24,7 @@ private Q_SLOTS:
     void holidayWork();
     void templateApplies();
     void templateEdgeCases();
+    void templateDaysAndTheirEdits();
     void personItems();
 };
 
@@ -278,6 +279,43 @@ void TestRoster::templateEdgeCases()
     QVERIFY(fillTemplate(QStringLiteral("000002")));
     QCOMPARE(rt::Database::liveCount(QStringLiteral("unityplan")), 2);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("unityplan")), 4);
+}
+
+void TestRoster::templateDaysAndTheirEdits()
+{
+    RosterDatabase fx;
+    QVERIFY(fx.opened);
+    QVERIFY(shiftCodes().isEmpty());
+    for (const char* code : { "N", "A", "B" })
+        QVERIFY(fx.shift(QLatin1String(code), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
+    // A second row of a code (as an older table may hold) is offered once.
+    QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO \"planwork\"(\"班别\") VALUES ('A   ')")));
+    QCOMPARE(shiftCodes(), (QStringList { "A   ", "B   ", "N   " }));
+
+    QVERIFY(fx.person(QStringLiteral("000001"), QStringLiteral("A")));
+    QVERIFY(refillRoster(QDate(2000, 3, 6), QDate(2000, 3, 8)).ok);
+    QVERIFY(setHolidayWork(2, true));
+    QVERIFY(templateDays().isEmpty());
+    QVERIFY(fillTemplate(QStringLiteral("000001")));
+    QList<TemplateDay> days = templateDays();
+    QCOMPARE(days.size(), 2);
+    QCOMPARE(days.at(0).date, QDate(2000, 3, 6));
+    QCOMPARE(days.at(0).weekday, QStringLiteral("一"));
+    QCOMPARE(days.at(0).shift, QStringLiteral("A   "));
+    QVERIFY(!days.at(0).holidayWork);
+    QVERIFY(days.at(1).holidayWork);
+
+    QVERIFY(setTemplateShift(days.at(0).recno, QStringLiteral("N")));
+    QVERIFY(setTemplateHolidayWork(days.at(0).recno, true));
+    QVERIFY(setTemplateHolidayWork(days.at(1).recno, false));
+    QCOMPARE(fx.column(QStringLiteral("SELECT \"班别\" || \"节假上班\" FROM \"unityplan\" ORDER BY rowid")),
+        (QStringList { "N   1", "A   0" }));
+    const qint64 first = days.at(0).recno;
+    // Filled again, the template's days are new rows; the old ones are gone from the list.
+    QVERIFY(fillTemplate(QStringLiteral("000001")));
+    days = templateDays();
+    QCOMPARE(days.size(), 2);
+    QVERIFY(days.at(0).recno > first);
 }
 
 void TestRoster::personItems()

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace ctlsim {
+
+// Sends one command line to a running simulator's control channel (the local
+// socket at `socketPath`) and gives its answer line: "error: no control
+// channel" when it cannot be reached, empty when no answer came within `timeoutMs`.
+QString controlCommand(const QString& socketPath, const QString& line, int timeoutMs = 5000);
+
+} // namespace ctlsim
