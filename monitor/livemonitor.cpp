@@ -2,6 +2,7 @@
 
 #include "devices/paramedit.h"
 #include "monitor/deviceworker.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
 #include "shell/conversions.h"
 #include "shell/zq.h"
@@ -141,6 +142,19 @@ BatchRows decodeBatch(const QString& controller, const QList<RawRecord>& records
     return out;
 }
 
+namespace {
+
+// A run's journal, closed (and removed when it is empty) by its last holder.
+std::shared_ptr<RawJournal> sharedJournal(RawJournal journal)
+{
+    return std::shared_ptr<RawJournal>(new RawJournal(std::move(journal)), [](RawJournal* j) {
+        closerawjournal(*j);
+        delete j;
+    });
+}
+
+} // namespace
+
 LiveMonitor::LiveMonitor(QObject* parent)
     : QObject(parent)
     , m_worker(std::make_unique<DeviceWorker>(this))
@@ -152,27 +166,46 @@ LiveMonitor::LiveMonitor(QObject* parent)
 
 LiveMonitor::~LiveMonitor()
 {
-    // The worker finishes the exchange in hand before the journal goes.
-    m_worker.reset();
-    closerawjournal(m_journal);
+    // The exchange in hand holds the journal until it has ended.
+    DeviceWorker::release(std::move(m_worker));
+    m_journal.reset();
 }
 
 bool LiveMonitor::start()
 {
-    if (m_running)
+    if (m_running || m_closed)
         return false;
-    m_journal = openrawjournal();
-    if (!m_journal.isOpen()) {
-        m_journalError = m_journal.error;
-        closerawjournal(m_journal);
+    // An exchange of the run before may still be writing today's journal: this
+    // run goes on in the same file through the same handle.
+    std::shared_ptr<RawJournal> journal = m_lastJournal.lock();
+    if (!journal || journal->name != rawJournalPath(rt::clock().now().date()))
+        journal = sharedJournal(openrawjournal());
+    m_journalName = journal->name;
+    if (!journal->isOpen()) {
+        m_journalError = journal->error;
         return false;
     }
+    m_journal = journal;
+    m_lastJournal = journal;
     m_journalError.clear();
     m_running = true;
     m_stopAfterVisit = false;
+    m_runStopped = std::make_shared<std::atomic_bool>(false);
     m_index = 0;
     QTimer::singleShot(0, this, &LiveMonitor::next);
     return true;
+}
+
+void LiveMonitor::interrupt()
+{
+    if (m_running)
+        stop();
+}
+
+void LiveMonitor::close()
+{
+    interrupt();
+    m_closed = true;
 }
 
 bool LiveMonitor::escapePressed()
@@ -199,28 +232,38 @@ void LiveMonitor::next()
     Q_EMIT visiting(index);
     const std::optional<devices::CommFields> fields = controllerFields(m_nodes.at(index).controller());
     if (!fields) {
-        visited(index, PollResult());
+        visited(index, PollResult(), QString(), true);
         return;
     }
     const devices::CommFields f = *fields;
     const int baud = m_baudRate;
-    RawJournal* journal = &m_journal;
-    m_worker->run<PollResult>([f, baud, journal] { return pollController(f, baud, *journal); },
-        [this, index](const PollResult& result) { visited(index, result); });
+    const std::shared_ptr<RawJournal> journal = m_journal;
+    const std::shared_ptr<std::atomic_bool> stopped = m_runStopped;
+    m_worker->run<PollResult>(
+        [f, baud, journal, stopped] { return *stopped ? PollResult() : pollController(f, baud, *journal); },
+        [this, index, journal, stopped](const PollResult& result) {
+            visited(index, result, journal->error, !*stopped);
+        });
 }
 
-void LiveMonitor::visited(int index, const PollResult& result)
+void LiveMonitor::visited(int index, const PollResult& result, const QString& journalError, bool ofThisRun)
 {
+    if (m_closed)
+        return;
     const MonitorNode& node = m_nodes.at(index);
-    Q_EMIT nodeImage(index, imageAfterPoll(node.ownImage, result.status));
+    // A run stopped meanwhile shows every node with its own image.
+    if (ofThisRun)
+        Q_EMIT nodeImage(index, imageAfterPoll(node.ownImage, result.status));
     if (result.batch.announced > 0) {
         const BatchRows rows = decodeBatch(node.controller(), result.batch.records, m_counters);
         Q_EMIT batch(index, rows.rows);
         if (result.batch.writeFailed || !rows.error.isEmpty()) {
             m_stopAfterVisit = true;
-            Q_EMIT storeFailed(result.batch.writeFailed ? m_journal.error : rows.error);
+            Q_EMIT storeFailed(result.batch.writeFailed ? journalError : rows.error);
         }
     }
+    if (!ofThisRun)
+        return;
     if (m_index >= m_nodes.size()) {
         m_index = 0;
         m_pass.start();
@@ -233,9 +276,12 @@ void LiveMonitor::stop()
 {
     m_pass.stop();
     m_running = false;
+    if (m_runStopped)
+        *m_runStopped = true;
     for (int i = 0; i < m_nodes.size(); ++i)
         Q_EMIT nodeImage(i, m_nodes.at(i).ownImage);
-    closerawjournal(m_journal);
+    // Closed here, or by the exchange in hand once it has ended.
+    m_journal.reset();
     Q_EMIT stopped();
 }
 

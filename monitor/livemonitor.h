@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,7 +96,8 @@ BatchRows decodeBatch(const QString& controller, const QList<RawRecord>& records
 
 // The run of the live monitor: polls the nodes one after the other, each
 // visit on the device thread, the next pass a short fixed interval after the
-// last ends, until Esc is taken from the key source before a visit.
+// last ends, until Esc is taken from the key source before a visit or
+// interrupt() is called.
 class LiveMonitor : public QObject {
     Q_OBJECT
 public:
@@ -105,6 +107,8 @@ public:
     static constexpr int kPassIntervalMs = 250;
 
     explicit LiveMonitor(QObject* parent = nullptr);
+    // Does not wait for the exchange in hand: it ends on its own thread, then
+    // the journal is closed; what it fetched stays in the journal.
     ~LiveMonitor() override;
 
     void setNodes(const QList<MonitorNode>& nodes) { m_nodes = nodes; }
@@ -115,11 +119,19 @@ public:
     bool running() const { return m_running; }
 
     // Starts a run: opens today's journal and polls until Esc. False (nothing
-    // polled) when a run is already going or the journal cannot be opened
-    // (journalError() says why).
+    // polled) when a run is already going, the monitor was closed, or the
+    // journal cannot be opened (journalError() says why).
     bool start();
+    // Esc: stops the run at once, also while a controller holds the exchange
+    // in hand. That exchange ends on its own thread; the records it fetched
+    // are journaled and still decoded into `online` and shown, unless the
+    // monitor is closed by then; the journal is closed after it.
+    void interrupt();
+    // The screen closes: the run stops, and nothing the exchange in hand
+    // returns afterwards reaches `online` or the screen.
+    void close();
     QString journalError() const { return m_journalError; }
-    QString journalName() const { return m_journal.name; }
+    QString journalName() const { return m_journalName; }
 
 Q_SIGNALS:
     // A node is being visited (selected and expanded).
@@ -130,12 +142,13 @@ Q_SIGNALS:
     void batch(int index, const QList<RecordView>& rows);
     // A journal line or a row could not be stored: the run stops after it.
     void storeFailed(const QString& why);
-    // The run has stopped: the journal is closed and every node shows its own image.
+    // The run has stopped: every node shows its own image, and the journal is
+    // closed (or will be, once the exchange in hand has ended).
     void stopped();
 
 private:
     void next();
-    void visited(int index, const PollResult& result);
+    void visited(int index, const PollResult& result, const QString& journalError, bool ofThisRun);
     void stop();
     bool escapePressed();
 
@@ -143,10 +156,17 @@ private:
     int m_baudRate = 0;
     KeySource m_keys;
     Counters m_counters;
-    RawJournal m_journal;
+    // The run's journal, shared with the exchange in hand, which may outlast
+    // the run; the last holder closes it.
+    std::shared_ptr<RawJournal> m_journal;
+    std::weak_ptr<RawJournal> m_lastJournal;
+    QString m_journalName;
     QString m_journalError;
     bool m_running = false;
+    bool m_closed = false;
     bool m_stopAfterVisit = false;
+    // Set when the run stops, for an exchange of it not yet begun.
+    std::shared_ptr<std::atomic_bool> m_runStopped;
     int m_index = 0;
     QTimer m_pass;
     std::unique_ptr<DeviceWorker> m_worker;

@@ -177,7 +177,6 @@ FrmOnline::FrmOnline(QWidget* parent)
     refreshcount(0, 0);
     m_values.open();
     m_monitor->setBaudRate(m_values.gnBaudRate);
-    m_monitor->setKeySource([this] { return m_keys.isEmpty() ? 0 : m_keys.dequeue(); });
 
     connect(m_monitor, &LiveMonitor::visiting, this, [this](int index) {
         if (QTreeWidgetItem* item = m_tree->topLevelItem(index)) {
@@ -261,7 +260,6 @@ void FrmOnline::startRun()
 
 void FrmOnline::runStopped()
 {
-    m_keys.clear();
     m_status->setText(kStopped);
     m_resume->setEnabled(true);
     m_close->setEnabled(true);
@@ -269,15 +267,24 @@ void FrmOnline::runStopped()
 
 void FrmOnline::keyPressEvent(QKeyEvent* e)
 {
-    // During a run every key waits for the run's keyboard test; Esc never
+    // During a run Esc stops it at once, even while a controller keeps the
+    // exchange in hand waiting, and every other key is dropped. Esc never
     // closes the screen, which closes only through "關閉監控".
     if (m_monitor->running()) {
-        m_keys.enqueue(e->key() == Qt::Key_Escape ? LiveMonitor::kEscape : e->key());
+        if (e->key() == Qt::Key_Escape)
+            m_monitor->interrupt();
         return;
     }
     if (e->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(e);
+}
+
+void FrmOnline::done(int result)
+{
+    // What the exchange in hand returns from now on reaches neither the screen nor `online`.
+    m_monitor->close();
+    QDialog::done(result);
 }
 
 void FrmOnline::closeEvent(QCloseEvent* e)

@@ -5,7 +5,6 @@
 #include "monitor/livemonitor.h"
 
 #include <QDialog>
-#include <QQueue>
 #include <memory>
 
 class QLabel;
@@ -32,7 +31,7 @@ public:
     static FrmOnline* create(QWidget* parent = nullptr);
     ~FrmOnline() override;
 
-    // The run in hand (tests drive its key source through the window's keys).
+    // The run in hand.
     LiveMonitor* monitor() const { return m_monitor; }
     // The folder of the digit pictures: the program's folder and "bitmaps/".
     static QString pictureFilePath();
@@ -41,6 +40,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
     explicit FrmOnline(QWidget* parent);
@@ -64,7 +64,6 @@ private:
     LiveMonitor* m_monitor = nullptr;
     devices::DeviceScreenValues m_values;
     QList<RecordView> m_rows; // the rows of this opening, as Grid1 shows them
-    QQueue<int> m_keys; // key presses waiting for the run's keyboard test
     bool m_runAddedRow = false;
     bool m_leftForAnotherProgram = false;
     std::vector<std::unique_ptr<rt::TableUse>> m_tables;

@@ -1,5 +1,6 @@
 #include "devices/paramtables.h"
 #include "devices/registry.h"
+#include "monitor/deviceworker.h"
 #include "monitor/forms/online.h"
 #include "monitor/forms/picturebox.h"
 #include "monitor/tables.h"
@@ -34,6 +35,7 @@ private Q_SLOTS:
 
     void watchesShowsAndCountsUntilEscape();
     void resumingKeepsTheListAndReopeningStartsAfresh();
+    void escapeActsAtOnceWhileAControllerIsSilent();
 
 private:
     template <typename T> T* child(QWidget& w, const QString& name) { return w.findChild<T*>(name); }
@@ -212,6 +214,53 @@ void TestOnline::resumingKeepsTheListAndReopeningStartsAfresh()
     // The earlier rows are marked deleted, not gone.
     QCOMPARE(rt::Database::liveCount(QStringLiteral("online")), 0);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("online")), 2);
+}
+
+void TestOnline::escapeActsAtOnceWhileAControllerIsSilent()
+{
+    // 0001 keeps every request waiting three seconds and then gives no answer.
+    SimulatedSite slow({ SimulatedSite::net(QStringLiteral("0001")) }, SimulatedSite::Timing { 3000, 50, 0 });
+    QVERIFY2(slow.start(), qPrintable(slow.error()));
+    devices::Registry r;
+    QVERIFY(r.load());
+    QVERIFY(r.setControllerIp(1, slow.ip(QStringLiteral("0001"))));
+    QVERIFY(r.setDoorInUse(8, false));
+    QVERIFY(r.store());
+    QVERIFY(slow.ok(QStringLiteral("mode 1 silent")));
+    const QString journal = m_folder->file(
+        QStringLiteral("raw/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
+
+    std::unique_ptr<FrmOnline> f(FrmOnline::create());
+    f->show();
+    auto* tree = child<QTreeWidget>(*f, QStringLiteral("oleTree"));
+    QTRY_VERIFY(tree->currentItem() == tree->topLevelItem(0));
+    // Esc while 0001 holds the exchange: the run stops there and then.
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    QCOMPARE(child<QLabel>(*f, QStringLiteral("Label0"))->text(), QStringLiteral("點擊<繼續監控>按鈕﹐繼續監控!"));
+    QCOMPARE(tree->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt(), int(ImageA));
+    // Resumed and stopped again before that exchange has ended.
+    auto* resume = child<QPushButton>(*f, QStringLiteral("Command1"));
+    QVERIFY(resume->isEnabled());
+    resume->click();
+    QCOMPARE(child<QLabel>(*f, QStringLiteral("Label0"))->text(), QStringLiteral("系統正在監控中﹐按<ESC>鍵中斷!"));
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    auto* close = child<QPushButton>(*f, QStringLiteral("Command2"));
+    QVERIFY(close->isEnabled());
+    close->click();
+    QVERIFY(!f->isVisible());
+    f.reset();
+    // The exchange in hand ends on its own thread; the journal is closed after
+    // it (and, empty, removed), and the connection is free again.
+    QVERIFY(QFile::exists(journal));
+    DeviceWorker::waitForReleased();
+    QTRY_VERIFY(!QFile::exists(journal));
+    QVERIFY(slow.ok(QStringLiteral("mode 1 normal")));
+    QVERIFY(slow.ok(QStringLiteral("swipe 1 12345678 0 0")));
+    std::unique_ptr<FrmOnline> again(FrmOnline::create());
+    again->show();
+    QTRY_COMPARE_WITH_TIMEOUT(child<QTableWidget>(*again, QStringLiteral("Grid1"))->rowCount(), 1, 10000);
+    QTest::keyClick(again.get(), Qt::Key_Escape);
+    QTRY_VERIFY(child<QPushButton>(*again, QStringLiteral("Command2"))->isEnabled());
 }
 
 QTEST_MAIN(TestOnline)
