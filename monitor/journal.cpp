@@ -26,7 +26,12 @@ int twoDigits(const QString& s, int pos)
 
 QString doorNumber(int controller, int slot)
 {
-    return QStringLiteral("%1").arg(4 * controller + slot, 4, 10, QLatin1Char('0'));
+    const int n = 4 * controller + slot;
+    if (n < 0 || n > 9999)
+        return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+    const char16_t digits[] = { char16_t(u'0' + n / 1000), char16_t(u'0' + n / 100 % 10), char16_t(u'0' + n / 10 % 10),
+        char16_t(u'0' + n % 10) };
+    return QString(reinterpret_cast<const QChar*>(digits), 4);
 }
 
 struct EventTag {
@@ -76,6 +81,14 @@ QString cardEventText(QChar type)
 
 std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QString& line)
 {
+    std::optional<DecodedRecord> d = decodeRecordWithoutLocalTime(controller, line);
+    if (d)
+        d->dateTime = QDateTime(d->date, QTime(d->time.left(2).toInt(), d->time.mid(3, 2).toInt(), 0));
+    return d;
+}
+
+std::optional<DecodedRecord> decodeRecordWithoutLocalTime(const QString& controller, const QString& line)
+{
     if (line.size() < kRecordLength)
         return std::nullopt; // fails the digit test of the time
     const QString r = line.left(kRecordLength);
@@ -99,7 +112,6 @@ std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QS
     d.cardOrTag = r.mid(2, 10);
     d.date = date;
     d.time = r.mid(18, 2) + QLatin1Char(':') + r.mid(20, 2);
-    d.dateTime = QDateTime(date, QTime(hh, mi, 0));
     const int ctl = controller.trimmed().toInt();
     const int digit = digitValue(r.at(1));
     if (card) {

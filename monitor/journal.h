@@ -50,6 +50,9 @@ QString cardEventText(QChar type);
 // digits and range of hour and minute), which every reader skips. The card
 // number and the reader digit are not tested; characters after 22 are ignored.
 std::optional<DecodedRecord> decoderawrecord(const QString& controller, const QString& line);
+// The same without `dateTime` (left invalid), for a bulk reader that writes the
+// record's own digits: a local time costs a time-zone look-up per record.
+std::optional<DecodedRecord> decodeRecordWithoutLocalTime(const QString& controller, const QString& line);
 
 // The journal's folder (raw under the program's folder) and the file of a day.
 QString rawJournalFolder();

@@ -104,13 +104,29 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
     const ImportText text = decodeImportText(file.readAll());
     file.close();
 
-    const QString insert = QStringLiteral("INSERT INTO %1(%2, %3) VALUES (?, ?)")
-                               .arg(rt::Database::qualified(QStringLiteral("customer")), rt::q(QStringLiteral("用户姓名")),
-                                    rt::q(QStringLiteral("用户工号")));
-    // One transaction for the whole file, a nested one per row: a row that
-    // fails is undone alone and the rows before it are kept, while the file is
-    // not paid for with one disk flush per person.
+    // One transaction for the whole file, not one disk flush per person. The
+    // numbering and the keys are worked out once for the file and kept up to
+    // date row by row, so the import costs the same for every line; a row that
+    // fails leaves nothing behind, and the rows before it are kept.
     rt::Transaction whole;
+    Numbering numbering(QStringLiteral("customer"));
+    rt::BulkInsert insert(QStringLiteral("customer"), {QStringLiteral("用户姓名"), QStringLiteral("用户工号")});
+    auto failed = [&](int line, const rt::EngineError& error) {
+        out.status = ImportOutcome::WriteFailed;
+        out.failedLine = line;
+        out.error = error;
+        if (out.error.ok()) {
+            out.error.number = rt::ERR_OTHER;
+            out.error.text = rt::Database::db().lastError().text();
+        }
+        if (!insert.commit() || !whole.commit())
+            out.added = 0;
+        return out;
+    };
+    if (!numbering.ok())
+        return failed(0, numbering.error());
+    if (!insert.ok())
+        return failed(0, insert.error());
     for (int i = 0; i < text.lines.size(); ++i) {
         const QString& line = text.lines.at(i);
         if (trimBlanks(line).isEmpty())
@@ -120,33 +136,33 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
             ++out.skipped;
             continue;
         }
-        rt::Transaction row;
         rt::EngineError error;
-        if (!zidongbianhao(QStringLiteral("customer"), nullptr, &error)
-            || !rt::Database::exec(insert, {rt::cutBytes(name, 8), rt::cutBytes(jobNumber, 11)}, &error)
-            || !row.commit()) {
-            row.rollback();
-            out.status = ImportOutcome::WriteFailed;
-            out.failedLine = i + 1;
-            out.error = error;
-            if (out.error.ok()) {
-                out.error.number = rt::ERR_OTHER;
-                out.error.text = rt::Database::db().lastError().text();
-            }
-            if (!whole.commit())
-                out.added = 0;
-            return out;
+        const NumberingOutcome found = numbering.next();
+        NumberingOutcome before = found;
+        before.value1 = numbering.stored();
+        if (!numbering.store(found, &error))
+            return failed(i + 1, error);
+        insert.bind(0, rt::cutBytes(name, 8));
+        insert.bind(1, rt::cutBytes(jobNumber, 11));
+        if (!insert.insert(&error)) {
+            numbering.store(before); // the failed row's numbering goes with it
+            return failed(i + 1, error);
         }
+        numbering.added(insert.lastKey());
         ++out.added;
         if (progress)
             progress(out.added);
     }
-    if (!whole.commit()) {
+    rt::EngineError error;
+    if (!insert.commit(&error) || !whole.commit()) {
         out.status = ImportOutcome::WriteFailed;
         out.failedLine = 0;
         out.added = 0;
-        out.error.number = rt::ERR_OTHER;
-        out.error.text = rt::Database::db().lastError().text();
+        out.error = error;
+        if (out.error.ok()) {
+            out.error.number = rt::ERR_OTHER;
+            out.error.text = rt::Database::db().lastError().text();
+        }
     }
     return out;
 }

@@ -33,12 +33,26 @@ QString padded(qint64 n, int width)
 
 } // namespace
 
-bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineError* error, qint64 firstCandidate)
-{
-    NumberingOutcome out;
-    gcYhbh().clear();
-    const QString alias = table.trimmed().toUpper();
+struct Numbering::Private {
+    QString table;
+    bool numbered = false; // the table has a `setup` row
+    qint64 setupRow = 0;
+    qint64 limit = 0;
+    int width = 4;
+    QString value1; // `setup.value1` as it stands
+    // The keys of the live rows: marked rows are hidden, as from every reader.
+    QSet<QString> used;
+    QString greatest;
+    qint64 count = 0;
+    qint64 lowestFree = 1; // no number from the first candidate below it up to the limit is free
+};
 
+Numbering::Numbering(const QString& table, qint64 firstCandidate)
+    : d(new Private)
+{
+    d->table = table;
+    d->lowestFree = firstCandidate;
+    const QString alias = table.trimmed().toUpper();
     QSqlQuery query(rt::Database::db());
     query.prepare(
         QStringLiteral("SELECT rowid, \"id_name\", \"value\", \"value1\" FROM %1 WHERE upper(trim(\"key_name\")) = ? "
@@ -46,62 +60,96 @@ bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineEr
             .arg(rt::Database::qualified(QStringLiteral("setup"))));
     query.addBindValue(alias);
     if (!query.exec()) {
-        if (error)
-            *error = rt::mapSqlError(query.lastError());
-        return false;
+        m_error = rt::mapSqlError(query.lastError());
+        return;
     }
-    if (!query.next()) {
-        if (outcome)
-            *outcome = out;
-        return true;
-    }
-    out.numbered = true;
-    const qint64 setupRow = query.value(0).toLongLong();
+    if (!query.next())
+        return;
+    d->numbered = true;
+    d->setupRow = query.value(0).toLongLong();
     const QString keyField = query.value(1).toString().trimmed();
-    const qint64 limit = rt::leadingNumber(query.value(2).toString());
-    out.value1 = query.value(3).toString();
-    const int width = keyWidth(keyField);
+    d->limit = rt::leadingNumber(query.value(2).toString());
+    d->value1 = query.value(3).toString();
+    d->width = keyWidth(keyField);
 
-    // The keys in use: rows marked deleted are hidden, as from every reader.
     QSqlQuery keys(rt::Database::db());
+    keys.setForwardOnly(true);
     if (!keys.exec(QStringLiteral("SELECT %1 FROM %2").arg(rt::q(keyField), rt::Database::qualified(table)))) {
+        m_error = rt::mapSqlError(keys.lastError());
+        return;
+    }
+    while (keys.next())
+        added(keys.value(0).toString());
+}
+
+Numbering::~Numbering()
+{
+    delete d;
+}
+
+void Numbering::added(const QString& key)
+{
+    d->used.insert(key);
+    if (key > d->greatest)
+        d->greatest = key;
+    ++d->count;
+}
+
+NumberingOutcome Numbering::next()
+{
+    NumberingOutcome out;
+    gcYhbh().clear();
+    if (!d->numbered)
+        return out;
+    out.numbered = true;
+    out.value1 = d->value1;
+    if (rt::leadingNumber(d->greatest) == d->count) {
+        out.gcYhbh = QLatin1Char('D') + padded(d->count + 1, d->width);
+        gcYhbh() = out.gcYhbh;
+    } else if (d->limit > 0) {
+        // The lowest number up to the limit that no row holds exactly; rows are
+        // only added, so the search goes on from where it stopped last time.
+        while (d->lowestFree <= d->limit && d->used.contains(padded(d->lowestFree, d->width)))
+            ++d->lowestFree;
+        out.value1 = d->lowestFree <= d->limit ? QStringLiteral("%1").arg(d->lowestFree, kSetupValue1Width)
+                                               : QStringLiteral("存在编号");
+    }
+    return out;
+}
+
+bool Numbering::store(const NumberingOutcome& outcome, rt::EngineError* error)
+{
+    if (!outcome.numbered || !outcome.gcYhbh.isEmpty() || d->limit <= 0 || outcome.value1 == d->value1)
+        return true;
+    rt::EngineError e;
+    if (!rt::Database::exec(QStringLiteral("UPDATE %1 SET \"value1\" = ? WHERE rowid = ?")
+                                .arg(rt::Database::qualified(QStringLiteral("setup"))),
+            { outcome.value1, d->setupRow }, &e)) {
         if (error)
-            *error = rt::mapSqlError(keys.lastError());
+            *error = e;
         return false;
     }
-    QSet<QString> used;
-    QString greatest;
-    qint64 count = 0;
-    while (keys.next()) {
-        const QString k = keys.value(0).toString();
-        used.insert(k);
-        if (k > greatest)
-            greatest = k;
-        ++count;
-    }
+    d->value1 = outcome.value1;
+    return true;
+}
 
-    if (rt::leadingNumber(greatest) == count) {
-        out.gcYhbh = QLatin1Char('D') + padded(count + 1, width);
-        gcYhbh() = out.gcYhbh;
-    } else if (limit > 0) {
-        // The lowest number up to the limit that no row holds exactly.
-        QString value1 = QStringLiteral("存在编号");
-        for (qint64 n = firstCandidate; n <= limit; ++n) {
-            if (!used.contains(padded(n, width))) {
-                value1 = QStringLiteral("%1").arg(n, kSetupValue1Width);
-                break;
-            }
-        }
-        rt::EngineError e;
-        if (!rt::Database::exec(QStringLiteral("UPDATE %1 SET \"value1\" = ? WHERE rowid = ?")
-                                    .arg(rt::Database::qualified(QStringLiteral("setup"))),
-                { value1, setupRow }, &e)) {
-            if (error)
-                *error = e;
-            return false;
-        }
-        out.value1 = value1;
+QString Numbering::stored() const
+{
+    return d->value1;
+}
+
+bool zidongbianhao(const QString& table, NumberingOutcome* outcome, rt::EngineError* error, qint64 firstCandidate)
+{
+    gcYhbh().clear();
+    Numbering numbering(table, firstCandidate);
+    if (!numbering.ok()) {
+        if (error)
+            *error = numbering.error();
+        return false;
     }
+    const NumberingOutcome out = numbering.next();
+    if (!numbering.store(out, error))
+        return false;
     if (outcome)
         *outcome = out;
     return true;

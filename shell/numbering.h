@@ -26,4 +26,31 @@ struct NumberingOutcome {
 bool zidongbianhao(const QString& table, NumberingOutcome* outcome = nullptr, rt::EngineError* error = nullptr,
     qint64 firstCandidate = 1);
 
+// The numbering of many rows added one after another (the personnel import):
+// the table is read once, and the findings before each row are those that
+// zidongbianhao would make then, kept up to date from the key each row got.
+class Numbering {
+public:
+    // The gap search starts at `firstCandidate`, as zidongbianhao's does.
+    explicit Numbering(const QString& table, qint64 firstCandidate = 1);
+    ~Numbering();
+    Numbering(const Numbering&) = delete;
+    Numbering& operator=(const Numbering&) = delete;
+    bool ok() const { return m_error.ok(); }
+    const rt::EngineError& error() const { return m_error; } // why the table or `setup` could not be read
+
+    // The findings before the next row; sets gcYhbh() as zidongbianhao does.
+    NumberingOutcome next();
+    // Writes what next() found into `setup`, as zidongbianhao does; false when it could not.
+    bool store(const NumberingOutcome& outcome, rt::EngineError* error = nullptr);
+    QString stored() const; // `setup.value1` as it stands
+    // The row was added with this key.
+    void added(const QString& key);
+
+private:
+    struct Private;
+    Private* d;
+    rt::EngineError m_error;
+};
+
 } // namespace shell

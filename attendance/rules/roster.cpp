@@ -66,15 +66,16 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
         return result;
     }
     struct Person {
-        QVariant id, name, number, dept, shift;
+        QString id, name, number, dept, shift;
     };
     QList<Person> list;
     while (persons.next())
-        list.append({ persons.value(0), persons.value(1), persons.value(2), persons.value(3), persons.value(4) });
+        list.append({ persons.value(0).toString(), persons.value(1).toString(), persons.value(2).toString(),
+            persons.value(3).toString(), persons.value(4).toString() });
     persons.finish();
 
     // The days and their weekdays are the same for everyone.
-    QVariantList dates, weekdays;
+    QStringList dates, weekdays;
     for (int i = 0; i < days; ++i) {
         const QDate d = start.addDays(i);
         dates << dateText(d);
@@ -89,26 +90,27 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
         result.error = error.text;
         return result;
     }
-    QSqlQuery insert(db);
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO \"yplanwork\"(\"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", "
-                           "\"日期\", \"星期\", \"新班别\", \"节假上班\") VALUES (?, ?, ?, ?, ?, ?, ?, 0)"))) {
-        result.error = insert.lastError().text();
+    enum Column { Id, Name, JobNumber, Department, Day, Weekday, Shift, HolidayWork };
+    rt::BulkInsert insert(QStringLiteral("yplanwork"),
+        { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("用户工号"), QStringLiteral("部门编号"),
+            QStringLiteral("日期"), QStringLiteral("星期"), QStringLiteral("新班别"), QStringLiteral("节假上班") });
+    if (!insert.ok()) {
+        result.error = insert.error().text;
         return result;
     }
+    insert.bind(HolidayWork, qint64(0));
     int done = 0;
     for (const Person& p : list) {
-        const QString shift = shiftCode(p.shift.toString());
+        insert.bind(Id, p.id);
+        insert.bind(Name, p.name);
+        insert.bind(JobNumber, p.number);
+        insert.bind(Department, p.dept);
+        insert.bind(Shift, shiftCode(p.shift));
         for (int i = 0; i < days; ++i) {
-            insert.bindValue(0, p.id);
-            insert.bindValue(1, p.name);
-            insert.bindValue(2, p.number);
-            insert.bindValue(3, p.dept);
-            insert.bindValue(4, dates.at(i));
-            insert.bindValue(5, weekdays.at(i));
-            insert.bindValue(6, shift);
-            if (!insert.exec()) {
-                result.error = insert.lastError().text();
+            insert.bind(Day, dates.at(i));
+            insert.bind(Weekday, weekdays.at(i));
+            if (!insert.insert(&error)) {
+                result.error = error.text;
                 return result;
             }
             ++result.rowsAdded;
@@ -117,6 +119,12 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
             ++result.persons;
         if (progress.update)
             progress.update(++done);
+    }
+    if (!insert.commit(&error)) {
+        result.error = error.text;
+        result.rowsAdded = 0;
+        result.persons = 0;
+        return result;
     }
     if (!tx.commit()) {
         result.error = db.lastError().text();

@@ -1,9 +1,16 @@
-// The journal import of 100,000 record lines (ten day files of 10,000 records
-// from 20 controllers, 5,000 card orders), replacing an import of the same size.
+// The journal import of 100,000 and of 1,000,000 record lines (day files of
+// 10,000 records from 20 controllers, 5,000 card orders, half of the cards
+// with an order) into a `comeinfo` that holds the rows of the same import
+// before, each beside its bare baseline: the same rows written into a table
+// of the same columns and indexes by a C loop of prepared SQLite inserts in one
+// transaction (the table emptied first, as the import does). The peak memory
+// of each import is measured in a child process running it alone.
+#include "bench/support/bare.h"
 #include "monitor/journal.h"
 #include "monitor/journalimport.h"
 #include "monitor/tables.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/progfolder.h"
 #include "shell/maintenance.h"
 #include "shell/schema_people.h"
 #include "tests/support/testsupport.h"
@@ -12,32 +19,60 @@
 #include <QDir>
 #include <QFile>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
-constexpr int kDays = 10;
 constexpr int kPerDay = 10000;
 constexpr int kOrders = 5000;
+const QDate kFirst(2024, 3, 1);
 
-bool writeJournal(const QDate& first)
+// What line i of a day file holds.
+struct Line {
+    int controller; // 100 .. 119
+    bool event; // "9" + digit + "!PASSWORD!", else a card record of type "0"
+    int digit; // reader digit, or the event's door digit
+    int card; // the card number
+    int hour, minute;
+};
+
+Line lineOf(int i)
 {
-    for (int d = 0; d < kDays; ++d) {
-        const QDate day = first.addDays(d);
+    return Line { 100 + i / 500, i % 50 == 0, i % 50 == 0 ? i % 4 : i % 8, 100000 + (i * 7919) % (kOrders * 2),
+        (i / 60) % 24, i % 60 };
+}
+
+// The order of a card: every even card below 100000 + 2 * kOrders; 0 for none.
+int orderOf(int card)
+{
+    const int k = card - 100000;
+    return (k % 2 == 0 && k / 2 < kOrders) ? k / 2 + 1 : 0;
+}
+
+bool writeJournal(int days)
+{
+    QDir().mkpath(monitor::rawJournalFolder());
+    for (int d = 0; d < days; ++d) {
+        const QDate day = kFirst.addDays(d);
+        const QByteArray date = day.toString(QStringLiteral("yyMMdd")).toLatin1();
         QByteArray text;
+        text.reserve(kPerDay * 24 + 200);
+        char buffer[64];
         for (int i = 0; i < kPerDay; ++i) {
-            if (i % 500 == 0)
-                text += QByteArray::number(100 + (i / 500)).rightJustified(4, '0') + "\r\n";
-            const int card = 100000 + (i * 7919) % (kOrders * 2); // half of them have an order
-            const QString record = (i % 50 == 0)
-                ? QStringLiteral("9%1!PASSWORD!").arg(i % 4)
-                : QStringLiteral("0%1%2").arg(i % 8).arg(card, 10, 10, QLatin1Char('0'));
-            text += (record + day.toString(QStringLiteral("yyMMdd"))
-                        + QStringLiteral("%1%2")
-                              .arg((i / 60) % 24, 2, 10, QLatin1Char('0'))
-                              .arg(i % 60, 2, 10, QLatin1Char('0')))
-                        .toLatin1()
-                + "\r\n";
+            const Line l = lineOf(i);
+            if (i % 500 == 0) {
+                std::snprintf(buffer, sizeof buffer, "%04d\r\n", l.controller);
+                text += buffer;
+            }
+            if (l.event)
+                std::snprintf(buffer, sizeof buffer, "9%d!PASSWORD!%s%02d%02d\r\n", l.digit, date.constData(), l.hour,
+                    l.minute);
+            else
+                std::snprintf(buffer, sizeof buffer, "0%d%010d%s%02d%02d\r\n", l.digit, l.card, date.constData(),
+                    l.hour, l.minute);
+            text += buffer;
         }
         QFile f(monitor::rawJournalPath(day));
         if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
@@ -61,68 +96,171 @@ bool addOrders()
     return tx.commit();
 }
 
-void importHundredThousandLines(benchmark::State& state)
+void declareTables()
 {
-    testsupport::TempProgramFolder folder;
     rt::Schema::clear();
     shell::declarePeopleTables();
     shell::declareComeinfo();
     monitor::declareMonitorTables();
-    QDir().mkpath(monitor::rawJournalFolder());
-    const QDate first(2024, 3, 1);
-    if (!rt::Database::open() || !addOrders() || !writeJournal(first)) {
+}
+
+monitor::ImportOptions optionsFor(int days)
+{
+    monitor::ImportOptions options;
+    options.from = kFirst;
+    options.to = kFirst.addDays(days - 1);
+    return options;
+}
+
+// The bare loop: the same 14 values of every row, made from the line's numbers
+// with no more than copying prepared texts.
+class BareImport {
+public:
+    explicit BareImport(int days)
+        : m_days(days)
+    {
+        for (int n = 1; n <= kOrders; ++n) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%06d", n);
+            m_number.emplace_back(b);
+            m_name.push_back(QStringLiteral("人員%1").arg(n - 1).toStdString());
+            m_job.push_back("G" + std::to_string(n - 1));
+        }
+        for (int d = 0; d < days; ++d)
+            m_date.push_back(kFirst.addDays(d).toString(Qt::ISODate).toStdString());
+    }
+
+    bool run(sqlite3* db) const
+    {
+        const std::string sql = "INSERT INTO \"comeinfo\" (\"序号\", \"卡编号\", \"用户编号\", \"用户姓名\", "
+                                "\"用户工号\", \"门编号\", \"控制器编号\", \"进出标记\", \"日期\", \"时间\", "
+                                "\"日期时间\", \"日期时\", \"打卡进出\", \"事件类型\") "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        static const std::string in = "進門", out = "出門", normal = "正常打卡", password = "密碼開門";
+        char card[16], door[8], ctl[8], time[8], stamp[24], digit[2] = { 0, 0 };
+        return benchsupport::bareLoop(db, "DELETE FROM \"comeinfo\";", sql, long(m_days) * kPerDay,
+            [&](sqlite3_stmt* s, long row) {
+                const int d = int(row / kPerDay);
+                const Line l = lineOf(int(row % kPerDay));
+                const int order = l.event ? 0 : orderOf(l.card);
+                auto text = [s](int i, const char* t, int n) { sqlite3_bind_text(s, i, t, n, SQLITE_STATIC); };
+                auto str = [&](int i, const std::string& t) { text(i, t.data(), int(t.size())); };
+                if (order) {
+                    str(1, m_number[order - 1]);
+                    str(3, m_number[order - 1]);
+                    str(4, m_name[order - 1]);
+                    str(5, m_job[order - 1]);
+                } else {
+                    for (int i : { 1, 3, 4, 5 })
+                        text(i, "", 0);
+                }
+                if (l.event)
+                    text(2, "!PASSWORD!", 10);
+                else
+                    text(2, card, std::snprintf(card, sizeof card, "%010d", l.card));
+                text(6, door, std::snprintf(door, sizeof door, "%04d", 4 * l.controller + (l.event ? l.digit : l.digit / 2)));
+                text(7, ctl, std::snprintf(ctl, sizeof ctl, "%04d", l.controller));
+                if (l.event)
+                    text(8, "", 0);
+                else
+                    str(8, l.digit % 2 == 0 ? in : out);
+                str(9, m_date[d]);
+                text(10, time, std::snprintf(time, sizeof time, "%02d:%02d", l.hour, l.minute));
+                const int n = std::snprintf(stamp, sizeof stamp, "%s %s:00", m_date[d].c_str(), time);
+                text(11, stamp, n);
+                text(12, stamp, n);
+                digit[0] = char('0' + l.digit);
+                text(13, l.event ? "" : digit, l.event ? 0 : 1);
+                str(14, l.event ? password : normal);
+                return true;
+            });
+    }
+
+private:
+    int m_days;
+    std::vector<std::string> m_number, m_name, m_job, m_date;
+};
+
+// One program folder with orders and journal files, and the bare file beside it.
+struct Fixture {
+    testsupport::TempProgramFolder folder;
+    bool ok = false;
+    explicit Fixture(int days)
+    {
+        declareTables();
+        ok = rt::Database::open() && addOrders() && writeJournal(days);
+    }
+    QString bareFile() const { return folder.file(QStringLiteral("bare.db")); }
+};
+
+void importJournal(benchmark::State& state)
+{
+    const int days = int(state.range(0)) / kPerDay;
+    Fixture fixture(days);
+    if (!fixture.ok) {
         state.SkipWithError("fixture could not be made");
         return;
     }
-    monitor::ImportOptions options;
-    options.from = first;
-    options.to = first.addDays(kDays - 1);
+    const monitor::ImportOptions options = optionsFor(days);
+    const QString comeinfo = rt::Database::tableFilePath(QStringLiteral("comeinfo"));
+    // The import of the same lines has filled the table once before.
+    if (!monitor::importJournal(options).ok) {
+        state.SkipWithError("import failed");
+        return;
+    }
+    benchsupport::BareDatabase bare(fixture.bareFile());
+    const BareImport loop(days);
+    if (!bare.copySchema(comeinfo, { QStringLiteral("comeinfo") }) || !loop.run(bare.handle())) {
+        state.SkipWithError("bare baseline failed");
+        return;
+    }
+    benchsupport::Pair pair;
     int rows = 0;
     for (auto _ : state) {
-        const monitor::ImportResult r = monitor::importJournal(options);
-        if (!r.ok)
+        bool ok = true;
+        const double b = benchsupport::seconds([&] { ok = loop.run(bare.handle()); });
+        const double p = benchsupport::seconds([&] {
+            const monitor::ImportResult r = monitor::importJournal(options);
+            ok = ok && r.ok;
+            rows = r.rows;
+        });
+        if (!ok)
             state.SkipWithError("import failed");
-        rows = r.rows;
+        pair.add(p, b);
+        state.SetIterationTime(p);
     }
+    if (bare.differences(comeinfo, QStringLiteral("comeinfo"), QStringLiteral("*")) != 0)
+        state.SkipWithError("the bare loop wrote other rows than the import");
+    pair.report(state);
     state.counters["rows"] = rows;
-    state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    // The child imports the same files over the rows the runs above left.
     rt::Database::close();
+    state.counters["peak_MB"] = benchsupport::childPeakMegabytes(
+        { QStringLiteral("--import-child"), fixture.folder.path(), QString::number(days) });
 }
-BENCHMARK(importHundredThousandLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(importJournal)->Arg(100000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same import into an empty table: the cost of reading, resolving and inserting alone.
-void importIntoAnEmptyTable(benchmark::State& state)
+// The child of the memory figure: imports the day files of the folder once.
+int importChild(const QString& folder, int days)
 {
-    testsupport::TempProgramFolder folder;
-    rt::Schema::clear();
-    shell::declarePeopleTables();
-    shell::declareComeinfo();
-    monitor::declareMonitorTables();
-    QDir().mkpath(monitor::rawJournalFolder());
-    const QDate first(2024, 3, 1);
-    if (!rt::Database::open() || !addOrders() || !writeJournal(first)) {
-        state.SkipWithError("fixture could not be made");
-        return;
-    }
-    monitor::ImportOptions options;
-    options.from = first;
-    options.to = first.addDays(kDays - 1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        rt::Database::zap(QStringLiteral("comeinfo"));
-        state.ResumeTiming();
-        if (!monitor::importJournal(options).ok)
-            state.SkipWithError("import failed");
-    }
+    rt::setProgramFolder(folder);
+    declareTables();
+    if (!rt::Database::open())
+        return 1;
+    if (!monitor::importJournal(optionsFor(days)).ok)
+        return 1;
     rt::Database::close();
+    std::printf("%.0f\n", benchsupport::ownPeakKilobytes());
+    return 0;
 }
-BENCHMARK(importIntoAnEmptyTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--import-child") == 0)
+        return importChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -142,9 +142,11 @@ void FrmGuiderawdata::runImport()
     // drawing never costs the import its speed.
     QElapsedTimer drawn;
     drawn.start();
+    // The text is made only when it is drawn: making it for every row would
+    // cost the import more than the row itself.
     options.progress = [this, &drawn](const QDate& day, int rows) {
-        m_progress->setText(QStringLiteral("讀取日期﹕%1 導入條數﹕%2").arg(day.toString(kDateShown)).arg(rows));
         if (drawn.elapsed() >= 100) {
+            m_progress->setText(QStringLiteral("讀取日期﹕%1 導入條數﹕%2").arg(day.toString(kDateShown)).arg(rows));
             m_progress->repaint();
             drawn.restart();
         }

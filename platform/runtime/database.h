@@ -167,6 +167,95 @@ private:
     bool m_active = false;
 };
 
+// One statement prepared once and run many times, as bulk jobs do: values are
+// bound straight from the caller's text (converted to the database's UTF-8 in
+// buffers the statement keeps), never copied through variants. A value stays
+// bound until it is replaced, so values the same for every run are given once.
+class Statement {
+public:
+    // `sql` is written by our own code, with ? for the values.
+    explicit Statement(const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_error.ok(); }
+    const EngineError& error() const { return m_error; } // why it could not be prepared
+
+    // Values by parameter number, from 0. Text is stored as text (a null string
+    // as empty text, never as NULL).
+    void bind(int parameter, QStringView text);
+    void bind(int parameter, const QString& text) { bind(parameter, QStringView(text)); }
+    void bind(int parameter, QLatin1StringView text);
+    void bind(int parameter, qint64 number);
+    void bindNull(int parameter);
+
+    // Runs the statement to its end; false with the engine's error, and then
+    // the statement changed nothing.
+    bool exec(EngineError* error = nullptr);
+    qint64 changes() const; // rows the last run changed
+
+    // A query read row by row: true while next() has a row; at the end (or on
+    // an error, then in `error`) the statement is ready to run again.
+    bool next(EngineError* error = nullptr);
+    QString text(int column) const; // a NULL as a null string
+    qint64 integer(int column) const;
+
+private:
+    struct Private;
+    Private* d;
+    EngineError m_error;
+};
+
+// A batch of rows added to one table by a bulk job. The engine gives each row
+// the position and the automatic key that a single insert would give it (after
+// every position, marked rows included; the lowest free number), worked out
+// once for the batch instead of row by row; into an empty table the plain
+// indexes are built once after the rows, and while indexes take the rows one by
+// one a larger page cache is held. Opened outside a transaction, the batch
+// stands or falls together: commit() keeps its rows, the destructor without
+// commit() takes them back; inside the caller's transaction its rows go with
+// that transaction. Either way the table's indexes and engine triggers are as
+// before when the batch closes. A row that fails leaves nothing behind and the
+// batch usable. While a batch is open, rows are added to its table only through it.
+class BulkInsert {
+public:
+    // `columns` are the fields each row gives, numbered from 0 in this order.
+    BulkInsert(const QString& table, const QStringList& columns);
+    ~BulkInsert();
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+
+    bool ok() const { return m_error.ok(); }
+    const EngineError& error() const { return m_error; } // why the batch could not be opened
+
+    // Values of the next row by column number, as Statement binds them.
+    void bind(int column, QStringView text);
+    void bind(int column, const QString& text) { bind(column, QStringView(text)); }
+    void bind(int column, QLatin1StringView text);
+    void bind(int column, qint64 number);
+    void bindNull(int column);
+
+    // Adds the row; an automatic key left empty is numbered. False, with the
+    // engine's error, when the row is refused: then nothing of it is stored.
+    bool insert(EngineError* error = nullptr);
+    qint64 lastRecno() const { return m_next - 1; } // position of the row added last
+    QString lastKey() const { return m_lastKey; } // automatic key of the row added last
+    qint64 rows() const { return m_rows; } // rows added so far
+
+    // Keeps the rows: the table's indexes and its engine triggers are as
+    // single inserts leave them. False (the rows taken back) on failure.
+    bool commit(EngineError* error = nullptr);
+
+private:
+    struct Private;
+    Private* d;
+    EngineError m_error;
+    qint64 m_next = 1;
+    qint64 m_rows = 0;
+    QString m_lastKey;
+};
+
 // Use of a table by a screen or the maintenance. An exclusive use is refused
 // while any other use of the table is held, and holds off every other use.
 class TableUse {

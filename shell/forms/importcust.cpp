@@ -7,6 +7,7 @@
 #include "shell/numbering.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -88,9 +89,16 @@ void FrmImportcust::browse()
 void FrmImportcust::runImport()
 {
     const QString path = m_source->text();
-    const ImportOutcome out = importPersons(path, [this](int added) {
-        m_status->setText(QStringLiteral("導入條數﹕") + QString::number(added));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The count is drawn a few times a second, so that drawing never costs
+    // the import its speed.
+    QElapsedTimer drawn;
+    drawn.start();
+    const ImportOutcome out = importPersons(path, [this, &drawn](int added) {
+        if (added == 1 || drawn.elapsed() >= 100) {
+            m_status->setText(QStringLiteral("導入條數﹕") + QString::number(added));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            drawn.restart();
+        }
     });
     switch (out.status) {
     case ImportOutcome::Missing:

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void theRegisteredOrderOfACardWins();
     void recordsBeforeAnyControllerLineAreCountedNotStored();
     void aFileThatCannotBeReadLeavesTheTableAsItWas();
+    void overlongLinesAreBrokenLines_data();
+    void overlongLinesAreBrokenLines();
 
 private:
     static ImportOptions range(const QDate& from, const QDate& to);
@@ -167,6 +169,42 @@ void TestJournalImport::aFileThatCannotBeReadLeavesTheTableAsItWas()
     QVERIFY(!r.ok);
     QVERIFY(r.error.contains(QStringLiteral("20240303.txt")));
     QCOMPARE(monitortest::comeinfoText(), earlier);
+}
+
+void TestJournalImport::overlongLinesAreBrokenLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("invalid");
+    QTest::addColumn<QString>("firstInvalid");
+    const QByteArray good = "0012345678902403100701\r\n";
+    // What follows the 22 characters of a record is ignored, up to the bound.
+    QTest::newRow("a record with a tail") << "0004\r\n0012345678902403100700" + QByteArray(900, 'x') + "\r\n" + good << 2
+                                          << 0 << QString();
+    QTest::newRow("a longer line") << "0004\r\n0012345678902403100700" + QByteArray(5000, 'x') + "\r\n" + good << 1
+                                   << 1 << QStringLiteral("raw\\20240310.txt 第 2 行");
+    QTest::newRow("a huge line of one character") << "0004\r\n" + good + QByteArray(3000000, '0') + "\r\n" + good << 2
+                                                  << 1 << QStringLiteral("raw\\20240310.txt 第 3 行");
+    QTest::newRow("a huge last line without a line end") << "0004\r\n" + good + QByteArray(3000000, '0') << 1 << 1
+                                                         << QStringLiteral("raw\\20240310.txt 第 3 行");
+}
+
+// A line longer than any record is broken: counted and named like the other
+// broken lines, never read whole, and the lines after it are read as before.
+void TestJournalImport::overlongLinesAreBrokenLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, rows);
+    QFETCH(int, invalid);
+    QFETCH(QString, firstInvalid);
+    QVERIFY(m_folder->write(QStringLiteral("raw/20240310.txt"), text));
+    const ImportResult r = importJournal(range(QDate(2024, 3, 10), QDate(2024, 3, 10)));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.rows, rows);
+    QCOMPARE(r.invalid, invalid);
+    QCOMPARE(r.firstInvalid, firstInvalid);
+    QCOMPARE(rt::Database::scalar(QStringLiteral("SELECT max(\"日期时间\") FROM comeinfo.comeinfo")).toString(),
+        QStringLiteral("2024-03-10 07:01:00"));
 }
 
 QTEST_GUILESS_MAIN(TestJournalImport)

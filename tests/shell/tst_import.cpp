@@ -1,5 +1,6 @@
 #include "platform/runtime/codepage.h"
 #include "shell/import.h"
+#include "shell/numbering.h"
 #include "tests/shell/recordsfixture.h"
 
 #include <QFile>
@@ -102,6 +103,67 @@ private Q_SLOTS:
             QSKIP("the file stays readable (running with administrator rights)");
         QCOMPARE(shell::importPersons(locked.fileName()).status, shell::ImportOutcome::CannotOpen);
         QVERIFY(persons().isEmpty());
+    }
+
+    // Over numbers with gaps and marked rows, the import numbers every person
+    // and leaves `setup` and gcYhbh as the numbering and one insert per person
+    // would.
+    void numbersAsRowByRow_data()
+    {
+        QTest::addColumn<QList<int>>("live");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("empty") << QList<int>{} << QList<int>{} << "999999";
+        QTest::newRow("gaps") << QList<int>{1, 2, 4, 7} << QList<int>{} << "999999";
+        QTest::newRow("gaps and marked rows") << QList<int>{1, 3, 9} << QList<int>{2, 5} << "999999";
+        QTest::newRow("marked at the end") << QList<int>{1, 2} << QList<int>{3, 4} << "999999";
+        QTest::newRow("limit reached") << QList<int>{1, 2, 3, 5} << QList<int>{} << "4";
+    }
+
+    void numbersAsRowByRow()
+    {
+        QFETCH(QList<int>, live);
+        QFETCH(QList<int>, marked);
+        QFETCH(QString, limit);
+        const QStringList names{"甲", "乙", "丙", "丁", "戊", "己", "庚"};
+        auto prepare = [&] {
+            QList<int> all = live + marked;
+            std::sort(all.begin(), all.end());
+            for (int n : all) {
+                if (!rt::Database::exec(QStringLiteral("INSERT INTO customer(\"用户编号\", \"用户姓名\") VALUES (?, 'x')"),
+                                        {QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'))}))
+                    return false;
+            }
+            for (int n : marked) {
+                if (!rt::Database::exec(QStringLiteral("DELETE FROM customer WHERE \"用户编号\" = ?"),
+                                        {QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'))}))
+                    return false;
+            }
+            return rt::Database::exec(QStringLiteral("UPDATE setup SET value = ?, value1 = 'prev' WHERE key_name = 'CUSTOMER'"),
+                                      {limit});
+        };
+        auto state = [] {
+            return persons() + rowsOf(QStringLiteral("SELECT value1 FROM setup WHERE key_name = 'CUSTOMER'"))
+                   + QStringList{shell::gcYhbh()};
+        };
+
+        QStringList expected;
+        {
+            RecordsDatabase db;
+            QVERIFY(db.opened);
+            QVERIFY(prepare());
+            for (const QString& n : names) {
+                QVERIFY(shell::zidongbianhao(QStringLiteral("customer")));
+                QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO customer(\"用户姓名\", \"用户工号\") VALUES (?, 'J')"), {n}));
+            }
+            expected = state();
+        }
+        RecordsDatabase db;
+        QVERIFY(db.opened);
+        QVERIFY(prepare());
+        QVERIFY(db.folder.write(QStringLiteral("in.txt"), rt::encode(names.join(QStringLiteral("\tJ\r\n")) + QStringLiteral("\tJ\r\n"))));
+        QCOMPARE(shell::importPersons(db.folder.file(QStringLiteral("in.txt"))).added, int(names.size()));
+        QCOMPARE(state(), expected);
     }
 
     // A row the database refuses stops the import; the rows before it stay and

@@ -28,6 +28,7 @@ void declarePeople()
     swipes.name = QStringLiteral("swipes");
     swipes.file = QStringLiteral("swipes");
     swipes.col(QStringLiteral("card"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    swipes.indexes << IndexDecl{QStringLiteral("swipes_card"), QStringLiteral("\"card\""), false};
     Schema::declare(swipes);
 }
 
@@ -44,6 +45,30 @@ QStringList column(const QString& sql)
 bool add(const QString& name, EngineError* e = nullptr, int locked = 0)
 {
     return Database::exec(QStringLiteral("INSERT INTO people(\"姓名\", locked) VALUES (?, ?)"), {name, locked}, e);
+}
+
+// A row to add: its name and the key it brings ("" for a numbered one).
+struct NewRow {
+    QString name;
+    QString key;
+};
+
+// Brings `people` to a start state: "a" to "f" numbered 1 to 6, then the
+// names in `marked` deleted (marked), then packed when asked.
+bool startState(const QStringList& marked, bool packed)
+{
+    for (const char* n : {"a", "b", "c", "d", "e", "f"})
+        if (!add(QString::fromLatin1(n)))
+            return false;
+    for (const QString& n : marked)
+        if (!Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = ?"), {n}))
+            return false;
+    return !packed || Database::pack(QStringLiteral("people"));
+}
+
+QStringList peopleRows()
+{
+    return column(QStringLiteral("SELECT rowid || ':' || \"用户编号\" || ':' || \"姓名\" FROM people ORDER BY rowid"));
 }
 
 } // namespace
@@ -75,6 +100,12 @@ private Q_SLOTS:
     void exclusiveUseIsRefusedWhileInUse();
     void cursorWalksStoredOrder();
     void zapRemovesEveryRowWithoutMarks();
+    void bulkInsertGivesWhatSingleInsertsGive_data();
+    void bulkInsertGivesWhatSingleInsertsGive();
+    void bulkInsertRefusedRowLeavesTheBatchUsable();
+    void bulkInsertWithoutCommitTakesEverythingBack();
+    void bulkInsertKeepsTheIndexes();
+    void bulkInsertInsideATransactionGoesWithIt();
     void alterColumnsKeepsValuesNumbersAndMarks();
 
 private:
@@ -255,6 +286,157 @@ void TestDatabase::zapRemovesEveryRowWithoutMarks()
     QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 0")));
     QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
     QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(2));
+}
+
+void TestDatabase::bulkInsertGivesWhatSingleInsertsGive_data()
+{
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<bool>("packed");
+    QTest::addColumn<QList<NewRow>>("rows");
+    const QList<NewRow> three{{"x", ""}, {"y", ""}, {"z", ""}};
+    QTest::newRow("gapless") << QStringList() << false << three;
+    // Marked rows at the end still hold their positions and their numbers.
+    QTest::newRow("marked tail") << QStringList({"e", "f"}) << false << three;
+    QTest::newRow("marked middle") << QStringList({"b", "d"}) << false << three;
+    // After pack the numbers of the removed rows are free again, lowest first.
+    QTest::newRow("gaps after pack") << QStringList({"b", "d"}) << true << three;
+    QTest::newRow("keys given in the batch")
+        << QStringList({"b", "d"}) << true
+        << QList<NewRow>{{"x", "000002"}, {"y", ""}, {"z", "000009"}, {"w", ""}, {"v", ""}, {"u", ""}};
+    QTest::newRow("gapless count over a given key")
+        << QStringList() << false << QList<NewRow>{{"x", "000008"}, {"y", ""}, {"z", ""}, {"w", ""}};
+}
+
+void TestDatabase::bulkInsertGivesWhatSingleInsertsGive()
+{
+    QFETCH(QStringList, marked);
+    QFETCH(bool, packed);
+    QFETCH(QList<NewRow>, rows);
+
+    QVERIFY(startState(marked, packed));
+    for (const NewRow& r : rows)
+        QVERIFY(Database::exec(QStringLiteral("INSERT INTO people(\"姓名\", \"用户编号\") VALUES (?, ?)"), {r.name, r.key}));
+    const QStringList single = peopleRows();
+    const qint64 singleRecords = Database::recordCount(QStringLiteral("people"));
+
+    cleanup();
+    init();
+    QVERIFY(startState(marked, packed));
+    {
+        BulkInsert batch(QStringLiteral("people"), {QStringLiteral("姓名"), QStringLiteral("用户编号")});
+        QVERIFY2(batch.ok(), qPrintable(batch.error().text));
+        for (const NewRow& r : rows) {
+            batch.bind(0, r.name);
+            batch.bind(1, r.key);
+            EngineError e;
+            QVERIFY2(batch.insert(&e), qPrintable(e.text));
+            QCOMPARE(Database::scalar(QStringLiteral("SELECT \"用户编号\" FROM people WHERE rowid = ?"), {batch.lastRecno()})
+                         .toString(),
+                     batch.lastKey());
+        }
+        QVERIFY(batch.commit());
+    }
+    QCOMPARE(peopleRows(), single);
+    QCOMPARE(Database::recordCount(QStringLiteral("people")), singleRecords);
+    // The single insert numbers and places rows again after the batch.
+    QVERIFY(add(QStringLiteral("after")));
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT rowid FROM people WHERE \"姓名\" = 'after'")).toLongLong(),
+             singleRecords + 1);
+}
+
+void TestDatabase::bulkInsertRefusedRowLeavesTheBatchUsable()
+{
+    QVERIFY(add(QStringLiteral("a")));
+    {
+        BulkInsert batch(QStringLiteral("people"), {QStringLiteral("姓名"), QStringLiteral("用户编号")});
+        batch.bind(0, QStringLiteral("b"));
+        QVERIFY(batch.insert());
+        EngineError e;
+        batch.bind(0, QStringLiteral(" "));
+        QVERIFY(!batch.insert(&e)); // the name rule
+        QCOMPARE(e.number, int(ERR_FIELD_RULE));
+        QCOMPARE(e.field, QStringLiteral("姓名"));
+        batch.bind(0, QStringLiteral("c"));
+        batch.bind(1, QStringLiteral("000001"));
+        QVERIFY(!batch.insert(&e));
+        QCOMPARE(e.number, int(ERR_DUPLICATE_KEY));
+        batch.bind(1, QString());
+        QVERIFY(batch.insert());
+        QCOMPARE(batch.rows(), qint64(2));
+        QVERIFY(batch.commit());
+    }
+    // The refused rows took neither a position nor a number.
+    QCOMPARE(peopleRows(), QStringList({"1:000001:a", "2:000002:b", "3:000003:c"}));
+}
+
+void TestDatabase::bulkInsertWithoutCommitTakesEverythingBack()
+{
+    QVERIFY(startState({QStringLiteral("f")}, false));
+    const QStringList before = peopleRows();
+    const QStringList schema = column(QStringLiteral("SELECT type || name || coalesce(sql, '') FROM sqlite_master ORDER BY name"));
+    {
+        BulkInsert batch(QStringLiteral("people"), {QStringLiteral("姓名")});
+        for (const char* n : {"x", "y"}) {
+            batch.bind(0, QString::fromLatin1(n));
+            QVERIFY(batch.insert());
+        }
+    }
+    QCOMPARE(peopleRows(), before);
+    QCOMPARE(column(QStringLiteral("SELECT type || name || coalesce(sql, '') FROM sqlite_master ORDER BY name")), schema);
+    QVERIFY(add(QStringLiteral("g")));
+    QCOMPARE(peopleRows().last(), QStringLiteral("7:000007:g"));
+}
+
+void TestDatabase::bulkInsertKeepsTheIndexes()
+{
+    // An empty table's plain indexes are built after the rows; the result is the same.
+    const QString indexes = QStringLiteral("SELECT name || sql FROM swipes.sqlite_master WHERE type = 'index' ORDER BY name");
+    const QStringList before = column(indexes);
+    QCOMPARE(before.size(), 1);
+    {
+        BulkInsert batch(QStringLiteral("swipes"), {QStringLiteral("card")});
+        for (int i = 0; i < 100; ++i) {
+            batch.bind(0, QStringLiteral("%1").arg(i % 7));
+            QVERIFY(batch.insert());
+        }
+        QVERIFY(batch.commit());
+    }
+    QCOMPARE(column(indexes), before);
+    QCOMPARE(Database::scalar(QStringLiteral("SELECT count(*) FROM swipes INDEXED BY swipes_card WHERE card = '3'")).toInt(), 14);
+    QVERIFY(Database::validate().isEmpty());
+}
+
+void TestDatabase::bulkInsertInsideATransactionGoesWithIt()
+{
+    const QString indexes = QStringLiteral("SELECT name FROM swipes.sqlite_master WHERE type = 'index'");
+    QVERIFY(startState({}, false));
+    {
+        Transaction tx;
+        {
+            BulkInsert batch(QStringLiteral("people"), {QStringLiteral("姓名")});
+            batch.bind(0, QStringLiteral("x"));
+            QVERIFY(batch.insert());
+            BulkInsert swipes(QStringLiteral("swipes"), {QStringLiteral("card")});
+            swipes.bind(0, QStringLiteral("1"));
+            QVERIFY(swipes.insert());
+            // Left without commit: the engine's trigger and the indexes come back at once.
+        }
+        QCOMPARE(column(indexes), QStringList({"swipes_card"}));
+        QVERIFY(add(QStringLiteral("y")));
+        QCOMPARE(peopleRows().mid(6), QStringList({"7:000007:x", "8:000008:y"}));
+    }
+    // The caller's transaction took everything back.
+    QCOMPARE(peopleRows().size(), 6);
+    QCOMPARE(Database::liveCount(QStringLiteral("swipes")), qint64(0));
+    {
+        Transaction tx;
+        BulkInsert batch(QStringLiteral("people"), {QStringLiteral("姓名")});
+        batch.bind(0, QStringLiteral("z"));
+        QVERIFY(batch.insert());
+        QVERIFY(batch.commit());
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(peopleRows().last(), QStringLiteral("7:000007:z"));
 }
 
 void TestDatabase::alterColumnsKeepsValuesNumbersAndMarks()

@@ -1,0 +1,245 @@
+#include "bench/support/bare.h"
+
+#include <QFile>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace benchsupport {
+
+namespace {
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::string quoted(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return utf8(QLatin1Char('"') + n + QLatin1Char('"'));
+}
+
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    ~Statement() { sqlite3_finalize(s); }
+};
+
+} // namespace
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+BareDatabase::BareDatabase(const QString& path)
+    : m_path(path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (sqlite3_open(utf8(path).c_str(), &m_db) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+BareDatabase::~BareDatabase()
+{
+    sqlite3_close(m_db);
+}
+
+bool BareDatabase::exec(const std::string& sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::fprintf(stderr, "bare: %s [%s]\n", message ? message : "?", sql.c_str());
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> schemaStatements(const QString& sourceFile, const QStringList& tables)
+{
+    std::vector<std::string> statements;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(utf8(sourceFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        Statement q;
+        const char* sql = "SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('table', 'index') "
+                          "AND sql IS NOT NULL ORDER BY type = 'index', rowid";
+        if (sqlite3_prepare_v2(db, sql, -1, &q.s, nullptr) == SQLITE_OK) {
+            for (const QString& t : tables) {
+                const std::string name = utf8(t);
+                sqlite3_bind_text(q.s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                while (sqlite3_step(q.s) == SQLITE_ROW)
+                    statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
+                sqlite3_reset(q.s);
+            }
+        }
+    }
+    sqlite3_close(db);
+    return statements;
+}
+
+bool BareDatabase::copySchema(const QString& sourceFile, const QStringList& tables)
+{
+    const std::vector<std::string> statements = schemaStatements(sourceFile, tables);
+    bool ok = !statements.empty();
+    for (const std::string& s : statements)
+        ok = ok && exec(s);
+    return ok;
+}
+
+bool BareDatabase::copyRows(const QString& sourceFile, const QString& table)
+{
+    if (!exec("ATTACH DATABASE '" + utf8(sourceFile) + "' AS src"))
+        return false;
+    std::string columns = "rowid";
+    {
+        Statement q;
+        const std::string sql = "PRAGMA src.table_info(" + quoted(table) + ")";
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &q.s, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(q.s) == SQLITE_ROW)
+                columns += ", " + quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1))));
+        }
+    }
+    const bool ok = exec("INSERT INTO main." + quoted(table) + "(" + columns + ") SELECT " + columns + " FROM src."
+        + quoted(table) + " ORDER BY rowid");
+    return exec("DETACH DATABASE src") && ok;
+}
+
+long long BareDatabase::differences(const QString& otherFile, const QString& table, const QString& columns)
+{
+    if (!exec("ATTACH DATABASE '" + utf8(otherFile) + "' AS other"))
+        return -1;
+    const std::string t = quoted(table);
+    const std::string c = utf8(columns);
+    const std::string sql = "SELECT (SELECT count(*) FROM (SELECT " + c + " FROM main." + t + " EXCEPT SELECT " + c
+        + " FROM other." + t + ")) + (SELECT count(*) FROM (SELECT " + c + " FROM other." + t + " EXCEPT SELECT " + c
+        + " FROM main." + t + ")) + abs((SELECT count(*) FROM main." + t + ") - (SELECT count(*) FROM other." + t
+        + "))";
+    long long n = -1;
+    {
+        Statement q;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &q.s, nullptr) == SQLITE_OK && sqlite3_step(q.s) == SQLITE_ROW)
+            n = sqlite3_column_int64(q.s, 0);
+    }
+    exec("DETACH DATABASE other");
+    return n;
+}
+
+bool readRows(const QString& file, const std::string& select, Rows* rows)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(utf8(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = false;
+    {
+        Statement q;
+        if (sqlite3_prepare_v2(db, select.c_str(), -1, &q.s, nullptr) == SQLITE_OK) {
+            rows->columns = sqlite3_column_count(q.s);
+            int rc;
+            while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+                for (int c = 0; c < rows->columns; ++c) {
+                    const bool null = sqlite3_column_type(q.s, c) == SQLITE_NULL;
+                    const unsigned char* t = sqlite3_column_text(q.s, c);
+                    rows->text.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+                    rows->isNull.push_back(null);
+                }
+            }
+            ok = rc == SQLITE_DONE;
+        }
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, long count,
+    const std::function<bool(sqlite3_stmt*, long)>& bind)
+{
+    if (sqlite3_exec(db, ("BEGIN; " + before).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    Statement q;
+    bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &q.s, nullptr) == SQLITE_OK;
+    for (long i = 0; ok && i < count; ++i) {
+        ok = bind(q.s, i) && sqlite3_step(q.s) == SQLITE_DONE;
+        sqlite3_reset(q.s);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i)
+{
+    const long base = i * rows.columns;
+    for (int c = 0; c < rows.columns; ++c) {
+        const int rc = rows.isNull[base + c] ? sqlite3_bind_null(statement, c + 1)
+                                             : sqlite3_bind_text(statement, c + 1, rows.text[base + c].data(),
+                                                 int(rows.text[base + c].size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+bool replay(sqlite3* db, const std::string& sql, const Rows& rows)
+{
+    Statement q;
+    bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &q.s, nullptr) == SQLITE_OK;
+    for (long i = 0; ok && i < rows.size(); ++i) {
+        ok = bindRow(q.s, rows, i) && sqlite3_step(q.s) == SQLITE_DONE;
+        sqlite3_reset(q.s);
+    }
+    return ok;
+}
+
+double childPeakMegabytes(const QStringList& arguments)
+{
+    // The child reports its own high-water mark: the figure of a process is
+    // that of its own image, never of the parent it was started from.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double kb = child.readAllStandardOutput().trimmed().split('\n').last().toDouble(&ok);
+    return ok ? kb / 1024.0 : -1;
+}
+
+double ownPeakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble();
+    }
+    return -1;
+}
+
+void Pair::add(double programSeconds, double bareSeconds)
+{
+    program = std::min(program, programSeconds);
+    bare = std::min(bare, bareSeconds);
+}
+
+void Pair::report(benchmark::State& state) const
+{
+    state.counters["program_ms"] = program * 1000.0;
+    state.counters["bare_ms"] = bare * 1000.0;
+    state.counters["x_bare"] = program / bare;
+}
+
+} // namespace benchsupport
