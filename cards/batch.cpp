@@ -84,6 +84,18 @@ bool fillTemplate(const QList<TemplateRow>& rows)
     return transaction.commit();
 }
 
+bool setTemplateSent(const QString& door, bool sent, rt::EngineError* error)
+{
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"unityord\" SET \"下发标记\" = ? WHERE \"门编号\" = ?"), { sent ? 1 : 0, door }, error);
+}
+
+bool setTemplateGroup(const QString& door, const QString& group, rt::EngineError* error)
+{
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"unityord\" SET \"应用群组\" = ? WHERE \"门编号\" = ?"), { group, door }, error);
+}
+
 QList<TemplateRow> templateRows()
 {
     QList<TemplateRow> rows;

@@ -44,6 +44,10 @@ struct FoldRow {
 bool fillTemplate(const QList<TemplateRow>& rows);
 // The template's rows by controller, then door.
 QList<TemplateRow> templateRows();
+// Sets whether the template door `door` is sent (`下发标记`); false (error filled) when refused.
+bool setTemplateSent(const QString& door, bool sent, rt::EngineError* error = nullptr);
+// Sets the group (`应用群组`) of the template door `door`; false (error filled) when refused.
+bool setTemplateGroup(const QString& door, const QString& group, rt::EngineError* error = nullptr);
 // One fold row per controller of `rows` (given by controller, then door), with
 // the communication fields of that controller's last row.
 QList<FoldRow> foldTemplate(const QList<TemplateRow>& rows);

@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QDialog>
-
-class QLineEdit;
+#include "devices/forms/maskedentry.h"
 
 namespace cards {
 
 // The initial card PIN dialog "設置初始密碼": shows the stored PIN masked;
 // "確定" stores the box's trimmed digits protected, "取消" and the close box
 // leave the stored PIN as it was.
-class FrmInitmima : public QDialog {
+class FrmInitmima : public devices::MaskedEntryDialog {
     Q_OBJECT
 public:
     explicit FrmInitmima(QWidget* parent = nullptr);
 
 private:
-    void store();
-    QLineEdit* m_pin;
+    bool store(const QString& text) override;
 };
 
 } // namespace cards

@@ -5,8 +5,6 @@
 #include "devices/exchange.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/prompter.h"
-#include "platform/tormic/mjpicker.h"
-#include "platform/tormic/mjsearchreportform.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -127,30 +125,19 @@ void FrmUnityord::sortBy(const QString& field)
 
 void FrmUnityord::search()
 {
-    QList<BatchPerson> found;
-    tormic::MjSearchReportForm dialog(
-        availablePersonFields(),
-        [&](const QString& where, const QVariantList& binds) {
-            found = availablePersons(m_sortField, where, binds);
-            return int(found.size());
-        },
-        this);
-    dialog.exec();
-    if (dialog.found() > 0)
-        showPersons(found);
+    searchRows<BatchPerson>(
+        this, availablePersonFields(),
+        [this](const QString& where, const QVariantList& binds) { return availablePersons(m_sortField, where, binds); },
+        [this](const QList<BatchPerson>& found) { showPersons(found); });
 }
 
 void FrmUnityord::showPersons(const QList<BatchPerson>& persons)
 {
-    m_persons->lstSource->clear();
-    m_persons->lstSelected->clear();
-    for (const BatchPerson& p : persons) {
+    offerRows(m_persons, persons, [](const BatchPerson& p) {
         auto* item = new QListWidgetItem(personItem(p));
         item->setData(Qt::UserRole, QStringList { p.customer, p.name, p.staffNo, p.title, p.department });
-        m_persons->lstSource->addItem(item);
-    }
-    if (m_persons->picker())
-        m_persons->picker()->disable();
+        return item;
+    });
     m_ok->setEnabled(false);
 }
 

@@ -2,10 +2,7 @@
 #include "cards/forms/sortoptions.h"
 
 #include "devices/exchange.h"
-#include "platform/runtime/database.h"
 #include "platform/runtime/prompter.h"
-#include "platform/tormic/mjpicker.h"
-#include "platform/tormic/mjsearchreportform.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,11 +20,9 @@ namespace cards {
 namespace {
 
 // Edits of the grid go straight into the template row of the door.
-void setTemplateField(const QString& door, const QString& field, const QVariant& value)
+void reportTemplateEdit(bool stored, const rt::EngineError& error)
 {
-    rt::EngineError error;
-    if (!rt::Database::exec(
-            QStringLiteral("UPDATE \"unityord\" SET %1 = ? WHERE \"门编号\" = ?").arg(rt::q(field)), { value, door }, &error))
+    if (!stored)
         rt::alert(QStringLiteral("保存失敗﹗\n") + error.text, rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
 }
 
@@ -91,7 +86,10 @@ void FrmUnityord1::loadTemplate()
         tick->setObjectName(QStringLiteral("chkSend%1").arg(r));
         tick->setChecked(row.sent);
         connect(tick, &QCheckBox::toggled, this,
-            [door = row.door](bool on) { setTemplateField(door, QStringLiteral("下发标记"), on ? 1 : 0); });
+            [door = row.door](bool on) {
+                rt::EngineError error;
+                reportTemplateEdit(setTemplateSent(door, on, &error), error);
+            });
         m_grid->setCellWidget(r, 0, tick);
         m_grid->setItem(r, 1, new QTableWidgetItem(row.door));
         m_grid->setItem(r, 2, new QTableWidgetItem(row.controller));
@@ -100,7 +98,10 @@ void FrmUnityord1::loadTemplate()
         group->addItems(groups);
         group->setCurrentIndex(qMax(0, int(groups.indexOf(row.group.trimmed()))));
         connect(group, &QComboBox::currentTextChanged, this,
-            [door = row.door](const QString& g) { setTemplateField(door, QStringLiteral("应用群组"), g); });
+            [door = row.door](const QString& g) {
+                rt::EngineError error;
+                reportTemplateEdit(setTemplateGroup(door, g, &error), error);
+            });
         m_grid->setCellWidget(r, 3, group);
     }
 }
@@ -113,30 +114,19 @@ void FrmUnityord1::sortBy(const QString& field)
 
 void FrmUnityord1::search()
 {
-    QList<SupplementOrder> found;
-    tormic::MjSearchReportForm dialog(
-        supplementOrderFields(),
-        [&](const QString& where, const QVariantList& binds) {
-            found = supplementOrders(m_sortField, where, binds);
-            return int(found.size());
-        },
-        this);
-    dialog.exec();
-    if (dialog.found() > 0)
-        showOrders(found);
+    searchRows<SupplementOrder>(
+        this, supplementOrderFields(),
+        [this](const QString& where, const QVariantList& binds) { return supplementOrders(m_sortField, where, binds); },
+        [this](const QList<SupplementOrder>& found) { showOrders(found); });
 }
 
 void FrmUnityord1::showOrders(const QList<SupplementOrder>& orders)
 {
-    m_orders->lstSource->clear();
-    m_orders->lstSelected->clear();
-    for (const SupplementOrder& o : orders) {
+    offerRows(m_orders, orders, [](const SupplementOrder& o) {
         auto* item = new QListWidgetItem(supplementItem(o));
         item->setData(Qt::UserRole, QVariant::fromValue(o.number));
-        m_orders->lstSource->addItem(item);
-    }
-    if (m_orders->picker())
-        m_orders->picker()->disable();
+        return item;
+    });
     m_ok->setEnabled(false);
 }
 

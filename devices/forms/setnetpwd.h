@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
+#include "devices/forms/maskedentry.h"
 
 namespace devices {
 
 // The communication password dialog "設置通訊密碼": shows the stored password
 // masked; "確定" stores the box's digits protected, "取消" leaves it as it was.
-class FrmSetnetpwd : public QDialog {
+class FrmSetnetpwd : public MaskedEntryDialog {
     Q_OBJECT
 public:
     explicit FrmSetnetpwd(QWidget* parent = nullptr);
 
 private:
-    void store();
-    QLineEdit* m_password;
+    bool store(const QString& text) override;
 };
 
 } // namespace devices

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void refusedWriteLeavesNoCardOnTheControllers_data();
     void refusedWriteLeavesNoCardOnTheControllers();
     void searchConditionNarrowsThePersons();
+    void templateEditsTouchOneDoor();
 
 private:
     TemplateRow row(const QString& door, const QString& controller, const QString& group, const QString& type = "A")
@@ -186,6 +187,30 @@ void TestBatch::searchConditionNarrowsThePersons()
     // A person who has an order is not offered, whatever the search finds.
     QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO \"orders\"(\"用户编号\", \"用户姓名\", \"卡编号\") VALUES ('000004', '員工4', '0000000004')")));
     QCOMPARE(availablePersons(QStringLiteral("用户编号"), where, binds).size(), 2);
+}
+
+void TestBatch::templateEditsTouchOneDoor()
+{
+    QVERIFY(fillTemplate({ row(QStringLiteral("0001"), QStringLiteral("0000"), QStringLiteral("03")),
+                           row(QStringLiteral("0002"), QStringLiteral("0000"), QStringLiteral("05")) }));
+    QVERIFY(setTemplateSent(QStringLiteral("0001"), true));
+    QVERIFY(setTemplateGroup(QStringLiteral("0002"), QStringLiteral("09")));
+    QList<TemplateRow> rows = templateRows();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.at(0).sent);
+    QCOMPARE(rows.at(0).group, QStringLiteral("03"));
+    QVERIFY(!rows.at(1).sent);
+    QCOMPARE(rows.at(1).group, QStringLiteral("09"));
+    QVERIFY(setTemplateSent(QStringLiteral("0001"), false));
+    QVERIFY(!templateRows().at(0).sent);
+
+    QVERIFY(rt::Database::exec(QStringLiteral("CREATE TRIGGER unityord_locked BEFORE UPDATE ON \"unityord\" "
+                                              "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    rt::EngineError error;
+    QVERIFY(!setTemplateGroup(QStringLiteral("0001"), QStringLiteral("07"), &error));
+    QVERIFY(error);
+    QVERIFY(!setTemplateSent(QStringLiteral("0001"), true, &error));
+    QCOMPARE(templateRows().at(0).group, QStringLiteral("03"));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)
