@@ -5,17 +5,13 @@
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjlistdelegate.h"
 #include "platform/tormic/mjprogress.h"
-#include "platform/tormic/mjsearchreportform.h"
 
-#include <QButtonGroup>
 #include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -141,16 +137,14 @@ FrmVerification::FrmVerification(QWidget* parent)
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
     resize(900, 620);
 
-    m_personModel = new QStandardItemModel(0, 5, this);
-    m_personModel->setHorizontalHeaderLabels({ QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"),
-        QStringLiteral("用戶工號"), QStringLiteral("部門編號"), QStringLiteral("班別") });
-    m_persons = new QTableView(this);
-    m_persons->setObjectName(QStringLiteral("Grid1"));
-    m_persons->setModel(m_personModel);
-    m_persons->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_persons->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_persons->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_persons->verticalHeader()->hide();
+    m_persons = new rules::forms::ShiftPersonList(this,
+        { { QStringLiteral("用戶編號"), QStringLiteral("用户编号"), &rules::ShiftPerson::id },
+            { QStringLiteral("用戶姓名"), QStringLiteral("用户姓名"), &rules::ShiftPerson::name },
+            { QStringLiteral("用戶工號"), QStringLiteral("用户工号"), &rules::ShiftPerson::jobNumber },
+            { QStringLiteral("部門編號"), QStringLiteral("部门编号"), &rules::ShiftPerson::department },
+            { QStringLiteral("班別"), QStringLiteral("班别"), &rules::ShiftPerson::shift } },
+        false);
+    m_persons->grid()->verticalHeader()->hide();
 
     m_punches = new PunchModel(this);
     m_punchGrid = new QTableView(this);
@@ -165,19 +159,7 @@ FrmVerification::FrmVerification(QWidget* parent)
     m_punchGrid->setColumnWidth(PunchModel::Scheduled, 130);
     m_punchGrid->setColumnWidth(PunchModel::Punch, 130);
 
-    auto* sortBox = new QGroupBox(QStringLiteral(" 排序方式"), this);
-    sortBox->setObjectName(QStringLiteral("Optiongroup1"));
-    auto* sortColumn = new QVBoxLayout(sortBox);
-    m_sort = new QButtonGroup(this);
-    const char* const sortNames[4] = { "用戶編號", "用戶工號", "部門編號", "班別" };
-    for (int i = 0; i < 4; ++i) {
-        auto* option = new QRadioButton(QString::fromUtf8(sortNames[i]), sortBox);
-        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
-        m_sort->addButton(option, i);
-        sortColumn->addWidget(option);
-    }
-    m_sort->button(0)->setChecked(true);
-    connect(m_sort, &QButtonGroup::idClicked, this, &FrmVerification::sortBy);
+    QGroupBox* sortBox = m_persons->makeSortBox();
 
     m_run = new QPushButton(QStringLiteral("自動審核(&A)"), this);
     m_run->setObjectName(QStringLiteral("Command1"));
@@ -197,21 +179,14 @@ FrmVerification::FrmVerification(QWidget* parent)
     side->addWidget(find);
     side->addStretch();
     auto* top = new QHBoxLayout;
-    top->addWidget(m_persons, 1);
+    top->addWidget(m_persons->grid(), 1);
     top->addLayout(side);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 2);
     layout->addWidget(m_punchGrid, 3);
     layout->addWidget(m_progress);
 
-    connect(
-        m_persons->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &FrmVerification::personChanged);
-
-    m_searchRunner
-        = [this](const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply) {
-              tormic::MjSearchReportForm dialog(fields, apply, this);
-              dialog.exec();
-          };
+    connect(m_persons, &rules::forms::ShiftPersonList::changed, this, &FrmVerification::personChanged);
 }
 
 FrmVerification::~FrmVerification() = default;
@@ -231,7 +206,7 @@ bool FrmVerification::Init()
         m_swipes = SwipeBlocks();
     m_rules = readReviewRules();
     setWindowTitle(reviewCaption());
-    loadPersons(true);
+    m_persons->reload();
     return MjBaseForm::Init();
 }
 
@@ -241,30 +216,9 @@ void FrmVerification::Destroy()
     MjBaseForm::Destroy();
 }
 
-void FrmVerification::loadPersons(bool first)
-{
-    const QString keep = first ? QString() : selectedPerson();
-    m_personRows = rules::personsWithShift(m_order, m_where, m_binds);
-    m_personModel->removeRows(0, m_personModel->rowCount());
-    int keepRow = 0;
-    for (int i = 0; i < m_personRows.size(); ++i) {
-        const rules::ShiftPerson& p = m_personRows.at(i);
-        QList<QStandardItem*> items;
-        for (const QString& v : { p.id, p.name, p.jobNumber, p.department, p.shift })
-            items << new QStandardItem(v);
-        m_personModel->appendRow(items);
-        if (!keep.isEmpty() && p.id == keep)
-            keepRow = i;
-    }
-    if (!m_personRows.isEmpty())
-        m_persons->setCurrentIndex(m_personModel->index(keepRow, 0));
-    personChanged();
-}
-
 QString FrmVerification::selectedPerson() const
 {
-    const int row = m_persons->currentIndex().row();
-    return row >= 0 && row < m_personRows.size() ? m_personRows.at(row).id : QString();
+    return m_persons->selectedPerson();
 }
 
 void FrmVerification::personChanged()
@@ -274,23 +228,12 @@ void FrmVerification::personChanged()
 
 void FrmVerification::sortBy(int order)
 {
-    m_order = order;
-    if (m_sort->button(order))
-        m_sort->button(order)->setChecked(true);
-    loadPersons(false);
+    m_persons->sortBy(order);
 }
 
 void FrmVerification::search()
 {
-    const QStringList fields { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("用户工号"),
-        QStringLiteral("部门编号"), QStringLiteral("班别") };
-    m_searchRunner(fields, [this](const QString& where, const QVariantList& binds) {
-        m_where = where;
-        m_binds = binds;
-        loadPersons(false);
-        return int(m_personRows.size());
-    });
-    loadPersons(false);
+    m_persons->search();
 }
 
 void FrmVerification::autoReview()
@@ -313,10 +256,9 @@ void FrmVerification::autoReview()
     m_run->setEnabled(true);
     m_progress->Complete();
     // Back to the first person in the current order, with the new verdicts.
-    if (!m_personRows.isEmpty())
-        m_persons->setCurrentIndex(m_personModel->index(0, 0));
+    m_persons->selectFirst();
     personChanged();
-    m_persons->setFocus();
+    m_persons->grid()->setFocus();
     m_punchGrid->setFocus();
     if (result.clean()) {
         m_progress->lblTitle->setText(QStringLiteral("自動審核完成﹗"));

@@ -2,6 +2,7 @@
 
 #include "attendance/review/autoreview.h"
 #include "attendance/review/verification.h"
+#include "attendance/rules/forms/shiftpersons.h"
 #include "attendance/rules/registrations.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjbaseform.h"
@@ -10,9 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QButtonGroup;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 
 namespace tormic {
@@ -60,36 +59,27 @@ public:
     // "尋找": narrows the person list through the search dialog.
     void search();
 
-    QTableView* personGrid() const { return m_persons; }
+    QTableView* personGrid() const { return m_persons->grid(); }
     QTableView* punchGrid() const { return m_punchGrid; }
     PunchModel* punchModel() const { return m_punches; }
     QString selectedPerson() const;
     ReviewRules rules() const { return m_rules; }
 
-    using SearchRunner = std::function<void(
-        const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply)>;
-    void setSearchRunner(const SearchRunner& runner) { m_searchRunner = runner; }
+    using SearchRunner = rules::forms::ShiftPersonList::SearchRunner;
+    void setSearchRunner(const SearchRunner& runner) { m_persons->setSearchRunner(runner); }
 
 private:
-    void loadPersons(bool first);
     void personChanged();
 
     std::unique_ptr<rt::TableUse> m_roster;
     SwipeBlocks m_swipes;
     QString m_swipeError;
     ReviewRules m_rules;
-    QTableView* m_persons = nullptr;
-    QStandardItemModel* m_personModel = nullptr;
-    QList<rules::ShiftPerson> m_personRows;
+    rules::forms::ShiftPersonList* m_persons = nullptr;
     QTableView* m_punchGrid = nullptr;
     PunchModel* m_punches = nullptr;
-    QButtonGroup* m_sort = nullptr;
     QPushButton* m_run = nullptr;
     tormic::MjProgressBar* m_progress = nullptr;
-    int m_order = 0;
-    QString m_where;
-    QVariantList m_binds;
-    SearchRunner m_searchRunner;
 };
 
 } // namespace attendance::review::forms

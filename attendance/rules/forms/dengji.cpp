@@ -4,10 +4,7 @@
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjlistdelegate.h"
-#include "platform/tormic/mjsearchreportform.h"
-#include "platform/tormic/mjgrid.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -16,8 +13,6 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -205,33 +200,20 @@ FrmDengji::FrmDengji(QWidget* parent)
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
     resize(900, 600);
 
-    m_personModel = new QStandardItemModel(0, 7, this);
-    m_personModel->setHorizontalHeaderLabels(
-        { QStringLiteral("用戶編號"), QStringLiteral("用戶姓名"), QStringLiteral("性別"), QStringLiteral("用戶工號"),
-            QStringLiteral("職務"), QStringLiteral("部門編號"), QStringLiteral("班別") });
-    m_persons = new QTableView(this);
-    m_persons->setObjectName(QStringLiteral("Grid1"));
-    m_persons->setModel(m_personModel);
-    m_persons->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_persons->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_persons->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_persons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_persons->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_persons->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-
-    auto* sortBox = new QGroupBox(QStringLiteral(" 排序方式"), this);
-    sortBox->setObjectName(QStringLiteral("Optiongroup1"));
-    auto* sortRow = new QVBoxLayout(sortBox);
-    m_sort = new QButtonGroup(this);
-    const char* const sortNames[4] = { "用戶編號", "用戶工號", "部門編號", "班別" };
-    for (int i = 0; i < 4; ++i) {
-        auto* option = new QRadioButton(QString::fromUtf8(sortNames[i]), sortBox);
-        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
-        m_sort->addButton(option, i);
-        sortRow->addWidget(option);
-    }
-    m_sort->button(0)->setChecked(true);
-    connect(m_sort, &QButtonGroup::idClicked, this, &FrmDengji::sortBy);
+    m_persons = new ShiftPersonList(this,
+        { { QStringLiteral("用戶編號"), QStringLiteral("用户编号"), &ShiftPerson::id },
+            { QStringLiteral("用戶姓名"), QStringLiteral("用户姓名"), &ShiftPerson::name },
+            { QStringLiteral("性別"), QStringLiteral("性别"), &ShiftPerson::sex },
+            { QStringLiteral("用戶工號"), QStringLiteral("用户工号"), &ShiftPerson::jobNumber },
+            { QStringLiteral("職務"), QStringLiteral("职务"), &ShiftPerson::title },
+            { QStringLiteral("部門編號"), QStringLiteral("部门编号"), &ShiftPerson::department },
+            { QStringLiteral("班別"), QStringLiteral("班别"), &ShiftPerson::shift } },
+        true);
+    // A vertical scroll bar only: the list is as wide as its columns.
+    m_persons->grid()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_persons->grid()->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_persons->grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QGroupBox* sortBox = m_persons->makeSortBox();
 
     m_add = new QPushButton(QIcon(rt::progPath(QStringLiteral("bitmaps/new.bmp"))), QStringLiteral("新增(&N)"), this);
     m_add->setObjectName(QStringLiteral("Command1"));
@@ -274,19 +256,13 @@ FrmDengji::FrmDengji(QWidget* parent)
     side->addWidget(find);
     side->addStretch();
     auto* top = new QHBoxLayout;
-    top->addWidget(m_persons, 1);
+    top->addWidget(m_persons->grid(), 1);
     top->addLayout(side);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(m_pages, 1);
 
-    connect(m_persons->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &FrmDengji::personChanged);
-
-    m_searchRunner
-        = [this](const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply) {
-              tormic::MjSearchReportForm dialog(fields, apply, this);
-              dialog.exec();
-          };
+    connect(m_persons, &ShiftPersonList::changed, this, &FrmDengji::personChanged);
 }
 
 bool FrmDengji::Init()
@@ -296,41 +272,18 @@ bool FrmDengji::Init()
     for (int p = 0; p < 4; ++p)
         m_grids[p]->setItemDelegateForColumn(p == 0 ? RegistrationModel::Approver : RegistrationModel::Approver - 1,
             new tormic::MjListDelegate(m_approvers, QString(), this));
-    loadPersons();
+    m_persons->reload();
     // Without any person who has a shift there is nothing to register, for the screen's whole life.
-    const bool anyone = !m_personRows.isEmpty();
+    const bool anyone = !m_persons->rows().isEmpty();
     m_add->setEnabled(anyone);
     m_delete->setEnabled(anyone);
     activatePage(1);
     return MjBaseForm::Init();
 }
 
-void FrmDengji::loadPersons()
-{
-    const QString keep = selectedPerson();
-    m_personRows = personsWithShift(m_order, m_where, m_binds);
-    m_personModel->removeRows(0, m_personModel->rowCount());
-    int keepRow = 0;
-    for (int i = 0; i < m_personRows.size(); ++i) {
-        const ShiftPerson& p = m_personRows.at(i);
-        QList<QStandardItem*> items;
-        for (const QString& v : { p.id, p.name, p.sex, p.jobNumber, p.title, p.department, p.shift })
-            items << new QStandardItem(v);
-        m_personModel->appendRow(items);
-        if (p.id == keep)
-            keepRow = i;
-    }
-    // A vertical scroll bar only: the list is as wide as its columns.
-    tormic::fitColumns(m_persons);
-    if (!m_personRows.isEmpty())
-        m_persons->setCurrentIndex(m_personModel->index(keepRow, 0));
-    personChanged();
-}
-
 QString FrmDengji::selectedPerson() const
 {
-    const int row = m_persons->currentIndex().row();
-    return row >= 0 && row < m_personRows.size() ? m_personRows.at(row).id : QString();
+    return m_persons->selectedPerson();
 }
 
 void FrmDengji::personChanged()
@@ -373,20 +326,17 @@ void FrmDengji::colourTabs()
 
 void FrmDengji::sortBy(int order)
 {
-    m_order = order;
-    if (m_sort->button(order))
-        m_sort->button(order)->setChecked(true);
-    loadPersons();
+    m_persons->sortBy(order);
 }
 
 void FrmDengji::addRegistration()
 {
-    const int row = m_persons->currentIndex().row();
-    if (row < 0 || row >= m_personRows.size())
+    const int row = m_persons->currentRow();
+    if (row < 0)
         return; // no person selected: a row without a person would belong to nobody
     const int page = activePage();
     rt::EngineError error;
-    const qint64 recno = attendance::rules::addRegistration(m_personRows.at(row), page, &error);
+    const qint64 recno = attendance::rules::addRegistration(m_persons->rows().at(row), page, &error);
     if (recno == 0) {
         rt::alert(QStringLiteral("無法保存登記記錄﹕%1").arg(error.text), rt::MB_OK + rt::MB_ICONSTOP,
             QStringLiteral("信息"));
@@ -425,15 +375,7 @@ void FrmDengji::deleteRegistration()
 
 void FrmDengji::search()
 {
-    const QStringList fields { QStringLiteral("用户编号"), QStringLiteral("用户姓名"), QStringLiteral("性别"),
-        QStringLiteral("用户工号"), QStringLiteral("职务"), QStringLiteral("部门编号"), QStringLiteral("班别") };
-    m_searchRunner(fields, [this](const QString& where, const QVariantList& binds) {
-        m_where = where;
-        m_binds = binds;
-        loadPersons();
-        return int(m_personRows.size());
-    });
-    loadPersons();
+    m_persons->search();
 }
 
 } // namespace attendance::rules::forms

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "attendance/rules/forms/shiftpersons.h"
 #include "attendance/rules/registrations.h"
 #include "platform/tormic/mjbaseform.h"
 
 #include <QAbstractTableModel>
 #include <functional>
 
-class QButtonGroup;
 class QPushButton;
-class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 
@@ -60,39 +59,28 @@ public:
     // Opens the search over the person list.
     void search();
 
-    QTableView* personGrid() const { return m_persons; }
+    QTableView* personGrid() const { return m_persons->grid(); }
     QTableView* pageGrid(int page) const;
     RegistrationModel* pageModel(int page) const;
     QString selectedPerson() const;
     QStringList approvers() const { return m_approvers; }
 
-    // How the search dialog runs; tests give their own. It receives the field
-    // names and the function that narrows the list (and returns the count).
-    using SearchRunner = std::function<void(
-        const QStringList& fields, const std::function<int(const QString&, const QVariantList&)>& apply)>;
-    void setSearchRunner(const SearchRunner& runner) { m_searchRunner = runner; }
+    // How the search dialog runs; tests give their own.
+    using SearchRunner = ShiftPersonList::SearchRunner;
+    void setSearchRunner(const SearchRunner& runner) { m_persons->setSearchRunner(runner); }
 
 protected:
-
 private:
-    void loadPersons();
     void personChanged();
     void colourTabs();
 
-    QTableView* m_persons = nullptr;
-    QStandardItemModel* m_personModel = nullptr;
-    QList<ShiftPerson> m_personRows;
-    QButtonGroup* m_sort = nullptr;
+    ShiftPersonList* m_persons = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_grids[4] {};
     RegistrationModel* m_models[4] {};
     QPushButton* m_add = nullptr;
     QPushButton* m_delete = nullptr;
     QStringList m_approvers;
-    int m_order = 0;
-    QString m_where;
-    QVariantList m_binds;
-    SearchRunner m_searchRunner;
 };
 
 } // namespace attendance::rules::forms
