@@ -139,6 +139,21 @@ void Registrar::controllerMessage(const QString& controller, bool beep) const
                               rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("通信錯誤"));
 }
 
+bool Registrar::overExchange(
+    const DoorLine& line, bool beepOnOpen, const std::function<bool(devices::ControllerExchange&)>& command) const
+{
+    devices::ControllerExchange exchange(line.comm(), m_baudRate);
+    if (!exchange.open()) {
+        controllerMessage(line.controller, beepOnOpen);
+        return false;
+    }
+    const bool ok = command(exchange);
+    if (!ok)
+        controllerMessage(line.controller, true);
+    exchange.close();
+    return ok;
+}
+
 bool Registrar::storeOrder()
 {
     rt::EngineError error;
@@ -190,17 +205,9 @@ bool Registrar::registerLine(const QString& door)
         if (l.registered && l.controller == selected.controller)
             groups = withGroup(groups, l.slot(), l.group);
 
-    bool accepted = false;
-    devices::ControllerExchange exchange(selected.comm(), m_baudRate);
-    if (exchange.open()) {
-        if (sendCardEntry(exchange, entry(), groups, selected.type) == 1)
-            accepted = true;
-        else
-            controllerMessage(selected.controller, true);
-        exchange.close();
-    } else {
-        controllerMessage(selected.controller, true);
-    }
+    const bool accepted = overExchange(selected, true, [&](devices::ControllerExchange& exchange) {
+        return sendCardEntry(exchange, entry(), groups, selected.type) == 1;
+    });
     if (!accepted)
         return false;
     lines[index].registered = true;
@@ -244,18 +251,12 @@ bool Registrar::registerAll()
             groups = withGroup(groups, l.slot(), l.group);
             ofController << walk.at(w);
         }
-        devices::ControllerExchange exchange(first.comm(), m_baudRate);
-        if (exchange.open()) {
-            if (sendCardEntry(exchange, entry(), groups, first.type) == 1) {
-                anyAccepted = true;
-                for (int i : std::as_const(ofController))
-                    lines[i].registered = true;
-            } else {
-                controllerMessage(first.controller, true);
-            }
-            exchange.close();
-        } else {
-            controllerMessage(first.controller, true);
+        if (overExchange(first, true, [&](devices::ControllerExchange& exchange) {
+                return sendCardEntry(exchange, entry(), groups, first.type) == 1;
+            })) {
+            anyAccepted = true;
+            for (int i : std::as_const(ofController))
+                lines[i].registered = true;
         }
     }
     if (anyAccepted)
@@ -278,22 +279,17 @@ bool Registrar::cancelAll()
             continue;
         done = line.controller;
         servedAny = true;
-        devices::ControllerExchange exchange(line.comm(), m_baudRate);
-        if (!exchange.open()) {
+        const bool removed = overExchange(line, false, [&](devices::ControllerExchange& exchange) {
+            const int result = ZqDelList(exchange.devNo(), cardSerial(m_editor.order().cardNo));
+            return result == 1 || result == -11;
+        });
+        if (!removed) {
             failure = true;
-            controllerMessage(line.controller, false);
             continue;
         }
-        const int result = ZqDelList(exchange.devNo(), cardSerial(m_editor.order().cardNo));
-        if (result == 1 || result == -11) {
-            for (DoorLine& l : lines)
-                if (l.controller == line.controller)
-                    l.registered = false;
-        } else {
-            failure = true;
-            controllerMessage(line.controller, true);
-        }
-        exchange.close();
+        for (DoorLine& l : lines)
+            if (l.controller == line.controller)
+                l.registered = false;
     }
     if (!failure)
         storeState(kStateCancelled, false, false);
@@ -320,29 +316,16 @@ bool Registrar::cancelLine(const QString& door)
             groups = withGroup(groups, l.slot(), l.slot() == selected.slot() ? QStringLiteral("88") : l.group);
     }
 
-    bool removed = false;
-    devices::ControllerExchange exchange(selected.comm(), m_baudRate);
-    if (exchange.open()) {
-        int result;
-        bool ok;
+    const bool removed = overExchange(selected, true, [&](devices::ControllerExchange& exchange) {
+        // The last group of the controller gone, the card leaves its list; else the others stay.
         if (groups == kNoAccess) {
-            result = ZqDelList(exchange.devNo(), cardSerial(m_editor.order().cardNo));
-            ok = result == 1 || result == -11;
-        } else {
-            result = sendCardEntry(exchange, entry(), groups, selected.type);
-            ok = result == 1;
+            const int result = ZqDelList(exchange.devNo(), cardSerial(m_editor.order().cardNo));
+            return result == 1 || result == -11;
         }
-        if (ok) {
-            removed = true;
-        } else {
-            failure = true;
-            controllerMessage(selected.controller, true);
-        }
-        exchange.close();
-    } else {
+        return sendCardEntry(exchange, entry(), groups, selected.type) == 1;
+    });
+    if (!removed)
         failure = true;
-        controllerMessage(selected.controller, true);
-    }
     if (registeredCount > 1)
         failure = true;
     if (removed) {

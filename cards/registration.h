@@ -9,6 +9,11 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
+
+namespace devices {
+class ControllerExchange;
+}
 
 namespace cards {
 
@@ -60,6 +65,11 @@ private:
     bool checks(bool withMessages) const;
     CardEntry entry() const;
     void controllerMessage(const QString& controller, bool beep) const;
+    // Runs `command` over one exchange with the controller of `line`, closed
+    // afterwards; the failure message is shown when the exchange does not open
+    // (with a beep when `beepOnOpen`) or the command fails. True when it succeeded.
+    bool overExchange(
+        const DoorLine& line, bool beepOnOpen, const std::function<bool(devices::ControllerExchange&)>& command) const;
     // Stores the order with the given state and the person's and card's flags, in one transaction.
     bool storeState(const QString& state, bool inUse, bool clearLost);
     bool storeOrder();
