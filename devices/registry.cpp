@@ -275,7 +275,7 @@ bool Registry::store(rt::EngineError* error)
     rt::Transaction tx;
     if (!tx.active()) {
         if (error)
-            *error = rt::mapSqlError(rt::Database::db().lastError());
+            *error = rt::lastEngineError();
         return false;
     }
     QSqlQuery query(rt::Database::db());
@@ -355,7 +355,7 @@ bool Registry::store(rt::EngineError* error)
     }
     if (!tx.commit()) {
         if (error)
-            *error = rt::mapSqlError(rt::Database::db().lastError());
+            *error = rt::lastEngineError();
         return false;
     }
     m_storedControllers = m_controllers;

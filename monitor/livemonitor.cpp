@@ -11,6 +11,11 @@
 
 namespace monitor {
 
+bool monitorTablesAvailable()
+{
+    return rt::Database::isOpen();
+}
+
 QList<MonitorNode> monitorNodes()
 {
     // The registry writes only "F" and "A" controllers under the root "0_".

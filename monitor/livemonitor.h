@@ -40,6 +40,9 @@ struct MonitorNode {
     QString controller() const { return text.left(4); }
 };
 
+// Whether the tables the live monitor reads can be had (the database is open).
+bool monitorTablesAvailable();
+
 // The controller rows of `doortree` (上级编号 "0_"), in stored order, deleted
 // rows unseen.
 QList<MonitorNode> monitorNodes();

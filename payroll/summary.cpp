@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlTableModel>
 #include <QTime>
 #include <array>
 #include <optional>
@@ -201,6 +202,15 @@ const QStringList& summaryNumberFields()
 QStringList summaryFields()
 {
     return summaryPersonFields() + summaryNumberFields();
+}
+
+QSqlTableModel* newSummaryModel(QObject* parent)
+{
+    auto* model = new QSqlTableModel(parent, rt::Database::db());
+    model->setTable(kTable);
+    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    model->select();
+    return model;
 }
 
 void declareSummaryTable()

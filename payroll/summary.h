@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+class QSqlTableModel;
+
 namespace payroll {
 
 // Declares `kqhzlb3`: the four person fields, then the 29 numbers.
@@ -26,6 +29,9 @@ const QStringList& summaryPersonFields();
 const QStringList& summaryNumberFields();
 // Every field of `kqhzlb3` in table order: the grid's columns.
 QStringList summaryFields();
+// `kqhzlb3` as the summary screen's grid binds it, every row selected; edits
+// are held until submitted.
+QSqlTableModel* newSummaryModel(QObject* parent);
 
 // How a screen writes the period it derives from `paiban`.
 struct PeriodSpelling {

@@ -75,7 +75,7 @@ bool saveDepartments(const QList<DepartmentRow>& rows, rt::EngineError* error)
     }
     if (!tx.commit()) {
         if (error)
-            *error = rt::mapSqlError(rt::Database::db().lastError());
+            *error = rt::lastEngineError();
         return false;
     }
     return true;

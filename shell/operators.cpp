@@ -137,6 +137,11 @@ bool findOperator(const QString& id, OperatorInfo* info)
     return true;
 }
 
+bool openOperatorDatabase(QString* why)
+{
+    return rt::Database::isOpen() || rt::Database::open(why);
+}
+
 bool hasOperators()
 {
     return rt::Database::liveCount(QStringLiteral("employee")) > 0;
@@ -275,7 +280,7 @@ QString addFirstOperator(const QString& name, const QString& password, rt::Engin
                            .toString();
     if (id.isEmpty() || !tx.commit()) {
         if (error)
-            *error = rt::mapSqlError(rt::Database::db().lastError());
+            *error = rt::lastEngineError();
         return QString();
     }
     return id;

@@ -47,6 +47,9 @@ struct OperatorInfo {
 };
 bool findOperator(const QString& id, OperatorInfo* info);
 bool hasOperators();
+// Opens the database the operators are read from, unless it is open already;
+// false (with why) when it cannot be opened.
+bool openOperatorDatabase(QString* why);
 
 // Every operator as the login list offers them: name and number, ordered by name, then number.
 QList<NamedCode> operatorChoices();

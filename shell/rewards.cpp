@@ -1,5 +1,7 @@
 #include "shell/rewards.h"
 
+#include <QSqlRecord>
+
 namespace shell {
 
 namespace {
@@ -219,6 +221,22 @@ bool rewardResultSet(QSqlQuery* query, const QString& where, const QVariantList&
     for (const QVariant& b : binds)
         query->addBindValue(b);
     return query->exec();
+}
+
+bool rewardResultRows(QList<QVariantList>* rows, const QString& where, const QVariantList& binds)
+{
+    rows->clear();
+    QSqlQuery query;
+    if (!rewardResultSet(&query, where, binds))
+        return false;
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row << query.value(i);
+        *rows << row;
+    }
+    return true;
 }
 
 } // namespace shell

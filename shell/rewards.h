@@ -72,5 +72,8 @@ const QStringList& rewardResultColumns();
 // own code, with ? for `binds`); dates read year/month/day with "/". The query
 // is active on success.
 bool rewardResultSet(QSqlQuery* query, const QString& where = QString(), const QVariantList& binds = {});
+// The rows of that result set, each with the values of rewardResultColumns();
+// false (rows left empty) when it cannot be run.
+bool rewardResultRows(QList<QVariantList>* rows, const QString& where = QString(), const QVariantList& binds = {});
 
 } // namespace shell

@@ -1,6 +1,5 @@
 #include "cards/forms/newcardscreen.h"
 
-#include "platform/runtime/database.h"
 #include "platform/runtime/prompter.h"
 #include "shell/numbering.h"
 
@@ -21,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace cards {
-
-namespace {
-
-const QStringList kShownFields { QStringLiteral("序号"), QStringLiteral("卡编号"), QStringLiteral("卡描述"),
-    QStringLiteral("使用标记"), QStringLiteral("注册时间"), QStringLiteral("注销时间") };
-
-} // namespace
 
 NewCardTexts NewCardTexts::traditional()
 {
@@ -65,72 +57,6 @@ NewCardTexts NewCardTexts::simplified()
     t.storeFailed = QStringLiteral("卡片资料未能保存！");
     t.font = QStringLiteral("Noto Sans CJK SC");
     return t;
-}
-
-CardStockModel::CardStockModel(QObject* parent, const QStringList& headers)
-    : QSqlTableModel(parent, rt::Database::db())
-{
-    setTable(QStringLiteral("card"));
-    setEditStrategy(QSqlTableModel::OnManualSubmit);
-    setSort(fieldIndex(QStringLiteral("序号")), Qt::AscendingOrder);
-    for (int i = 0; i < kShownFields.size() && i < headers.size(); ++i)
-        setHeaderData(fieldIndex(kShownFields.at(i)), Qt::Horizontal, headers.at(i));
-    m_description = fieldIndex(QStringLiteral("卡描述"));
-    m_used = fieldIndex(QStringLiteral("使用标记"));
-    reload();
-}
-
-Qt::ItemFlags CardStockModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = QSqlTableModel::flags(index);
-    if (m_appending)
-        return f;
-    if (index.column() != m_description)
-        f &= ~Qt::ItemIsEditable;
-    if (index.column() == m_used)
-        f &= ~Qt::ItemIsUserCheckable;
-    return f;
-}
-
-QVariant CardStockModel::data(const QModelIndex& index, int role) const
-{
-    if (index.column() == m_used) {
-        if (role == Qt::CheckStateRole)
-            return QSqlTableModel::data(index, Qt::EditRole).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::DisplayRole)
-            return QStringLiteral("使用");
-    }
-    return QSqlTableModel::data(index, role);
-}
-
-void CardStockModel::reload()
-{
-    select();
-    while (canFetchMore())
-        fetchMore();
-}
-
-int CardStockModel::rowOf(const QString& number) const
-{
-    const int column = fieldIndex(QStringLiteral("卡编号"));
-    for (int row = 0; row < rowCount(); ++row)
-        if (QSqlTableModel::data(index(row, column)).toString() == number)
-            return row;
-    return -1;
-}
-
-bool CardStockModel::addPending(const QString& number)
-{
-    QSqlRecord row = record();
-    row.setValue(QStringLiteral("卡编号"), number);
-    // Only the number is written; the database's defaults give the rest.
-    for (int i = 0; i < row.count(); ++i)
-        row.setGenerated(i, row.fieldName(i) == QStringLiteral("卡编号"));
-    // The model writes the row's values through its own edit check.
-    m_appending = true;
-    const bool ok = insertRecord(-1, row);
-    m_appending = false;
-    return ok;
 }
 
 CardStockFilter::CardStockFilter(CardStockModel* source)
@@ -180,7 +106,7 @@ NewCardScreen::NewCardScreen(const QString& objectName, const NewCardTexts& text
     m_grid->setObjectName(QStringLiteral("grdCard"));
     m_grid->setModel(m_filter);
     for (int c = 0; c < m_model->columnCount(); ++c)
-        m_grid->setColumnHidden(c, !kShownFields.contains(m_model->record().fieldName(c)));
+        m_grid->setColumnHidden(c, !cardStockShownFields().contains(m_model->record().fieldName(c)));
     m_grid->horizontalHeader()->setStretchLastSection(true);
     listLayout->addWidget(m_grid);
     m_onlyUsed = new QCheckBox(texts.onlyUsed, this);

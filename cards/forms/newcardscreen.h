@@ -1,10 +1,10 @@
 #pragma once
 
+#include "cards/cardstock.h"
 #include "cards/forms/intakescreen.h"
 #include "cards/intake.h"
 
 #include <QSortFilterProxyModel>
-#include <QSqlTableModel>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,29 +17,6 @@ class QPushButton;
 class QTableView;
 
 namespace cards {
-
-// The card stock as the new-card screens list it: every field read-only but
-// the description; the in-use flag shown as a check box captioned "使用".
-// Edits and appended rows stay pending until submitted.
-class CardStockModel : public QSqlTableModel {
-    Q_OBJECT
-public:
-    CardStockModel(QObject* parent, const QStringList& headers);
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Rereads every row; pending changes are lost, so callers submit first.
-    void reload();
-    // The row holding `number` (pending rows included), or -1.
-    int rowOf(const QString& number) const;
-    // Appends a pending row holding only the card number.
-    bool addPending(const QString& number);
-    int usedColumn() const { return m_used; }
-
-private:
-    int m_description = -1;
-    int m_used = -1;
-    bool m_appending = false;
-};
 
 // The in-use filter of the card list ("只顯示已使用的卡號"): it hides rows without
 // rereading them, so pending rows and typed descriptions survive it.

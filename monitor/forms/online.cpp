@@ -44,7 +44,7 @@ QTableWidgetItem* cell(const QString& text)
 FrmOnline* FrmOnline::create(QWidget* parent)
 {
     // Without the controller tree there is nothing to watch.
-    if (!rt::Database::isOpen())
+    if (!monitorTablesAvailable())
         return nullptr;
     return new FrmOnline(parent);
 }

@@ -2,7 +2,6 @@
 
 #include "payroll/export.h"
 #include "payroll/forms/output.h"
-#include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
@@ -36,10 +35,7 @@ FrmKqhz::FrmKqhz(QWidget* parent)
     setWindowTitle(QStringLiteral("考勤数据汇总") + QString(11, QLatin1Char(' ')) + QStringLiteral("日期范围：")
                    + m_kaoqingriqi);
 
-    m_model = new QSqlTableModel(this, rt::Database::db());
-    m_model->setTable(QStringLiteral("kqhzlb3"));
-    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    m_model->select();
+    m_model = newSummaryModel(this);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));

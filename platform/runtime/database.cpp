@@ -310,6 +310,11 @@ IndexDecl tagIndex(const QString& table, const QString& name, const QStringList&
     return IndexDecl { table + QLatin1Char('_') + name, quoted.join(QStringLiteral(", ")), unique };
 }
 
+EngineError lastEngineError()
+{
+    return mapSqlError(Database::db().lastError());
+}
+
 EngineError mapSqlError(const QSqlError& error)
 {
     EngineError e;

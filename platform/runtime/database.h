@@ -31,6 +31,8 @@ struct EngineError {
 
 // Maps SQLite's constraint failures to the engine's error numbers.
 EngineError mapSqlError(const QSqlError& error);
+// The engine's error of the last failed statement on the program's connection.
+EngineError lastEngineError();
 
 // The text with which a check trigger refuses a change; such failures map to ERR_TRIGGER.
 // Use in trigger bodies as: SELECT RAISE(ABORT, '<refusal("...")>')

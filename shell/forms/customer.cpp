@@ -305,7 +305,7 @@ bool FrmCustomer::save()
     if (!stored) {
         tx.rollback();
         if (!e)
-            e = rt::mapSqlError(rt::Database::db().lastError());
+            e = rt::lastEngineError();
         if (!inserting)
             m_records.reload();
         handleStoreError(e, inserting, QStringLiteral("用戶編號已經存在。請重新輸入。"), QStringLiteral("用户姓名"),

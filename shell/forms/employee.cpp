@@ -220,7 +220,7 @@ bool FrmEmployee::save()
     if (!m_records.store(values, &e) || !tx.commit()) {
         tx.rollback();
         if (!e)
-            e = rt::mapSqlError(rt::Database::db().lastError());
+            e = rt::lastEngineError();
         handleStoreError(e, inserting, QStringLiteral("操作員編號已經存在。請重新輸入。"), QStringLiteral("职员姓名"),
             QStringLiteral("操作員姓名不能為空白。"), m_name);
         return false;

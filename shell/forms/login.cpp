@@ -70,7 +70,7 @@ bool loginOperator(QWidget* parent, QString* id, QString* levelText)
     // The start-up maintenance opens the database; should it not have, the
     // login opens it, for the operators are read from it.
     QString why;
-    if (!rt::Database::isOpen() && !rt::Database::open(&why)) {
+    if (!openOperatorDatabase(&why)) {
         rt::alert(QStringLiteral("數據庫不能打開。") + QLatin1Char('\n') + why, rt::MB_ICONSTOP, kInfo);
         return false;
     }

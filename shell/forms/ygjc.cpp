@@ -307,12 +307,12 @@ int FrmYgjc::search()
 {
     m_result = report::Data();
     auto rerun = [this](const QString& where, const QVariantList& binds) {
-        QSqlQuery query;
-        if (!rewardResultSet(&query, where, binds)) {
+        QList<QVariantList> rows;
+        if (!rewardResultRows(&rows, where, binds)) {
             m_result = report::Data();
             return 0;
         }
-        m_result = report::Data::fromQuery(query);
+        m_result = report::Data(rewardResultColumns(), rows);
         return m_result.rowCount();
     };
     rerun(QString(), {});

@@ -46,14 +46,15 @@ void storeThree()
 
 QStringList result(const QString& where = QString(), const QVariantList& binds = {})
 {
-    QSqlQuery q;
-    if (!shell::rewardResultSet(&q, where, binds))
+    // The rows as the register's screen takes them, read through the result set.
+    QList<QVariantList> rows;
+    if (!shell::rewardResultRows(&rows, where, binds))
         return {QStringLiteral("failed")};
     QStringList out;
-    while (q.next()) {
+    for (const QVariantList& row : rows) {
         QStringList f;
-        for (int i = 0; i < q.record().count(); ++i)
-            f << q.value(i).toString();
+        for (const QVariant& v : row)
+            f << v.toString();
         out << f.join(QLatin1Char('|'));
     }
     return out;
