@@ -191,11 +191,14 @@ bool Registrar::storeState(const QString& state, bool inUse, bool clearLost)
     return ok;
 }
 
+int Registrar::checkedLine(const QString& door, bool withMessages) const
+{
+    return checks(withMessages) ? m_editor.lineOfDoor(door) : -1;
+}
+
 bool Registrar::registerLine(const QString& door)
 {
-    if (!checks(true))
-        return false;
-    const int index = m_editor.lineOfDoor(door);
+    const int index = checkedLine(door, true);
     if (index < 0)
         return false;
     QList<DoorLine>& lines = m_editor.lines();
@@ -298,9 +301,7 @@ bool Registrar::cancelAll()
 
 bool Registrar::cancelLine(const QString& door)
 {
-    if (!checks(false))
-        return false;
-    const int index = m_editor.lineOfDoor(door);
+    const int index = checkedLine(door, false);
     if (index < 0)
         return false;
     QList<DoorLine>& lines = m_editor.lines();

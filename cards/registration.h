@@ -63,6 +63,8 @@ public:
 
 private:
     bool checks(bool withMessages) const;
+    // The line of `door` once the checks passed; -1 when they fail or the order has no such line.
+    int checkedLine(const QString& door, bool withMessages) const;
     CardEntry entry() const;
     void controllerMessage(const QString& controller, bool beep) const;
     // Runs `command` over one exchange with the controller of `line`, closed
