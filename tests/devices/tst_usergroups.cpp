@@ -130,20 +130,21 @@ void TestUsergroups::authorisedUsersPerDoor()
         "INSERT INTO order_line_items(\"分配编号\", \"门编号\", \"控制器编号\", \"应用群组\", \"注册\") VALUES "
         "('00000001', '0004', '0001', '03', 1), ('00000001', '0005', '0001', '07', 1), "
         "('00000002', '0004', '0001', '01', 0)"));
-    QSqlQuery query(Database::db());
-    QVERIFY(query.prepare(QStringLiteral("SELECT \"门编号\", \"用户姓名\", \"应用群组\", \"有效期限\" FROM shouquan "
-                                         "WHERE \"门编号\" = ?")));
+    const QList<AuthorisedRow> rows = authorisedRows();
+    const int name = int(authorisedFields().indexOf(QStringLiteral("用户姓名")));
+    const int group = int(authorisedFields().indexOf(QStringLiteral("应用群组")));
+    const int date = int(authorisedFields().indexOf(QStringLiteral("有效期限")));
     // A card at two doors of one controller is listed under each with its own group; an unregistered line is not.
     for (const auto& [door, expected] :
         QList<QPair<QString, QStringList>> { { "0004", { "0004|王小明|03|2027/03/05" } },
             { "0005", { "0005|王小明|07|2027/03/05" } }, { "0006", {} }, { "9999", {} } }) {
-        query.addBindValue(door);
-        QVERIFY(query.exec());
         QStringList got;
-        while (query.next())
-            got << QStringList { query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                listDate(query.value(3)) }
-                       .join(QLatin1Char('|'));
+        for (const AuthorisedRow& row : rows) {
+            QCOMPARE(row.cells.size(), authorisedFields().size());
+            if (row.door == door)
+                got << QStringList { row.door, row.cells.at(name), row.cells.at(group), row.cells.at(date) }.join(
+                    QLatin1Char('|'));
+        }
         QCOMPARE(got, expected);
     }
     QCOMPARE(authorisedHeaders().size(), authorisedFields().size());
