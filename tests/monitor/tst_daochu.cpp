@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 using namespace monitor;
+using testsupport::child;
 
 namespace {
 
@@ -68,7 +69,6 @@ private Q_SLOTS:
 
 private:
     void tick(FrmDaochu& f, const QStringList& boxes);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
@@ -80,13 +80,7 @@ void TestDaochu::init()
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     QVERIFY(monitortest::openTables());
-    QVERIFY(monitortest::addFixtureOrders());
-    QVERIFY(monitortest::addFixturePersons());
-    QVERIFY(monitortest::copyJournalFixtures(*m_folder));
-    ImportOptions o;
-    o.from = QDate(2024, 3, 1);
-    o.to = QDate(2024, 3, 5);
-    QVERIFY(importJournal(o).ok);
+    QVERIFY(monitortest::importFixtureJournal(*m_folder));
 }
 
 void TestDaochu::cleanup()
