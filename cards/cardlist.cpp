@@ -117,6 +117,35 @@ CardListTransfer::Item CardListTransfer::take(const QString& infor, rt::EngineEr
     return item;
 }
 
+const QStringList& cardInfoColumns()
+{
+    static const QStringList columns { QStringLiteral("用户编号"), QStringLiteral("用户工号"),
+        QStringLiteral("用户姓名"), QStringLiteral("卡编号"), QStringLiteral("有效期"), QStringLiteral("门编号"),
+        QStringLiteral("一门群组"), QStringLiteral("二门群组"), QStringLiteral("三门群组"), QStringLiteral("四门群组"),
+        QStringLiteral("五门群组") };
+    return columns;
+}
+
+QList<QVariantList> cardInfoRows()
+{
+    QStringList quoted;
+    for (const QString& c : cardInfoColumns())
+        quoted << rt::q(c);
+    QList<QVariantList> rows;
+    QSqlQuery query(rt::Database::db());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM \"cardinfo\" ORDER BY \"用户编号\", rowid")
+                        .arg(quoted.join(QStringLiteral(", ")))))
+        return rows;
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < quoted.size(); ++i)
+            row << query.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
 bool clearCardInfo(rt::EngineError* error)
 {
     rt::Transaction transaction;

@@ -6,8 +6,10 @@
 
 #include "platform/runtime/database.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 namespace cards {
@@ -56,6 +58,12 @@ public:
 private:
     QString m_controller;
 };
+
+// The fields of `cardinfo` the collected-card list shows, in column order.
+const QStringList& cardInfoColumns();
+// The live rows of `cardinfo` in person-number order (rows of one person as
+// collected), each with the values of cardInfoColumns() as stored.
+QList<QVariantList> cardInfoRows();
 
 // Marks every row of `cardinfo` deleted (they stay hidden until pack), in one transaction.
 bool clearCardInfo(rt::EngineError* error = nullptr);

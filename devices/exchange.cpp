@@ -88,44 +88,56 @@ QString doorOfDoorItem(const QString& item)
     return rt::midBytes(item, 0, 4);
 }
 
-QStringList controllerItemsInUse()
+namespace {
+
+// One item per row of `door` in use: `fields` read in the order of `order`
+// (indexes into `fields`), each row made into an item by `item`.
+QStringList itemsOfDoorsInUse(bool distinct, const QStringList& fields, const QList<int>& order,
+    const std::function<QString(const QSqlQuery&)>& item)
 {
     QStringList items;
     if (!rt::Database::isOpen())
         return items;
+    QStringList columns;
+    for (const QString& f : fields)
+        columns << rt::q(f);
+    QStringList sortBy;
+    for (int i : order)
+        sortBy << columns.at(i);
     QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT DISTINCT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = 1 ORDER BY %1, %3, %4, %5, %2")
-                      .arg(rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("控制器名称")),
-                           rt::q(QStringLiteral("通讯方式")), rt::q(QStringLiteral("ip地址")),
-                           rt::q(QStringLiteral("通讯端口")), rt::Database::qualified(QStringLiteral("door")),
-                           rt::q(QStringLiteral("使用标记"))));
+    query.prepare(QStringLiteral("SELECT %1%2 FROM %3 WHERE %4 = 1 ORDER BY %5")
+                      .arg(distinct ? QStringLiteral("DISTINCT ") : QString(), columns.join(QStringLiteral(", ")),
+                          rt::Database::qualified(QStringLiteral("door")), rt::q(QStringLiteral("使用标记")),
+                          sortBy.join(QStringLiteral(", "))));
     if (!query.exec())
         return items;
     while (query.next())
-        items << controllerItem(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(3).toString(), query.value(4).toInt());
+        items << item(query);
     return items;
+}
+
+} // namespace
+
+QStringList controllerItemsInUse()
+{
+    return itemsOfDoorsInUse(true,
+        { QStringLiteral("控制器编号"), QStringLiteral("控制器名称"), QStringLiteral("通讯方式"),
+            QStringLiteral("ip地址"), QStringLiteral("通讯端口") },
+        { 0, 2, 3, 4, 1 }, [](const QSqlQuery& row) {
+            return controllerItem(row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                row.value(3).toString(), row.value(4).toInt());
+        });
 }
 
 QStringList doorItemsInUse()
 {
-    QStringList items;
-    if (!rt::Database::isOpen())
-        return items;
-    QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %9 = 1 ORDER BY %1")
-                      .arg(rt::q(QStringLiteral("门编号")), rt::q(QStringLiteral("门名")),
-                           rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("控制器名称")),
-                           rt::q(QStringLiteral("通讯方式")), rt::q(QStringLiteral("ip地址")),
-                           rt::q(QStringLiteral("通讯端口")), rt::Database::qualified(QStringLiteral("door")),
-                           rt::q(QStringLiteral("使用标记"))));
-    if (!query.exec())
-        return items;
-    while (query.next())
-        items << doorItem(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                          query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                          query.value(6).toInt());
-    return items;
+    return itemsOfDoorsInUse(false,
+        { QStringLiteral("门编号"), QStringLiteral("门名"), QStringLiteral("控制器编号"), QStringLiteral("控制器名称"),
+            QStringLiteral("通讯方式"), QStringLiteral("ip地址"), QStringLiteral("通讯端口") },
+        { 0 }, [](const QSqlQuery& row) {
+            return doorItem(row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                row.value(3).toString(), row.value(4).toString(), row.value(5).toString(), row.value(6).toInt());
+        });
 }
 
 int configuredBaudRate()

@@ -223,4 +223,25 @@ QString listDate(const QVariant& value)
     return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : text;
 }
 
+QList<AuthorisedRow> authorisedRows()
+{
+    const QStringList& fields = authorisedFields();
+    const int dateColumn = int(fields.indexOf(QStringLiteral("有效期限")));
+    QStringList quoted;
+    for (const QString& f : fields)
+        quoted << rt::q(f);
+    QList<AuthorisedRow> rows;
+    QSqlQuery query(rt::Database::db());
+    if (!query.exec(QStringLiteral("SELECT \"门编号\", %1 FROM \"shouquan\"").arg(quoted.join(QStringLiteral(", ")))))
+        return rows;
+    while (query.next()) {
+        AuthorisedRow row;
+        row.door = query.value(0).toString();
+        for (int i = 0; i < fields.size(); ++i)
+            row.cells << (i == dateColumn ? listDate(query.value(i + 1)) : query.value(i + 1).toString());
+        rows << row;
+    }
+    return rows;
+}
+
 } // namespace devices

@@ -3,6 +3,7 @@
 #include "platform/runtime/database.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -49,5 +50,14 @@ const QStringList& authorisedFields();
 const QStringList& authorisedHeaders();
 // A date of the list as "YYYY/MM/DD"; empty for an empty date.
 QString listDate(const QVariant& value);
+
+// One row of `shouquan` as the authorised-user list shows it: its door and the
+// cells of authorisedFields(), the date as listDate gives it.
+struct AuthorisedRow {
+    QString door;
+    QStringList cells;
+};
+// Every row of `shouquan` in the view's order; empty when it cannot be read.
+QList<AuthorisedRow> authorisedRows();
 
 } // namespace devices

@@ -139,6 +139,21 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
     return result;
 }
 
+QList<RosterDay> rosterDaysOf(const QString& personId)
+{
+    QList<RosterDay> days;
+    QSqlQuery query(rt::Database::db());
+    query.prepare(QStringLiteral("SELECT rowid, \"日期\", \"星期\", \"新班别\", \"节假上班\" FROM \"yplanwork\" "
+                                 "WHERE \"用户编号\" = ? ORDER BY rowid"));
+    query.addBindValue(personId);
+    if (!query.exec())
+        return days;
+    while (query.next())
+        days << RosterDay { query.value(0).toLongLong(), dateOf(query.value(1)), query.value(2).toString(),
+            query.value(3).toString(), query.value(4).toInt() != 0 };
+    return days;
+}
+
 bool setHolidayWork(qint64 recno, bool works)
 {
     QSqlQuery query(rt::Database::db());

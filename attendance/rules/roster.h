@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -46,6 +47,17 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
 
 // The attendance period text for a roster from `start` to the day before `end`.
 QString periodValue(const QDate& start, const QDate& end);
+
+// One day of a roster table: the live roster `yplanwork` or the template `unityplan`.
+struct RosterDay {
+    qint64 recno = 0;
+    QDate date; // 日期
+    QString weekday; // 星期
+    QString shift; // 新班别 of the roster, 班别 of the template, as stored
+    bool holidayWork = false; // 节假上班
+};
+// The person's live roster days in stored order; empty for a person without any.
+QList<RosterDay> rosterDaysOf(const QString& personId);
 
 // Writes the holiday-work flag of one roster row (by record number); false when not written.
 bool setHolidayWork(qint64 recno, bool works);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "attendance/rules/roster.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -18,13 +20,7 @@ bool fillTemplate(const QString& personId);
 QStringList shiftCodes();
 
 // One day of the template `unityplan`.
-struct TemplateDay {
-    qint64 recno = 0;
-    QDate date; // 日期
-    QString weekday; // 星期
-    QString shift; // 班别, as stored
-    bool holidayWork = false; // 节假上班
-};
+using TemplateDay = RosterDay;
 // The template's live days in stored order.
 QList<TemplateDay> templateDays();
 // Sets one template day's shift code (stored at its 4 bytes); false when not written.

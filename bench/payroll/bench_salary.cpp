@@ -11,6 +11,7 @@
 #include "payroll/summary.h"
 #include "platform/runtime/database.h"
 #include "shell/schema_people.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QSqlQuery>
@@ -123,20 +124,14 @@ bool makeRows()
     return tx.commit();
 }
 
-struct Fixture {
-    testsupport::TempProgramFolder folder;
+struct Fixture : testsupport::TempDatabase {
     bool ok = false;
     Fixture()
+        : TempDatabase({ shell::declarePeopleTables, attendance::rules::declareRulesTables,
+            attendance::rules::declareRosterTables, payroll::declareSummaryTable, payroll::declareSalaryTables })
     {
-        rt::Schema::clear();
-        shell::declarePeopleTables();
-        attendance::rules::declareRulesTables();
-        attendance::rules::declareRosterTables();
-        payroll::declareSummaryTable();
-        payroll::declareSalaryTables();
-        ok = rt::Database::open() && defineItems() && makeRows();
+        ok = opened && defineItems() && makeRows();
     }
-    ~Fixture() { rt::Database::close(); }
 };
 
 Fixture& fixture()

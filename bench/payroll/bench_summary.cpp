@@ -7,6 +7,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "shell/schema_people.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QSqlQuery>
@@ -71,20 +72,15 @@ bool makeFixture()
     return tx.commit();
 }
 
-struct Fixture {
-    testsupport::TempProgramFolder folder;
+struct Fixture : testsupport::TempDatabase {
     bool ok = false;
     Fixture()
+        : TempDatabase({ shell::declarePeopleTables, attendance::rules::declareRulesTables,
+            attendance::rules::declareRosterTables, payroll::declareSummaryTable })
     {
-        rt::Schema::clear();
-        shell::declarePeopleTables();
-        attendance::rules::declareRulesTables();
-        attendance::rules::declareRosterTables();
-        payroll::declareSummaryTable();
-        ok = rt::Database::open() && makeFixture()
+        ok = opened && makeFixture()
             && rt::iniWrite(QStringLiteral("checking-in"), QStringLiteral("lcValue8"), QStringLiteral("2130"));
     }
-    ~Fixture() { rt::Database::close(); }
 };
 
 Fixture& fixture()

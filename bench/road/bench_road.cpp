@@ -550,20 +550,7 @@ int main(int argc, char** argv)
 
     // Payroll: the month's sheet loaded, computed with the items' formulas over
     // the summary, and saved; the formulas' share of the time printed after it.
-    using payroll::kAddition;
-    using payroll::kDeduction;
-    using payroll::kNumberType;
-    using salarytest::item;
-    const bool defined = salarytest::defineItems({
-        { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
-        { item("加班费", kNumberType, 8, 2, kAddition), "加班分数/60*30" },
-        { item("夜宵补贴", kNumberType, 8, 2, kAddition), "夜宵次数*15" },
-        { item("全勤奖", kNumberType, 8, 2, kAddition), "iif(旷工次数=0, 200, 0)" },
-        { item("迟早扣款", kNumberType, 8, 2, kDeduction), "迟到分数+早退分数" },
-        { item("旷工扣款", kNumberType, 8, 2, kDeduction), "旷工分数/60*20" },
-        { item("病假扣款", kNumberType, 8, 2, kDeduction), "病假分数/60*10" },
-    });
-    if (!defined)
+    if (!salarytest::defineMonthItems())
         return fail("the salary items"), 1;
     Line payrollLine { "payroll", {}, {}, "formulas < 20%" };
     payrollLine.bare = timed([&] { return barePayroll(folder.file(QStringLiteral("bare-gz.db"))); });

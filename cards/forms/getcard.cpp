@@ -16,7 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -30,7 +30,7 @@ const QString kInfo = QStringLiteral("信息");
 void tellControlError(const com::ComError& e)
 {
     rt::alert(QStringLiteral("读卡控件错误 %1：%2").arg(e.number()).arg(e.description()),
-              rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("错误"));
+        rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("错误"));
 }
 } // namespace
 
@@ -45,8 +45,8 @@ FrmGetcard* FrmGetcard::create(QWidget* parent)
     try {
         control = com::createObject(kProgId);
     } catch (const com::ComError& e) {
-        rt::alert(QStringLiteral("读卡控件无法创建：") + QString::fromUtf8(e.what()), rt::MB_OK | rt::MB_ICONEXCLAMATION,
-                  QStringLiteral("错误"));
+        rt::alert(QStringLiteral("读卡控件无法创建：") + QString::fromUtf8(e.what()),
+            rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("错误"));
         return nullptr;
     }
     if (!control)
@@ -55,7 +55,9 @@ FrmGetcard* FrmGetcard::create(QWidget* parent)
 }
 
 FrmGetcard::FrmGetcard(std::unique_ptr<QObject> control, std::unique_ptr<rt::TableUse> use, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_control(std::move(control)), m_use(std::move(use))
+    : QWidget(parent, Qt::Window)
+    , m_control(std::move(control))
+    , m_use(std::move(use))
 {
     setObjectName(QStringLiteral("frmGetcard"));
     setWindowTitle(QStringLiteral("采集注册卡号"));
@@ -105,8 +107,8 @@ FrmGetcard::FrmGetcard(std::unique_ptr<QObject> control, std::unique_ptr<rt::Tab
     // A port number the control cannot use (a missing ComPortId gives 0) is refused
     // with a COM error: the screen says so and stays usable.
     try {
-        m_control->setProperty("CommPort", QVariant::fromValue(short(rt::iniNumber(
-                                               QStringLiteral("Defaults"), QStringLiteral("ComPortId"), 3))));
+        m_control->setProperty("CommPort",
+            QVariant::fromValue(short(rt::iniNumber(QStringLiteral("Defaults"), QStringLiteral("ComPortId"), 3))));
     } catch (const com::ComError& e) {
         tellControlError(e);
     }
@@ -147,7 +149,7 @@ void FrmGetcard::collect()
         } catch (const com::ComError&) {
             m_lerror = true;
             rt::prompter().messageBox(QStringLiteral("与[") + m_cdoorid + QStringLiteral("]号控制器通讯失败！"),
-                                      rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("通讯错误"));
+                rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("通讯错误"));
         }
         if (!m_lerror)
             m_total += transfer.gInforNumbers;
@@ -190,13 +192,18 @@ void FrmGetcard::showRows()
     view.setObjectName(QStringLiteral("frmCardinfo"));
     view.setWindowTitle(QStringLiteral("cardinfo"));
     view.setModal(true);
-    QSqlQueryModel model;
-    model.setQuery(QStringLiteral("SELECT \"用户编号\", \"用户工号\", \"用户姓名\", \"卡编号\", \"有效期\", \"门编号\", "
-                                  "\"一门群组\", \"二门群组\", \"三门群组\", \"四门群组\", \"五门群组\" FROM \"cardinfo\" "
-                                  "ORDER BY \"用户编号\", rowid"),
-                   rt::Database::db());
-    while (model.canFetchMore())
-        model.fetchMore();
+    const QStringList& columns = cardInfoColumns();
+    QStandardItemModel model(0, int(columns.size()));
+    model.setHorizontalHeaderLabels(columns);
+    for (const QVariantList& row : cardInfoRows()) {
+        QList<QStandardItem*> items;
+        for (const QVariant& value : row) {
+            auto* item = new QStandardItem;
+            item->setData(value, Qt::DisplayRole);
+            items << item;
+        }
+        model.appendRow(items);
+    }
     model.setHeaderData(4, Qt::Horizontal, QStringLiteral("有效期限"));
     model.setHeaderData(5, Qt::Horizontal, QStringLiteral("控制器编号"));
     auto* grid = new QTableView(&view);

@@ -1,7 +1,6 @@
 #include "devices/forms/news.h"
 
 #include "devices/forms/bytelimit.h"
-#include "devices/forms/title.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjgrid.h"
@@ -235,31 +234,13 @@ bool NewsModel::setAddressee(int row, const QString& name, const QString& card)
 
 FrmNews* FrmNews::create(QWidget* parent)
 {
-    const QStringList controllers = controllerItemsInUse();
-    if (controllers.isEmpty()) {
-        showNoControllerMessage();
-        return nullptr;
-    }
-    return new FrmNews(controllers, parent);
+    const QStringList controllers = controllersInUseOrTell();
+    return controllers.isEmpty() ? nullptr : new FrmNews(controllers, parent);
 }
 
 FrmNews::FrmNews(const QStringList& controllers, QWidget* parent)
-    : QDialog(parent)
+    : ControllerDialog(QStringLiteral("frmNews"), QStringLiteral("發佈短訊"), controllers, parent)
 {
-    setObjectName(QStringLiteral("frmNews"));
-    setWindowTitle(QStringLiteral("發佈短訊"));
-    setModal(true);
-    setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
-
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    m_controller = new QComboBox(this);
-    m_controller->setObjectName(QStringLiteral("cboController"));
-    m_controller->addItems(controllers);
-    m_controller->setCurrentIndex(0);
-    form->addRow(QStringLiteral("選擇控制器號﹕"), m_controller);
-    layout->addLayout(form);
-
     m_model = new NewsModel(this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdNews"));
@@ -287,7 +268,7 @@ FrmNews::FrmNews(const QStringList& controllers, QWidget* parent)
     tormic::fitColumns(m_grid, widths);
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, NewsModel::Slot));
-    layout->addWidget(m_grid);
+    m_layout->addWidget(m_grid);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -299,7 +280,7 @@ FrmNews::FrmNews(const QStringList& controllers, QWidget* parent)
     stop->setAutoDefault(false);
     buttons->addWidget(send);
     buttons->addWidget(stop);
-    layout->addLayout(buttons);
+    m_layout->addLayout(buttons);
 
     m_values.open();
 
@@ -312,7 +293,7 @@ void FrmNews::send()
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(
             m_model->index(0, m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0));
-    sendMessages(fieldsFromControllerItem(m_controller->currentText()), m_values.gnBaudRate, m_model->rows());
+    sendMessages(chosenController(), m_values.gnBaudRate, m_model->rows());
 }
 
 void FrmNews::withdraw()
@@ -320,8 +301,7 @@ void FrmNews::withdraw()
     const int row = m_grid->currentIndex().row();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    withdrawMessage(
-        fieldsFromControllerItem(m_controller->currentText()), m_values.gnBaudRate, m_model->rows().at(row));
+    withdrawMessage(chosenController(), m_values.gnBaudRate, m_model->rows().at(row));
 }
 
 } // namespace devices

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "devices/exchange.h"
+#include "devices/forms/controllerdialog.h"
 #include "devices/shortmessage.h"
 
 #include <QAbstractTableModel>
-#include <QDialog>
 
-class QComboBox;
 class QTableView;
 
 namespace devices {
@@ -36,7 +34,7 @@ private:
 
 // The message screen `news` ("發佈短訊"): edits the message slots, sends the
 // ticked ones to the chosen controller and withdraws the current row's.
-class FrmNews : public QDialog {
+class FrmNews : public ControllerDialog {
     Q_OBJECT
 public:
     // The screen, or nullptr (after telling the operator) when no door is in use.
@@ -47,10 +45,8 @@ private:
     void send();
     void withdraw();
 
-    QComboBox* m_controller = nullptr;
     QTableView* m_grid = nullptr;
     NewsModel* m_model = nullptr;
-    DeviceScreenValues m_values;
 };
 
 } // namespace devices

@@ -1,11 +1,9 @@
 #include "devices/forms/optionusers.h"
 
 #include "devices/usergroups.h"
-#include "platform/runtime/database.h"
 #include "platform/tormic/mjgrid.h"
 
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -16,21 +14,8 @@ AuthorisedPage::AuthorisedPage(const OptionState& state, QWidget* parent)
     : OptionPage(state, parent)
 {
     const QStringList& fields = authorisedFields();
-    const int dateColumn = int(fields.indexOf(QStringLiteral("有效期限")));
-    QStringList quoted;
-    for (const QString& f : fields)
-        quoted << rt::q(f);
-    QSqlQuery query(rt::Database::db());
     // Read once: nothing in the editor changes the card orders.
-    if (query.exec(QStringLiteral("SELECT \"门编号\", %1 FROM \"shouquan\"").arg(quoted.join(QStringLiteral(", "))))) {
-        while (query.next()) {
-            Row row;
-            row.door = query.value(0).toString();
-            for (int i = 0; i < fields.size(); ++i)
-                row.cells << (i == dateColumn ? listDate(query.value(i + 1)) : query.value(i + 1).toString());
-            m_rows << row;
-        }
-    }
+    m_rows = authorisedRows();
 
     m_model = new QStandardItemModel(0, int(fields.size()), this);
     m_model->setHorizontalHeaderLabels(authorisedHeaders());
@@ -55,7 +40,7 @@ void AuthorisedPage::redraw()
         return;
     m_shown = door;
     m_model->removeRows(0, m_model->rowCount());
-    for (const Row& row : m_rows) {
+    for (const AuthorisedRow& row : m_rows) {
         if (row.door != door)
             continue;
         QList<QStandardItem*> items;

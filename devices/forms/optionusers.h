@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/forms/optionpage.h"
+#include "devices/usergroups.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,11 +23,7 @@ public:
     QTableView* grid() const { return m_grid; }
 
 private:
-    struct Row {
-        QString door;
-        QStringList cells;
-    };
-    QList<Row> m_rows;
+    QList<AuthorisedRow> m_rows;
     QString m_shown;
     QStandardItemModel* m_model;
     QTableView* m_grid;

@@ -1,6 +1,7 @@
 #include "devices/forms/timer.h"
 
 #include "devices/clock.h"
+#include "devices/forms/controllerdialog.h"
 #include "platform/tormic/mjclock.h"
 #include "platform/tormic/mjpicker.h"
 
@@ -20,7 +21,7 @@ FrmTimer::FrmTimer(QWidget* parent)
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
 
     auto* layout = new QVBoxLayout(this);
-    m_picker = new tormic::MjPickerWidget(QStringLiteral("可用控制器﹕"), QStringLiteral("選定控制器﹕"), this);
+    m_picker = newControllerPicker(this);
     layout->addWidget(m_picker);
 
     auto* bottom = new QHBoxLayout;
@@ -44,13 +45,8 @@ FrmTimer::FrmTimer(QWidget* parent)
 
     // Opening: the controllers of the doors in use, the picker, then the
     // speed and the password handed to the library once.
-    tormic::TwoListPicker* picker =
-        m_picker->bind(m_ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
-    for (const QString& item : controllerItemsInUse())
-        picker->addSource(item);
+    offerControllers(m_picker, m_ok, controllerItemsInUse());
     m_values.open();
-    // Nothing is chosen yet; the picker keeps the button right from the first activation on.
-    m_ok->setEnabled(false);
 
     connect(m_ok, &QPushButton::clicked, this, &FrmTimer::runClocks);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -58,20 +54,13 @@ FrmTimer::FrmTimer(QWidget* parent)
 
 void FrmTimer::runClocks()
 {
-    QListWidget* chosen = m_picker->lstSelected;
-    QStringList items;
-    for (int i = 0; i < chosen->count(); ++i)
-        items << chosen->item(i)->text();
+    const QStringList items = chosenItems(m_picker);
     if (items.isEmpty())
         return;
     ClockRun run;
     run.readFirst = m_readFirst->isChecked();
     run.baudRate = m_values.gnBaudRate;
-    run.select = [chosen](int index, bool selected) {
-        if (QListWidgetItem* item = chosen->item(index))
-            item->setSelected(selected);
-        chosen->repaint();
-    };
+    run.select = chosenMarker(m_picker);
     runClock(items, run);
 }
 

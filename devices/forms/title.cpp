@@ -2,9 +2,7 @@
 
 #include "devices/forms/bytelimit.h"
 #include "devices/showtitle.h"
-#include "platform/runtime/prompter.h"
 
-#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,44 +11,19 @@
 
 namespace devices {
 
-void showNoControllerMessage()
-{
-    rt::prompter().beep();
-    rt::prompter().messageBox(
-        QStringLiteral("文件中沒有控制器號可進行通訊﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
-}
-
 FrmTitle* FrmTitle::create(QWidget* parent)
 {
-    const QStringList controllers = controllerItemsInUse();
-    if (controllers.isEmpty()) {
-        showNoControllerMessage();
-        return nullptr;
-    }
-    return new FrmTitle(controllers, parent);
+    const QStringList controllers = controllersInUseOrTell();
+    return controllers.isEmpty() ? nullptr : new FrmTitle(controllers, parent);
 }
 
 FrmTitle::FrmTitle(const QStringList& controllers, QWidget* parent)
-    : QDialog(parent)
+    : ControllerDialog(QStringLiteral("frmTitle"), QStringLiteral("設置標題/公司"), controllers, parent)
 {
-    setObjectName(QStringLiteral("frmTitle"));
-    setWindowTitle(QStringLiteral("設置標題/公司"));
-    setModal(true);
-    setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
-
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    m_controller = new QComboBox(this);
-    m_controller->setObjectName(QStringLiteral("cboController"));
-    m_controller->setEditable(false);
-    m_controller->addItems(controllers);
-    m_controller->setCurrentIndex(0);
-    form->addRow(QStringLiteral("選擇控制器號﹕"), m_controller);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("txtTitle"));
     limitToBytes(m_title, kTitleMaxLength);
-    form->addRow(QStringLiteral("標題/公司﹕"), m_title);
-    layout->addLayout(form);
+    m_form->addRow(QStringLiteral("標題/公司﹕"), m_title);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -62,7 +35,7 @@ FrmTitle::FrmTitle(const QStringList& controllers, QWidget* parent)
     close->setAutoDefault(false);
     buttons->addWidget(set);
     buttons->addWidget(close);
-    layout->addLayout(buttons);
+    m_layout->addLayout(buttons);
 
     m_values.open();
     m_title->setText(storedTitle());
@@ -78,7 +51,7 @@ void FrmTitle::setTitle()
         m_title->setFocus();
         return;
     }
-    sendTitle(fieldsFromControllerItem(m_controller->currentText()), m_values.gnBaudRate, m_title->text());
+    sendTitle(chosenController(), m_values.gnBaudRate, m_title->text());
 }
 
 } // namespace devices

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "devices/exchange.h"
+#include "devices/forms/controllerdialog.h"
 
-#include <QDialog>
-
-class QComboBox;
 class QLineEdit;
 
 namespace devices {
@@ -12,7 +9,7 @@ namespace devices {
 // The title screen `title` ("設置標題/公司"): sends a display title to the chosen
 // controller and offers the last accepted one when it opens. Modal; stays open
 // for another controller.
-class FrmTitle : public QDialog {
+class FrmTitle : public ControllerDialog {
     Q_OBJECT
 public:
     // The screen, or nullptr (after telling the operator) when no door is in use.
@@ -22,12 +19,7 @@ private:
     explicit FrmTitle(const QStringList& controllers, QWidget* parent);
     void setTitle();
 
-    QComboBox* m_controller = nullptr;
     QLineEdit* m_title = nullptr;
-    DeviceScreenValues m_values;
 };
-
-// Shared by the title and message screens: the box shown when no door is in use.
-void showNoControllerMessage();
 
 } // namespace devices

@@ -1,6 +1,7 @@
 #include "devices/forms/xiafa.h"
 
 #include "devices/download.h"
+#include "devices/forms/controllerdialog.h"
 #include "platform/runtime/clock.h"
 #include "platform/tormic/mjpicker.h"
 #include "platform/tormic/mjprogress.h"
@@ -26,7 +27,7 @@ FrmXiaFa::FrmXiaFa(QWidget* parent)
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
 
     auto* layout = new QVBoxLayout(this);
-    m_picker = new tormic::MjPickerWidget(QStringLiteral("可用控制器﹕"), QStringLiteral("選定控制器﹕"), this);
+    m_picker = newControllerPicker(this);
     layout->addWidget(m_picker);
 
     auto* bottom = new QHBoxLayout;
@@ -43,12 +44,8 @@ FrmXiaFa::FrmXiaFa(QWidget* parent)
     bottom->addWidget(exit);
     layout->addLayout(bottom);
 
-    tormic::TwoListPicker* picker
-        = m_picker->bind(m_ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
-    for (const QString& item : doorItemsInUse())
-        picker->addSource(item);
+    offerControllers(m_picker, m_ok, doorItemsInUse());
     m_values.open();
-    m_ok->setEnabled(false);
 
     connect(m_ok, &QPushButton::clicked, this, &FrmXiaFa::runDownload);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
@@ -56,10 +53,7 @@ FrmXiaFa::FrmXiaFa(QWidget* parent)
 
 void FrmXiaFa::runDownload()
 {
-    QListWidget* chosen = m_picker->lstSelected;
-    QStringList items;
-    for (int i = 0; i < chosen->count(); ++i)
-        items << chosen->item(i)->text();
+    const QStringList items = chosenItems(m_picker);
     if (items.isEmpty())
         return;
     // The holidays sent are those of the year the run starts in, however long the screen has been open.
@@ -72,11 +66,7 @@ void FrmXiaFa::runDownload()
     progress.mjprogressbar1->ReSet(int(items.size()));
 
     DownloadHooks hooks;
-    hooks.select = [chosen](int index, bool selected) {
-        if (QListWidgetItem* item = chosen->item(index))
-            item->setSelected(selected);
-        chosen->repaint();
-    };
+    hooks.select = chosenMarker(m_picker);
     hooks.status = [this, &progress](const QString& text) {
         m_status->setText(text);
         m_status->repaint();

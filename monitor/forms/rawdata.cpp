@@ -1,5 +1,6 @@
 #include "monitor/forms/rawdata.h"
 
+#include "devices/forms/controllerdialog.h"
 #include "monitor/collection.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/tormic/mjapplication.h"
@@ -28,7 +29,7 @@ FrmRawdata::FrmRawdata(QWidget* parent)
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
 
     auto* layout = new QVBoxLayout(this);
-    m_picker = new tormic::MjPickerWidget(QStringLiteral("可用控制器﹕"), QStringLiteral("選定控制器﹕"), this);
+    m_picker = devices::newControllerPicker(this);
     const QList<QLabel*> labels = m_picker->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     if (labels.size() >= 2) {
         labels.at(0)->setObjectName(QStringLiteral("Label3"));
@@ -55,12 +56,8 @@ FrmRawdata::FrmRawdata(QWidget* parent)
 
     // Opening: the controllers of the doors in use, then the speed and the
     // password handed to the library once.
-    tormic::TwoListPicker* picker
-        = m_picker->bind(m_ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
-    for (const QString& item : devices::controllerItemsInUse())
-        picker->addSource(item);
+    devices::offerControllers(m_picker, m_ok, devices::controllerItemsInUse());
     m_values.open();
-    m_ok->setEnabled(false);
 
     connect(m_ok, &QPushButton::clicked, this, &FrmRawdata::collect);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -69,20 +66,13 @@ FrmRawdata::FrmRawdata(QWidget* parent)
 
 void FrmRawdata::collect()
 {
-    QListWidget* chosen = m_picker->lstSelected;
-    QStringList items;
-    for (int i = 0; i < chosen->count(); ++i)
-        items << chosen->item(i)->text();
+    const QStringList items = devices::chosenItems(m_picker);
     if (items.isEmpty())
         return;
-    chosen->clearSelection();
+    m_picker->lstSelected->clearSelection();
     CollectionRun run;
     run.baudRate = m_values.gnBaudRate;
-    run.select = [chosen](int index, bool selected) {
-        if (QListWidgetItem* item = chosen->item(index))
-            item->setSelected(selected);
-        chosen->repaint();
-    };
+    run.select = devices::chosenMarker(m_picker);
     run.progressStart = [this](const QString& title, int count) {
         m_progress->lblTitle->setText(title);
         m_progress->setVisible(true);

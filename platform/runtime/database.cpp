@@ -290,6 +290,26 @@ QString refusal(const QString& why)
     return kRefusalPrefix + why;
 }
 
+QString refusalStatement(const QString& why)
+{
+    QString text = refusal(why);
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("SELECT RAISE(ABORT, '%1');").arg(text);
+}
+
+IndexDecl tagIndex(const QString& table, const QString& field, bool unique)
+{
+    return IndexDecl { table + QLatin1Char('_') + field, q(field), unique };
+}
+
+IndexDecl tagIndex(const QString& table, const QString& name, const QStringList& fields, bool unique)
+{
+    QStringList quoted;
+    for (const QString& f : fields)
+        quoted << q(f);
+    return IndexDecl { table + QLatin1Char('_') + name, quoted.join(QStringLiteral(", ")), unique };
+}
+
 EngineError mapSqlError(const QSqlError& error)
 {
     EngineError e;

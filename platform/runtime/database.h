@@ -36,16 +36,31 @@ EngineError mapSqlError(const QSqlError& error);
 // Use in trigger bodies as: SELECT RAISE(ABORT, '<refusal("...")>')
 QString refusal(const QString& why);
 
+// The statement with which a check trigger's body refuses a change with `why`
+// (RAISE(ABORT) with refusal(why), quoted for SQL).
+QString refusalStatement(const QString& why);
+
 struct ColumnDecl {
     QString name;
     QString definition; // type and column constraints: "TEXT NOT NULL DEFAULT ''"
 };
+
+// The column definitions most declarations use: text empty by default, a date
+// (or date and time) as text, and a logical or count zero by default.
+inline const QString kTextColumn = QStringLiteral("TEXT NOT NULL DEFAULT ''");
+inline const QString kDateColumn = QStringLiteral("TEXT");
+inline const QString kLogicalColumn = QStringLiteral("INTEGER NOT NULL DEFAULT 0");
 
 struct IndexDecl {
     QString name;
     QString columns; // "\"a\", \"b\""
     bool unique = false;
 };
+
+// The tag (index) "<table>_<field>" over one field.
+IndexDecl tagIndex(const QString& table, const QString& field, bool unique = false);
+// The tag "<table>_<name>" over `fields`, in their order.
+IndexDecl tagIndex(const QString& table, const QString& name, const QStringList& fields, bool unique = false);
 
 // One table as its owning subsystem declares it.
 struct TableDecl {

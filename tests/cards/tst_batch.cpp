@@ -2,14 +2,14 @@
 #include "cards/orders.h"
 #include "cardsfixture.h"
 #include "platform/runtime/protect.h"
-#include "shell/zq.h"
 #include "platform/tormic/mjsearchreportform.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 using namespace cards;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestBatch : public QObject {
@@ -17,26 +17,17 @@ class TestBatch : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-        m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
-            SimulatedSite::net(QStringLiteral("0000")), SimulatedSite::net(QStringLiteral("0002"), QString(), QStringLiteral("F")) });
+        m_site = std::make_unique<ProgramSite>(
+            QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0000")),
+                SimulatedSite::net(QStringLiteral("0002"), QString(), QStringLiteral("F")) });
         QVERIFY2(m_site->start(), qPrintable(m_site->error()));
     }
-    void cleanupTestCase()
-    {
-        m_site.reset();
-        shell::releaseZq();
-    }
+    void cleanupTestCase() { m_site.reset(); }
     void init()
     {
         QVERIFY(m_db.open());
         m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-        for (const QString& n : { QStringLiteral("0000"), QStringLiteral("0002") }) {
-            m_site->command(QStringLiteral("fail ") + n + QStringLiteral(" off"));
-            devices::ControllerExchange exchange({ n, QStringLiteral("1"), 0, m_site->ip(n) }, 0);
-            QVERIFY(exchange.open());
-            QCOMPARE(ZqClearList(exchange.devNo()), 1);
-        }
+        QVERIFY(m_site->clearCardLists());
         for (int i = 3; i <= 5; ++i)
             QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO \"customer\"(\"用户编号\", \"用户姓名\") VALUES (?, ?)"),
                                        { QStringLiteral("00000%1").arg(i), QStringLiteral("員工%1").arg(i) }));
@@ -63,7 +54,7 @@ private:
         return { door, controller, group, kZoneAllDay, QString(), 1, type, QStringLiteral("1"), m_site->ip(controller) };
     }
     QJsonArray cards(const QString& n) { return m_site->state(n).value(QStringLiteral("cards")).toArray(); }
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     cardstest::CardsFolder m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void entries();
     void transferAppendsRowsWithTheFirstOrder();
     void emptyControllerAddsNothing();
+    void listIsInPersonOrder();
 };
 
 void TestCardlist::validity_data()
@@ -147,6 +148,34 @@ void TestCardlist::emptyControllerAddsNothing()
     QCOMPARE(t.gInforNumbers, 0);
     QCOMPARE(t.gaCardInfor.size(), 1);
     QVERIFY(cardinfoRows().isEmpty());
+}
+
+void TestCardlist::listIsInPersonOrder()
+{
+    IntakeFolder f;
+    QVERIFY(f.open());
+    // Two controllers' lists: one person's cards stay in the order they were collected.
+    for (const auto& [controller, record] : { std::pair { "0012", "00095500000002FFFFFFFFFFFFFFFF88FC00" },
+             std::pair { "0012", "00015500000001000FFFFFFFFFFFFF88FC00" },
+             std::pair { "0003", "00095500000003FFFFFFFFFFFFFFFF88FC00" } }) {
+        CardListTransfer t { QString::fromLatin1(controller) };
+        QCOMPARE(t.take(QStringLiteral("0001")), CardListTransfer::Item::Count);
+        QCOMPARE(t.take(QLatin1String(record)), CardListTransfer::Item::Record);
+    }
+    QVERIFY(rt::Database::exec(QStringLiteral("DELETE FROM \"cardinfo\" WHERE \"卡编号\" = '0000000003'")));
+    QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO \"cardinfo\"(\"用户编号\", \"卡编号\", \"门编号\") "
+                                              "VALUES ('000009', '0000000004', '0003')")));
+    QStringList shown;
+    for (const QVariantList& row : cardInfoRows()) {
+        QCOMPARE(row.size(), cardInfoColumns().size());
+        shown << row.at(0).toString() + QLatin1Char('|') + row.at(3).toString() + QLatin1Char('|')
+                + row.at(5).toString();
+    }
+    QCOMPARE(shown,
+        QStringList({ QStringLiteral("000001|0000000001|0012"), QStringLiteral("000009|0000000002|0012"),
+            QStringLiteral("000009|0000000004|0003") }));
+    QCOMPARE(cardInfoColumns().first(), QStringLiteral("用户编号"));
+    QCOMPARE(cardInfoColumns().at(4), QStringLiteral("有效期"));
 }
 
 QTEST_MAIN(TestCardlist)

@@ -2,12 +2,13 @@
 #include "cardsfixture.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 using namespace cards;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 namespace {
@@ -68,7 +69,7 @@ private:
         return cardstest::field(QStringLiteral("card"), f, QStringLiteral("卡编号"), kCard);
     }
 
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     cardstest::CardsFolder m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
@@ -76,8 +77,7 @@ private:
 
 void TestCardRegistration::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+    m_site = std::make_unique<ProgramSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0001")),
         SimulatedSite::net(QStringLiteral("0002"), QString(), QStringLiteral("F")),
         SimulatedSite::net(QStringLiteral("0003")),
@@ -88,7 +88,6 @@ void TestCardRegistration::initTestCase()
 void TestCardRegistration::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestCardRegistration::init()
@@ -96,12 +95,7 @@ void TestCardRegistration::init()
     QVERIFY(m_db.open());
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>();
-    for (const QString& n : { QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003") }) {
-        m_site->command(QStringLiteral("fail ") + n + QStringLiteral(" off"));
-        devices::ControllerExchange exchange({ n, QStringLiteral("1"), 0, m_site->ip(n) }, 0);
-        QVERIFY(exchange.open());
-        QCOMPARE(ZqClearList(exchange.devNo()), 1);
-    }
+    QVERIFY(m_site->clearCardLists());
 }
 
 void TestCardRegistration::cleanup()

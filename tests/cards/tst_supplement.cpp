@@ -2,13 +2,13 @@
 #include "cards/supplement.h"
 #include "cardsfixture.h"
 #include "platform/runtime/codepage.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 using namespace cards;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 // Controller 0000 (type A) holds doors 0000-0003, controller 0002 (type F) doors 0008-0011.
@@ -17,27 +17,17 @@ class TestSupplement : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-        m_site = std::make_unique<SimulatedSite>(
+        m_site = std::make_unique<ProgramSite>(
             QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0000")),
                 SimulatedSite::net(QStringLiteral("0002"), QString(), QStringLiteral("F")) });
         QVERIFY2(m_site->start(), qPrintable(m_site->error()));
     }
-    void cleanupTestCase()
-    {
-        m_site.reset();
-        shell::releaseZq();
-    }
+    void cleanupTestCase() { m_site.reset(); }
     void init()
     {
         QVERIFY(m_db.open());
         m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-        for (const QString& n : { QStringLiteral("0000"), QStringLiteral("0002") }) {
-            m_site->command(QStringLiteral("fail ") + n + QStringLiteral(" off"));
-            devices::ControllerExchange exchange({ n, QStringLiteral("1"), 0, m_site->ip(n) }, 0);
-            QVERIFY(exchange.open());
-            QCOMPARE(ZqClearList(exchange.devNo()), 1);
-        }
+        QVERIFY(m_site->clearCardLists());
         for (const auto& [door, controller, type] : { std::tuple { "0000", "0000", "A" }, { "0001", "0000", "A" },
                  { "0002", "0000", "A" }, { "0008", "0002", "F" } })
             QVERIFY(rt::Database::exec(
@@ -90,7 +80,7 @@ private:
         const QJsonArray cards = m_site->state(n).value(QStringLiteral("cards")).toArray();
         return cards.isEmpty() ? QJsonArray() : cards.at(0).toObject().value(QStringLiteral("groups")).toArray();
     }
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     cardstest::CardsFolder m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };

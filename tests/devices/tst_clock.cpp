@@ -1,13 +1,13 @@
 #include "devices/clock.h"
 #include "devices/exchange.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonObject>
 #include <QtTest>
 
 using namespace devices;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestClock : public QObject {
@@ -35,15 +35,14 @@ private:
     QString item(const QString& number, int port = 0) const;
     QDateTime simulatedClock(const QString& number);
 
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
 };
 
 void TestClock::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller>{
+    m_site = std::make_unique<ProgramSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0001")),
         SimulatedSite::serial(QStringLiteral("0002"), 1),
         SimulatedSite::net(QStringLiteral("0003")),
@@ -54,7 +53,6 @@ void TestClock::initTestCase()
 void TestClock::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestClock::init()

@@ -2,6 +2,7 @@
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
@@ -13,19 +14,13 @@
 
 using namespace rt;
 using devices::FrmCopycs;
+using testsupport::execOrFail;
 
 namespace devices {
 void registerSubsystem();
 }
 
 namespace {
-
-void exec(const QString& sql)
-{
-    EngineError error;
-    if (!Database::exec(sql, {}, &error))
-        QFAIL(qPrintable(sql + QStringLiteral(": ") + error.text));
-}
 
 QString value(const QString& sql)
 {
@@ -41,26 +36,21 @@ class TestCopycs : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        m_db.reset(new testsupport::TempDatabase({ devices::declareParameterTables }));
+        QVERIFY2(m_db->opened, qPrintable(m_db->openError));
         m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-        Schema::clear();
-        devices::declareParameterTables();
-        QString error;
-        QVERIFY2(Database::open(&error), qPrintable(error));
-        exec(QStringLiteral("UPDATE door SET \"使用标记\" = 1 WHERE \"门编号\" IN ('0009', '0002', '0005')"));
-        exec(QStringLiteral("UPDATE door SET \"开门时间\" = 12 WHERE \"门编号\" = '0002'"));
-        exec(
+        execOrFail(QStringLiteral("UPDATE door SET \"使用标记\" = 1 WHERE \"门编号\" IN ('0009', '0002', '0005')"));
+        execOrFail(QStringLiteral("UPDATE door SET \"开门时间\" = 12 WHERE \"门编号\" = '0002'"));
+        execOrFail(
             QStringLiteral("UPDATE timeduan SET \"开始时间\" = '07:30' WHERE \"门编号\" = '0002' AND \"编号\" = '01'"));
-        exec(QStringLiteral("UPDATE \"set\" SET \"时钟误差\" = 9 WHERE \"控制器编号\" = '0000'"));
-        exec(
+        execOrFail(QStringLiteral("UPDATE \"set\" SET \"时钟误差\" = 9 WHERE \"控制器编号\" = '0000'"));
+        execOrFail(
             QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0002', '2026-05-01', '01')"));
     }
     void cleanup()
     {
-        Database::close();
-        Schema::clear();
         m_prompter.reset();
-        m_folder.reset();
+        m_db.reset();
     }
 
     void openingListsDoorsAndTicksEveryBox();
@@ -71,7 +61,7 @@ private Q_SLOTS:
 
 private:
     static QListWidget* list(FrmCopycs& d) { return d.findChild<QListWidget*>(QStringLiteral("List1")); }
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
@@ -128,9 +118,10 @@ void TestCopycs::okCopiesTheChosenBoxesToTheSelectedDoors()
 
 void TestCopycs::aFailedCopyIsReportedAndChangesNothing()
 {
-    exec(QStringLiteral("CREATE TEMP TRIGGER refuse_0009 BEFORE UPDATE ON main.timeduan WHEN NEW.\"门编号\" = '0009' "
-                        "BEGIN SELECT RAISE(ABORT, '%1'); END")
-             .arg(refusal(QStringLiteral("test"))));
+    execOrFail(
+        QStringLiteral("CREATE TEMP TRIGGER refuse_0009 BEFORE UPDATE ON main.timeduan WHEN NEW.\"门编号\" = '0009' "
+                       "BEGIN SELECT RAISE(ABORT, '%1'); END")
+            .arg(refusal(QStringLiteral("test"))));
     FrmCopycs dialog(QStringLiteral("0002"));
     dialog.show();
     list(dialog)->item(1)->setSelected(true);

@@ -3,6 +3,7 @@
 #include "devices/paramtables.h"
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QFile>
@@ -18,17 +19,10 @@ class TestDemoSite : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<testsupport::TempProgramFolder>();
-        Schema::clear();
-        devices::declareParameterTables();
-        QVERIFY(Database::open());
+        m_db.reset(new testsupport::TempDatabase({ devices::declareParameterTables }));
+        QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     }
-    void cleanup()
-    {
-        Database::close();
-        Schema::clear();
-        m_folder.reset();
-    }
+    void cleanup() { m_db.reset(); }
 
     void demoControllersAreRegistered();
     void aRegisterInUseIsLeftAlone();
@@ -42,7 +36,7 @@ private:
         QFile f(qEnvironmentVariable("VARNEL_SOURCE_DIR") + QStringLiteral("/platform/ctlsim/demo/site.json"));
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
     }
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
 };
 
 void TestDemoSite::demoControllersAreRegistered()
@@ -123,7 +117,7 @@ void TestDemoSite::demoSpeedIsConfigured()
     QFETCH(QByteArray, ini);
     QFETCH(QString, speed);
     if (!ini.isEmpty())
-        QVERIFY(m_folder->write(QStringLiteral("MENJIN.INI"), ini));
+        QVERIFY(m_db->folder.write(QStringLiteral("MENJIN.INI"), ini));
     QString message;
     QVERIFY2(devices::setDemoSpeed(demoSite(), &message), qPrintable(message));
     QCOMPARE(devices::configuredBaudRate(), speed.toInt());

@@ -2,6 +2,7 @@
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
@@ -21,30 +22,16 @@ using namespace rt;
 using devices::DoorGridModel;
 using devices::FrmDoor;
 using devices::SetGridModel;
+using testsupport::rowsOf;
 
 namespace {
-
-QStringList rows(const QString& sql)
-{
-    QStringList out;
-    QSqlQuery query(Database::db());
-    if (!query.exec(sql))
-        return {query.lastError().text()};
-    while (query.next()) {
-        QStringList cells;
-        for (int i = 0; i < query.record().count(); ++i)
-            cells << query.value(i).toString();
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
 
 // Everything the registry may write, to compare before and after.
 QStringList snapshot()
 {
     QStringList all;
     for (const char* t : {"set", "door", "order_line_items", "doortree"})
-        all << rows(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(q(QString::fromUtf8(t))));
+        all << rowsOf(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(q(QString::fromUtf8(t))));
     return all;
 }
 
@@ -56,12 +43,9 @@ class TestDoor : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        m_db.reset(new testsupport::TempDatabase({ devices::declareParameterTables }));
+        QVERIFY2(m_db->opened, qPrintable(m_db->openError));
         m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-        Schema::clear();
-        devices::declareParameterTables();
-        QString error;
-        QVERIFY2(Database::open(&error), qPrintable(error));
         QVERIFY(Database::exec(QStringLiteral("INSERT INTO order_line_items(\"门编号\", \"控制器编号\", \"设备类型\", "
                                               "\"通讯端口\", \"通讯方式\") VALUES ('0006', '0001', 'A', 1, '0'), "
                                               "('0009', '0002', 'A', 1, '0')")));
@@ -80,10 +64,8 @@ private Q_SLOTS:
         m_form = nullptr;
         FrmDoor::setAddressDialog({});
         tormic::releaseApp();
-        Database::close();
-        Schema::clear();
         m_prompter.reset();
-        m_folder.reset();
+        m_db.reset();
     }
 
     void opensWithTheDefaultFilter();
@@ -132,7 +114,7 @@ private:
         b->click();
     }
 
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     FrmDoor* m_form = nullptr;
     QTableView* m_set = nullptr;
@@ -180,10 +162,10 @@ void TestDoor::typeChangeHidesAndShowsSlotsTwoAndThree()
     chooseType(1, 0);
     click("cmdOK");
     QVERIFY(!m_form->isVisible());
-    QCOMPARE(rows(QStringLiteral("SELECT \"门编号\", \"设备类型\" FROM order_line_items ORDER BY rowid")),
-             QStringList({"0006|F", "0009|A"}));
-    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM door WHERE \"使用标记\" <> 0 OR \"参与考勤\" <> 0")),
-             QStringList({"0"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT \"门编号\", \"设备类型\" FROM order_line_items ORDER BY rowid")),
+        QStringList({ "0006|F", "0009|A" }));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT count(*) FROM door WHERE \"使用标记\" <> 0 OR \"参与考勤\" <> 0")),
+        QStringList({ "0" }));
 }
 
 void TestDoor::typedPortIsBroughtIntoRange_data()
@@ -214,9 +196,9 @@ void TestDoor::typedPortIsBroughtIntoRange()
     QTRY_COMPARE(idx.data(Qt::EditRole).toInt(), stored);
     QCOMPARE(m_form->registry().door(9).port, stored);
     click("cmdOK");
-    QCOMPARE(rows(QStringLiteral("SELECT \"通讯端口\" FROM order_line_items WHERE \"控制器编号\" = '0002' "
-                                 "UNION ALL SELECT \"通讯端口\" FROM \"set\" WHERE rowid = 3")),
-             QStringList({QString::number(stored), QString::number(stored)}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT \"通讯端口\" FROM order_line_items WHERE \"控制器编号\" = '0002' "
+                                   "UNION ALL SELECT \"通讯端口\" FROM \"set\" WHERE rowid = 3")),
+        QStringList({ QString::number(stored), QString::number(stored) }));
 }
 
 void TestDoor::anOpenCellIsStoredByConfirm()
@@ -231,7 +213,7 @@ void TestDoor::anOpenCellIsStoredByConfirm()
     QTest::keyClicks(line, QStringLiteral("40"));
     QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
     QTRY_VERIFY(!m_form->isVisible());
-    QCOMPARE(rows(QStringLiteral("SELECT \"通讯端口\" FROM \"set\" WHERE rowid = 7")), QStringList({"40"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT \"通讯端口\" FROM \"set\" WHERE rowid = 7")), QStringList({ "40" }));
 }
 
 void TestDoor::renamingClearsTheInUseFilter()
@@ -243,8 +225,8 @@ void TestDoor::renamingClearsTheInUseFilter()
     QVERIFY(!m_only->isChecked());
     QCOMPARE(m_door->model()->rowCount(), 1020);
     click("cmdOK");
-    QCOMPARE(rows(QStringLiteral("SELECT \"门编号\" FROM door WHERE trim(\"控制器名称\") = '倉庫' ORDER BY rowid")),
-             QStringList({"0012", "0013", "0014", "0015"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT \"门编号\" FROM door WHERE trim(\"控制器名称\") = '倉庫' ORDER BY rowid")),
+        QStringList({ "0012", "0013", "0014", "0015" }));
 }
 
 void TestDoor::confirmStoresAndRebuildsTheTree()
@@ -255,10 +237,12 @@ void TestDoor::confirmStoresAndRebuildsTheTree()
     QVERIFY(m_door->model()->setData(doorIndex(5, DoorGridModel::ColAttendance), Qt::Unchecked, Qt::CheckStateRole));
     QCOMPARE(doorIndex(5, DoorGridModel::ColInUse).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     click("cmdOK");
-    QCOMPARE(rows(QStringLiteral("SELECT \"条目编号\", \"上级编号\", substr(\"条目名称\", 1, 4) FROM doortree ORDER BY rowid")),
-             QStringList({"1_|0_|0001", "2_|1_|0004", "3_|1_|0005", "4_|0_|0003", "5_|4_|0012"}));
-    QCOMPARE(rows(QStringLiteral("SELECT \"门编号\", \"使用标记\", \"参与考勤\" FROM door WHERE \"使用标记\" <> 0 ORDER BY rowid")),
-             QStringList({"0004|1|1", "0005|1|0", "0012|1|1"}));
+    QCOMPARE(rowsOf(QStringLiteral(
+                 "SELECT \"条目编号\", \"上级编号\", substr(\"条目名称\", 1, 4) FROM doortree ORDER BY rowid")),
+        QStringList({ "1_|0_|0001", "2_|1_|0004", "3_|1_|0005", "4_|0_|0003", "5_|4_|0012" }));
+    QCOMPARE(rowsOf(QStringLiteral(
+                 "SELECT \"门编号\", \"使用标记\", \"参与考勤\" FROM door WHERE \"使用标记\" <> 0 ORDER BY rowid")),
+        QStringList({ "0004|1|1", "0005|1|0", "0012|1|1" }));
 }
 
 void TestDoor::cancelChangesNothing()

@@ -1,6 +1,7 @@
 #include "devices/doorholiday.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QtTest>
@@ -22,22 +23,18 @@ private Q_SLOTS:
 
 private:
     qint64 rows() { return rt::Database::liveCount(QStringLiteral("holiday1")); }
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
 };
 
 void TestDoorholiday::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
 }
 
 void TestDoorholiday::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestDoorholiday::entriesAndColours_data()

@@ -6,7 +6,8 @@
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonObject>
@@ -14,7 +15,7 @@
 #include <QtTest>
 
 using namespace devices;
-using testsupport::SimulatedSite;
+using testsupport::ProgramSite;
 
 class TestDownload : public QObject {
     Q_OBJECT
@@ -49,8 +50,8 @@ private:
     void registerSite();
     QString setting(const QString& number, int type);
 
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
@@ -81,27 +82,20 @@ QString digits(const QString& record, int from, int to)
 
 void TestDownload::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
-        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
-        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
-    });
+    m_site = std::make_unique<ProgramSite>(ProgramSite::netAndSerial());
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
 void TestDownload::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestDownload::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
     for (const char* n : { "5", "12" }) {
@@ -112,10 +106,8 @@ void TestDownload::init()
 
 void TestDownload::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestDownload::setDoor(int door, const QVariantMap& values)
@@ -146,9 +138,7 @@ void TestDownload::registerSite()
 {
     Registry r;
     QVERIFY(r.load());
-    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
-    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
-    r.setControllerPort(12, 3);
+    QVERIFY(m_site->enterControllers(r));
     r.setControllerPort(7, 200); // no such serial line
     for (int door : { 20, 21, 22, 28, 48 })
         QVERIFY(r.setDoorInUse(door, true));

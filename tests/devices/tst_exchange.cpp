@@ -1,17 +1,18 @@
 #include "devices/exchange.h"
 #include "devices/paramtables.h"
-#include "platform/runtime/database.h"
 #include "platform/runtime/codepage.h"
+#include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 using namespace devices;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestExchange : public QObject {
@@ -32,13 +33,12 @@ private Q_SLOTS:
     void runGoesOnAfterAFailedCommand();
 
 private:
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
 };
 
 void TestExchange::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+    m_site = std::make_unique<ProgramSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0001"), QStringLiteral("123456")),
         SimulatedSite::serial(QStringLiteral("0002"), 7, QStringLiteral("123456")),
         SimulatedSite::net(QStringLiteral("0003"), QStringLiteral("123456")),
@@ -49,7 +49,6 @@ void TestExchange::initTestCase()
 void TestExchange::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestExchange::deviceAddress_data()

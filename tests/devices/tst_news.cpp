@@ -5,8 +5,8 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "platform/tormic/mjapplication.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
@@ -20,6 +20,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestNews : public QObject {
@@ -41,16 +42,15 @@ private:
     QJsonArray held() { return m_site->state(QStringLiteral("0005")).value(QStringLiteral("messages")).toArray(); }
     template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
 };
 
 void TestNews::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(
+    m_site = std::make_unique<ProgramSite>(
         QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0005")) });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
@@ -58,28 +58,22 @@ void TestNews::initTestCase()
 void TestNews::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestNews::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables, declareNewsTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
-    rt::Schema::clear();
-    declareParameterTables();
-    declareNewsTables();
-    QVERIFY(rt::Database::open());
     QVERIFY(m_site->ok(QStringLiteral("reset 5")));
 }
 
 void TestNews::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_clock.reset();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestNews::registerSite()

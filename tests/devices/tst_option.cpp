@@ -13,7 +13,8 @@
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjdatetime.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -123,16 +124,15 @@ private:
 
     QJsonArray doorsOf(const QString& number) { return m_site->state(number).value(QStringLiteral("doors")).toArray(); }
 
-    std::unique_ptr<testsupport::SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 // The simulator holds controller 0001 on serial port 4 and 0003 on the network.
 void TestOption::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<testsupport::SimulatedSite>(QList<testsupport::SimulatedSite::Controller> {
+    m_site = std::make_unique<testsupport::ProgramSite>(QList<testsupport::SimulatedSite::Controller> {
         testsupport::SimulatedSite::serial(QStringLiteral("0001"), 4),
         testsupport::SimulatedSite::net(QStringLiteral("0003")),
     });
@@ -142,17 +142,14 @@ void TestOption::initTestCase()
 void TestOption::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
     tormic::releaseApp();
 }
 
 void TestOption::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     registerOptionPage(5, [](const OptionState& s, QWidget* p) { return new RecordingPage(s, p); });
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     for (const char* n : { "1", "3" }) {
@@ -173,10 +170,8 @@ void TestOption::init()
 void TestOption::cleanup()
 {
     registerOptionPage(5, {});
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestOption::registerSite(bool withDoors)

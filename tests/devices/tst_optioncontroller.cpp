@@ -7,6 +7,7 @@
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -19,19 +20,13 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::execOrFail;
 
 namespace {
 
 QString setField(int controller, const char* field)
 {
     return controllerField(controller, QString::fromUtf8(field)).toString();
-}
-
-void exec(const QString& sql)
-{
-    rt::EngineError error;
-    if (!rt::Database::exec(sql, {}, &error))
-        QFAIL(qPrintable(sql + QStringLiteral(": ") + error.text));
 }
 
 } // namespace
@@ -72,18 +67,16 @@ private:
         QTest::qWait(10);
     }
 
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<FrmOption> m_form;
 };
 
 void TestOptionController::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     registerOptionPage(7, [](const OptionState& s, QWidget* p) { return new ControllerPage(s, p); });
     Registry r;
     QVERIFY(r.load());
@@ -103,10 +96,8 @@ void TestOptionController::cleanup()
 {
     m_form.reset();
     registerOptionPage(7, {});
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestOptionController::initialBellIsOffAtMidnight()
@@ -146,7 +137,7 @@ void TestOptionController::tickTypeUntick()
 
 void TestOptionController::refusedTimeStoresMidnight()
 {
-    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
     auto* time = child<TimeEntryBox>("txtBell01");
     QCOMPARE(time->text(), QStringLiteral("17:30"));
@@ -165,7 +156,7 @@ void TestOptionController::refusedTimeStoresMidnight()
 
 void TestOptionController::timeIsReadWithTheBoxsBlanks()
 {
-    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
     auto* time = child<TimeEntryBox>("txtBell01");
     time->setFocus();
@@ -184,7 +175,7 @@ void TestOptionController::timeIsReadWithTheBoxsBlanks()
 
 void TestOptionController::closingOverATimeBoxChecksIt()
 {
-    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"闹铃01\" = 'FF111E10' WHERE \"控制器编号\" = '0001'"));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
     auto* time = child<TimeEntryBox>("txtBell01");
     time->setFocus();
@@ -218,7 +209,7 @@ void TestOptionController::optionsDialogKeepsThePagesOnFlag()
 {
     QFETCH(QString, stored);
     QFETCH(bool, ok);
-    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃05\" = '%1  ' WHERE \"控制器编号\" = '0001'").arg(stored));
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"闹铃05\" = '%1  ' WHERE \"控制器编号\" = '0001'").arg(stored));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
     QString argument;
     QTimer::singleShot(0, [&] {
@@ -293,7 +284,7 @@ void TestOptionController::codeOutsideTheListShowsEmpty()
 {
     QCOMPARE(child<QComboBox>("cboWiegand2")->currentText(), QStringLiteral("進門2")); // "02"
     QCOMPARE(child<QComboBox>("cboBacklightMode")->currentText(), QStringLiteral("常開")); // "01"
-    exec(QStringLiteral("UPDATE \"set\" SET \"本机接口\" = '09' WHERE \"控制器编号\" = '0001'"));
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"本机接口\" = '09' WHERE \"控制器编号\" = '0001'"));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
     QCOMPARE(child<QComboBox>("cboLocalPort")->currentIndex(), -1);
 }
@@ -366,7 +357,7 @@ void TestOptionController::eachControllerShowsItsOwnValues()
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
     QVERIFY(!child<QCheckBox>("chkBell03")->isChecked());
     QVERIFY(child<QCheckBox>("chkKeySound")->isChecked());
-    exec(QStringLiteral("UPDATE \"set\" SET \"闹铃03\" = 'BE081E05' WHERE \"控制器编号\" = '0003'"));
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"闹铃03\" = 'BE081E05' WHERE \"控制器编号\" = '0003'"));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
     QVERIFY(child<QCheckBox>("chkBell03")->isChecked());
     QCOMPARE(child<TimeEntryBox>("txtBell03")->text(), QStringLiteral("08:30"));
@@ -380,7 +371,8 @@ void TestOptionController::eachControllerShowsItsOwnValues()
 void TestOptionController::choosingNodesAloneWritesNothing()
 {
     // Values a box cannot show as stored (an empty period under its mask) stay as they are.
-    exec(QStringLiteral("UPDATE \"set\" SET \"背光时区\" = '', \"菜单密码\" = '12' WHERE \"控制器编号\" = '0003'"));
+    execOrFail(
+        QStringLiteral("UPDATE \"set\" SET \"背光时区\" = '', \"菜单密码\" = '12' WHERE \"控制器编号\" = '0003'"));
     const QString before
         = rt::Database::scalar(QStringLiteral("SELECT group_concat(\"背光时区\" || \"菜单密码\" || \"报警容限\" || "
                                               "\"时钟误差\" || \"闹铃01\", ',') FROM \"set\""))

@@ -4,6 +4,7 @@
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
@@ -13,15 +14,9 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::execOrFail;
 
 namespace {
-
-void exec(const QString& sql)
-{
-    rt::EngineError error;
-    if (!rt::Database::exec(sql, {}, &error))
-        QFAIL(qPrintable(sql + QStringLiteral(": ") + error.text));
-}
 
 QString groupField(const QString& door, const QString& group, const QString& field)
 {
@@ -65,17 +60,15 @@ private:
         Q_EMIT c->activated(index);
     }
 
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 void TestOptionGroups::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     registerOptionPage(5, [](const OptionState& s, QWidget* p) { return new UsegroupPage(s, p); });
     Registry r;
     QVERIFY(r.load());
@@ -83,21 +76,20 @@ void TestOptionGroups::init()
         QVERIFY(r.setDoorInUse(d, true));
     QVERIFY(r.store());
     // Door 0005: segment 05 in the morning, zone 05 of it four times, group 07 on Wednesdays in zone 05.
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "UPDATE timeduan SET \"开始时间\" = '08:00', \"结束时间\" = '12:00' WHERE \"门编号\" IN ('0004', '0005') "
         "AND \"编号\" = '05'"));
-    exec(QStringLiteral("UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '05', \"第三组\" = '05', \"第四组\" = '05' "
-                        "WHERE \"门编号\" IN ('0004', '0005') AND \"编号\" IN ('05', '12')"));
-    exec(QStringLiteral("UPDATE usegroup SET \"星期三\" = '05' WHERE \"门编号\" = '0005' AND \"编号\" = '07'"));
+    execOrFail(
+        QStringLiteral("UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '05', \"第三组\" = '05', \"第四组\" = '05' "
+                       "WHERE \"门编号\" IN ('0004', '0005') AND \"编号\" IN ('05', '12')"));
+    execOrFail(QStringLiteral("UPDATE usegroup SET \"星期三\" = '05' WHERE \"门编号\" = '0005' AND \"编号\" = '07'"));
 }
 
 void TestOptionGroups::cleanup()
 {
     registerOptionPage(5, {});
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 std::unique_ptr<FrmOption> TestOptionGroups::open()
@@ -169,7 +161,8 @@ void TestOptionGroups::segmentEditsShowWhenThePageComesBack()
     f->showPage(5);
     choose(*f, 1, QStringLiteral("05"));
     QCOMPARE(summary(*f, 1)->text(), kMorning);
-    exec(QStringLiteral("UPDATE timeduan SET \"开始时间\" = '09:15' WHERE \"门编号\" = '0004' AND \"编号\" = '05'"));
+    execOrFail(
+        QStringLiteral("UPDATE timeduan SET \"开始时间\" = '09:15' WHERE \"门编号\" = '0004' AND \"编号\" = '05'"));
     f->showPage(2);
     f->showPage(5);
     QCOMPARE(summary(*f, 1)->text(), QStringLiteral("09:15-12:00  09:15-12:00  09:15-12:00  09:15-12:00"));

@@ -5,6 +5,7 @@
 #include "devices/usergroups.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QHeaderView>
@@ -12,15 +13,9 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::execOrFail;
 
 namespace {
-
-void exec(const QString& sql)
-{
-    rt::EngineError error;
-    if (!rt::Database::exec(sql, {}, &error))
-        QFAIL(qPrintable(sql + QStringLiteral(": ") + error.text));
-}
 
 QStringList shown(QTableView* grid)
 {
@@ -51,31 +46,28 @@ private Q_SLOTS:
     void controllerEmptiesTheListAndTheDoorBringsItBack();
 
 private:
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 void TestOptionUsers::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables, declareAuthorisedView }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    declareAuthorisedView();
-    QVERIFY(rt::Database::open());
     registerOptionPage(6, [](const OptionState& s, QWidget* p) { return new AuthorisedPage(s, p); });
     Registry r;
     QVERIFY(r.load());
     for (int d : { 4, 5, 13 })
         QVERIFY(r.setDoorInUse(d, true));
     QVERIFY(r.store());
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "INSERT INTO orders(\"分配编号\", \"用户编号\", \"用户工号\", \"用户姓名\", \"卡编号\", \"序号\", "
         "\"有效期限\", "
         "\"职务\", \"部门名称\", \"状态\") VALUES "
         "('00000001', '000001', 'A-01', '王小明', '0001234567', '000001', '2027-03-05', '工程師', '研發部', '註冊'), "
         "('00000002', '000002', 'A-02', '李四', '0007654321', '000002', '2027-12-31', '助理', '總務部', '')"));
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "INSERT INTO order_line_items(\"分配编号\", \"门编号\", \"控制器编号\", \"应用群组\", \"注册\") VALUES "
         "('00000001', '0004', '0001', '03', 1), ('00000001', '0005', '0001', '07', 1), "
         "('00000002', '0004', '0001', '01', 0)"));
@@ -84,10 +76,8 @@ void TestOptionUsers::init()
 void TestOptionUsers::cleanup()
 {
     registerOptionPage(6, {});
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestOptionUsers::listsTheCurrentDoorsCards()
@@ -128,7 +118,7 @@ void TestOptionUsers::controllerEmptiesTheListAndTheDoorBringsItBack()
     QVERIFY(shown(grid).isEmpty());
     QVERIFY(!f->pageEnabled(6));
     // The list is the view as the editor found it: a line registered meanwhile does not show.
-    exec(QStringLiteral("UPDATE order_line_items SET \"注册\" = 1 WHERE \"分配编号\" = '00000002'"));
+    execOrFail(QStringLiteral("UPDATE order_line_items SET \"注册\" = 1 WHERE \"分配编号\" = '00000002'"));
     f->chooseNode(f->nodeOf(QStringLiteral("0004"), false));
     QCOMPARE(shown(grid).size(), 1);
     QVERIFY(f->pageEnabled(6));

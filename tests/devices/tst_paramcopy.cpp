@@ -2,6 +2,7 @@
 #include "devices/paramtables.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QSqlError>
@@ -11,6 +12,7 @@
 
 using namespace rt;
 using namespace devices;
+using testsupport::execOrFail;
 
 namespace {
 
@@ -43,13 +45,6 @@ QVariantMap row(const QString& table, qint64 recno)
             out.insert(query.record().fieldName(i), query.value(i));
     }
     return out;
-}
-
-void exec(const QString& sql, const QVariantList& binds = {})
-{
-    EngineError error;
-    if (!Database::exec(sql, binds, &error))
-        QFAIL(qPrintable(sql + QStringLiteral(": ") + error.text));
 }
 
 // What one part of a copy may change for door n: its rows, as text.
@@ -104,18 +99,10 @@ class TestParamCopy : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_folder = std::make_unique<testsupport::TempProgramFolder>();
-        Schema::clear();
-        declareParameterTables();
-        QString error;
-        QVERIFY2(Database::open(&error), qPrintable(error));
+        m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+        QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     }
-    void cleanupTestCase()
-    {
-        Database::close();
-        Schema::clear();
-        m_folder.reset();
-    }
+    void cleanupTestCase() { m_db.reset(); }
     void init();
     void cleanup() { m_transaction.reset(); }
 
@@ -130,7 +117,7 @@ private Q_SLOTS:
     void aFailureChangesNothing();
 
 private:
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<Transaction> m_transaction;
 };
 
@@ -138,25 +125,28 @@ void TestParamCopy::init()
 {
     m_transaction = std::make_unique<Transaction>();
     QVERIFY(m_transaction->active());
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "UPDATE door SET \"使用标记\" = 1 WHERE \"门编号\" IN ('0000', '0001', '0004', '0005', '0008')"));
-    exec(QStringLiteral(
-             "UPDATE door SET \"门名\" = ?, \"参与考勤\" = 1, \"门类型\" = '01', \"进入方式\" = '02', \"门磁\" = '01', "
-             "\"出门按钮\" = '01', \"开门时间\" = 9, \"超时报警\" = 40, \"胁迫密码\" = '1234', \"超级密码\" = '5678', "
-             "\"首卡常开\" = 1, \"应用群组\" = '03', \"进门卡头\" = 0, \"出门卡头\" = 1, \"卡加标记\" = 1, "
-             "\"卡加群组\" = '04', \"密码标记\" = 1, \"密码群组\" = '05', \"设备类型\" = 'F', \"通讯端口\" = 7 "
-             "WHERE \"门编号\" = '0001'"),
+    execOrFail(
+        QStringLiteral(
+            "UPDATE door SET \"门名\" = ?, \"参与考勤\" = 1, \"门类型\" = '01', \"进入方式\" = '02', \"门磁\" = '01', "
+            "\"出门按钮\" = '01', \"开门时间\" = 9, \"超时报警\" = 40, \"胁迫密码\" = '1234', \"超级密码\" = '5678', "
+            "\"首卡常开\" = 1, \"应用群组\" = '03', \"进门卡头\" = 0, \"出门卡头\" = 1, \"卡加标记\" = 1, "
+            "\"卡加群组\" = '04', \"密码标记\" = 1, \"密码群组\" = '05', \"设备类型\" = 'F', \"通讯端口\" = 7 "
+            "WHERE \"门编号\" = '0001'"),
         { padBytes(QStringLiteral("來源門"), kNameWidth) });
-    exec(QStringLiteral("UPDATE timeduan SET \"开始时间\" = '08:00', \"结束时间\" = '12:00', \"说明\" = 'morning' "
-                        "WHERE \"门编号\" = '0001' AND \"编号\" = '05'"));
-    exec(QStringLiteral(
+    execOrFail(
+        QStringLiteral("UPDATE timeduan SET \"开始时间\" = '08:00', \"结束时间\" = '12:00', \"说明\" = 'morning' "
+                       "WHERE \"门编号\" = '0001' AND \"编号\" = '05'"));
+    execOrFail(QStringLiteral(
         "UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '06', \"第三组\" = '07', \"第四组\" = '08', \"说明\" = 'z' "
         "WHERE \"门编号\" = '0001' AND \"编号\" = '07'"));
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "UPDATE usegroup SET \"星期一\" = '07', \"类型八\" = '12' WHERE \"门编号\" = '0001' AND \"编号\" = '02'"));
-    exec(QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0001', '2026-05-01', '01'), "
-                        "('0001', '2026-05-02', '02')"));
-    exec(QStringLiteral(
+    execOrFail(
+        QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0001', '2026-05-01', '01'), "
+                       "('0001', '2026-05-02', '02')"));
+    execOrFail(QStringLiteral(
         "UPDATE \"set\" SET \"控制器名称\" = 'source', \"设备类型\" = 'F', \"通讯方式\" = '1', \"通讯端口\" = 7, "
         "\"ip地址\" = '127.0.0.5', \"菜单密码\" = '123456', \"背光模式\" = '03', \"背光时区\" = '18:00-06:00', "
         "\"键盘音\" = 0, \"闹铃音\" = 0, \"提示音\" = 0, \"进门记录\" = 0, \"出门记录\" = 0, \"事件记录\" = 0, "
@@ -250,8 +240,9 @@ void TestParamCopy::eachBoxCarriesItsPartAlone()
 void TestParamCopy::holidaysMerge()
 {
     // The target's own mark of 1 May (type 03) stays in effect; 2 May is added; its 3 May stays.
-    exec(QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0005', '2026-05-01', '03'), "
-                        "('0005', '2026-05-03', '07')"));
+    execOrFail(
+        QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0005', '2026-05-01', '03'), "
+                       "('0005', '2026-05-03', '07')"));
     QVERIFY(
         copyParameters(QStringLiteral("0001"), { copyDoor(QStringLiteral("0005")) }, only(QStringLiteral("holidays"))));
     QCOMPARE(part(QStringLiteral("holidays"), 5),
@@ -264,7 +255,8 @@ void TestParamCopy::holidaysMerge()
 
 void TestParamCopy::sourceWithoutHolidaysEmptiesTheTarget()
 {
-    exec(QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0004', '2026-10-01', '00')"));
+    execOrFail(
+        QStringLiteral("INSERT INTO holiday1(\"门编号\", \"日期\", \"类型\") VALUES ('0004', '2026-10-01', '00')"));
     QVERIFY(copyParameters(QStringLiteral("0005"),
         { copyDoor(QStringLiteral("0004")), copyDoor(QStringLiteral("0001")) }, only(QStringLiteral("holidays"))));
     QVERIFY(part(QStringLiteral("holidays"), 4).isEmpty());
@@ -302,9 +294,10 @@ void TestParamCopy::twoTargetsOnOneController()
 void TestParamCopy::aFailureChangesNothing()
 {
     // The second target's holiday table refuses the mark: the first target's copy must not stay.
-    exec(QStringLiteral("CREATE TEMP TRIGGER refuse_0008 BEFORE INSERT ON main.holiday1 WHEN NEW.\"门编号\" = '0008' "
-                        "BEGIN SELECT RAISE(ABORT, '%1'); END")
-             .arg(refusal(QStringLiteral("test"))));
+    execOrFail(
+        QStringLiteral("CREATE TEMP TRIGGER refuse_0008 BEFORE INSERT ON main.holiday1 WHEN NEW.\"门编号\" = '0008' "
+                       "BEGIN SELECT RAISE(ABORT, '%1'); END")
+            .arg(refusal(QStringLiteral("test"))));
     const QMap<QString, QStringList> first = snapshot(5);
     const QMap<QString, QStringList> second = snapshot(8);
     QStringList progress;
@@ -316,7 +309,7 @@ void TestParamCopy::aFailureChangesNothing()
     QCOMPARE(error.number, int(ERR_TRIGGER));
     QCOMPARE(snapshot(5), first);
     QCOMPARE(snapshot(8), second);
-    exec(QStringLiteral("DROP TRIGGER temp.refuse_0008"));
+    execOrFail(QStringLiteral("DROP TRIGGER temp.refuse_0008"));
 }
 
 QTEST_GUILESS_MAIN(TestParamCopy)

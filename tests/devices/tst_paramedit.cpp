@@ -5,7 +5,8 @@
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 // The editor's logic: its tree, its state and the device commands, against the
@@ -48,15 +50,14 @@ private:
     OptionState stateOf(int controller, const QString& door = QString());
     QJsonArray doorsOf(const QString& number) { return m_site->state(number).value(QStringLiteral("doors")).toArray(); }
 
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 void TestParamedit::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+    m_site = std::make_unique<ProgramSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0001"), QStringLiteral("135790")),
         SimulatedSite::serial(QStringLiteral("0002"), 3, QStringLiteral("135790"), QStringLiteral("F")),
         SimulatedSite::net(QStringLiteral("0003"), QStringLiteral("135790")),
@@ -67,16 +68,13 @@ void TestParamedit::initTestCase()
 void TestParamedit::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestParamedit::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     ZqSetNetPWD("135790");
     for (const char* n : { "1", "2", "3" }) {
         QVERIFY(m_site->ok(QStringLiteral("mode %1 normal").arg(QLatin1String(n))));
@@ -103,10 +101,8 @@ void TestParamedit::init()
 
 void TestParamedit::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 OptionState TestParamedit::stateOf(int controller, const QString& door)

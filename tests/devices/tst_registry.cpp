@@ -1,6 +1,7 @@
 #include "devices/paramtables.h"
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QSqlError>
@@ -10,8 +11,19 @@
 
 using namespace rt;
 using devices::Registry;
+using testsupport::rowsOf;
 
 namespace {
+
+// The card subsystem's own fields of the door lines.
+void declareCardLineFields()
+{
+    TableDecl lines;
+    lines.name = QStringLiteral("order_line_items");
+    lines.col(QStringLiteral("分配编号"), QStringLiteral("TEXT NOT NULL DEFAULT ''"))
+        .col(QStringLiteral("注册串"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    Schema::declare(lines);
+}
 
 // Door lines of two orders: controller 1 (doors 4, 6) and controller 2 (door 8).
 void addDoorLines()
@@ -24,35 +36,19 @@ void addDoorLines()
     QVERIFY(Database::exec(add, {"00000002", "0008", "0002", ip, "0008 03 A 001"}));
 }
 
-QStringList rows(const QString& sql, const QVariantList& binds = {})
-{
-    QStringList out;
-    QSqlQuery query(Database::db());
-    query.prepare(sql);
-    for (const QVariant& b : binds)
-        query.addBindValue(b);
-    if (!query.exec())
-        return {query.lastError().text()};
-    while (query.next()) {
-        QStringList cells;
-        for (int i = 0; i < query.record().count(); ++i)
-            cells << query.value(i).toString();
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList lines()
 {
-    return rows(QStringLiteral("SELECT \"门编号\", \"设备类型\", \"通讯端口\", \"通讯方式\", trim(\"ip地址\"), \"注册串\" "
-                               "FROM order_line_items ORDER BY rowid"));
+    return rowsOf(
+        QStringLiteral("SELECT \"门编号\", \"设备类型\", \"通讯端口\", \"通讯方式\", trim(\"ip地址\"), \"注册串\" "
+                       "FROM order_line_items ORDER BY rowid"));
 }
 
 QStringList doorRows(const QString& where)
 {
-    return rows(QStringLiteral("SELECT \"门编号\", \"设备类型\", \"通讯端口\", \"通讯方式\", trim(\"ip地址\"), \"使用标记\", "
-                               "\"参与考勤\", trim(\"控制器名称\") FROM door WHERE %1 ORDER BY rowid")
-                    .arg(where));
+    return rowsOf(
+        QStringLiteral("SELECT \"门编号\", \"设备类型\", \"通讯端口\", \"通讯方式\", trim(\"ip地址\"), \"使用标记\", "
+                       "\"参与考勤\", trim(\"控制器名称\") FROM door WHERE %1 ORDER BY rowid")
+            .arg(where));
 }
 
 } // namespace
@@ -63,25 +59,11 @@ class TestRegistry : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<testsupport::TempProgramFolder>();
-        Schema::clear();
-        devices::declareParameterTables();
-        // The card subsystem's own fields of the door lines.
-        TableDecl lines;
-        lines.name = QStringLiteral("order_line_items");
-        lines.col(QStringLiteral("分配编号"), QStringLiteral("TEXT NOT NULL DEFAULT ''"))
-            .col(QStringLiteral("注册串"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-        Schema::declare(lines);
-        QString error;
-        QVERIFY2(Database::open(&error), qPrintable(error));
+        m_db.reset(new testsupport::TempDatabase({ devices::declareParameterTables, declareCardLineFields }));
+        QVERIFY2(m_db->opened, qPrintable(m_db->openError));
         addDoorLines();
     }
-    void cleanup()
-    {
-        Database::close();
-        Schema::clear();
-        m_folder.reset();
-    }
+    void cleanup() { m_db.reset(); }
 
     void doorsInUseGiveTheTree();
     void noDoorInUseLeavesTheTreeEmpty();
@@ -97,7 +79,7 @@ private Q_SLOTS:
     void failedStoreWritesNothing();
 
 private:
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
 };
 
 void TestRegistry::doorsInUseGiveTheTree()
@@ -109,20 +91,21 @@ void TestRegistry::doorsInUseGiveTheTree()
     QVERIFY(r.setDoorInUse(12, true));
     r.setControllerPort(3, 7);
     QVERIFY(r.store());
-    QCOMPARE(rows(QStringLiteral("SELECT \"条目编号\", \"上级编号\", \"条目名称\", \"设备类型\", \"通讯端口\", \"通讯方式\" "
-                                 "FROM doortree ORDER BY rowid")),
-             QStringList({
-                 "1_|0_|0001 0001#控制器|A|1|0",
-                 "2_|1_|0004 0004#门|A|1|0",
-                 "3_|1_|0005 0005#门|A|1|0",
-                 "4_|0_|0003 0003#控制器|A|7|0",
-                 "5_|4_|0012 0012#门|A|7|0",
-             }));
+    QCOMPARE(rowsOf(QStringLiteral(
+                 "SELECT \"条目编号\", \"上级编号\", \"条目名称\", \"设备类型\", \"通讯端口\", \"通讯方式\" "
+                 "FROM doortree ORDER BY rowid")),
+        QStringList({
+            "1_|0_|0001 0001#控制器|A|1|0",
+            "2_|1_|0004 0004#门|A|1|0",
+            "3_|1_|0005 0005#门|A|1|0",
+            "4_|0_|0003 0003#控制器|A|7|0",
+            "5_|4_|0012 0012#门|A|7|0",
+        }));
     // A second store rebuilds the tree as a whole.
     QVERIFY(r.setDoorInUse(5, false));
     QVERIFY(r.store());
-    QCOMPARE(rows(QStringLiteral("SELECT \"条目编号\" || \"上级编号\" || substr(\"条目名称\", 1, 4) FROM doortree")),
-             QStringList({"1_0_0001", "2_1_0004", "3_0_0003", "4_3_0012"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT \"条目编号\" || \"上级编号\" || substr(\"条目名称\", 1, 4) FROM doortree")),
+        QStringList({ "1_0_0001", "2_1_0004", "3_0_0003", "4_3_0012" }));
 }
 
 void TestRegistry::noDoorInUseLeavesTheTreeEmpty()
@@ -156,7 +139,7 @@ void TestRegistry::twoDoorTypeTakesSlotsTwoAndThreeOutOfUse()
                           "0007|F|1|0||0|0|0001#控制器"}));
     // The controller's lines carry the type; controller 2's line and every registration string stay.
     QCOMPARE(lines(), QStringList({"0004|F|1|0||0004 00 A 001", "0006|F|1|0||0006 00 A 001", "0008|A|1|0||0008 03 A 001"}));
-    QCOMPARE(rows(QStringLiteral("SELECT \"设备类型\" FROM \"set\" WHERE rowid = 2")), QStringList({"F"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT \"设备类型\" FROM \"set\" WHERE rowid = 2")), QStringList({ "F" }));
 
     QVERIFY(r.setControllerType(1, QStringLiteral("A")));
     QVERIFY(r.doorVisible(6, false));
@@ -182,9 +165,10 @@ void TestRegistry::communicationFieldsReachOnlyTheControllersRows()
     QCOMPARE(lines(), QStringList({"0004|A|1|0||0004 00 A 001", "0006|A|1|0||0006 00 A 001",
                                    "0008|A|12|1|127.0.0.3|0008 03 A 001"}));
     // The address is stored blank-padded to its width, in the controller and its copies.
-    QCOMPARE(rows(QStringLiteral("SELECT \"ip地址\" FROM \"set\" WHERE rowid = 3")), QStringList({"127.0.0.3      "}));
-    QCOMPARE(rows(QStringLiteral("SELECT DISTINCT \"ip地址\" FROM order_line_items WHERE \"控制器编号\" = '0002'")),
-             QStringList({"127.0.0.3      "}));
+    QCOMPARE(
+        rowsOf(QStringLiteral("SELECT \"ip地址\" FROM \"set\" WHERE rowid = 3")), QStringList({ "127.0.0.3      " }));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT DISTINCT \"ip地址\" FROM order_line_items WHERE \"控制器编号\" = '0002'")),
+        QStringList({ "127.0.0.3      " }));
 }
 
 void TestRegistry::nameReachesAllFourDoorRows()
@@ -193,9 +177,11 @@ void TestRegistry::nameReachesAllFourDoorRows()
     QVERIFY(r.load());
     r.setControllerName(5, QStringLiteral("大門控制器"));
     QVERIFY(r.store());
-    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM door WHERE \"控制器名称\" = ?"), {QStringLiteral("大門控制器        ")}),
-             QStringList({"4"}));
-    QCOMPARE(rows(QStringLiteral("SELECT trim(\"控制器名称\") FROM \"set\" WHERE rowid = 6")), QStringList({"大門控制器"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT count(*) FROM door WHERE \"控制器名称\" = ?"),
+                 { QStringLiteral("大門控制器        ") }),
+        QStringList({ "4" }));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT trim(\"控制器名称\") FROM \"set\" WHERE rowid = 6")),
+        QStringList({ "大門控制器" }));
     // Names are cut to the field's 18 bytes.
     r.setControllerName(5, QStringLiteral("一二三四五六七八九十"));
     QCOMPARE(r.controller(5).name, QStringLiteral("一二三四五六七八九"));
@@ -221,9 +207,9 @@ void TestRegistry::portIsBroughtIntoRange()
     QVERIFY(r.load());
     QCOMPARE(r.setControllerPort(1, typed), stored);
     QVERIFY(r.store());
-    QCOMPARE(rows(QStringLiteral("SELECT DISTINCT \"通讯端口\" FROM order_line_items WHERE \"控制器编号\" = '0001' "
-                                 "UNION ALL SELECT DISTINCT \"通讯端口\" FROM door WHERE \"控制器编号\" = '0001'")),
-             QStringList({QString::number(stored), QString::number(stored)}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT DISTINCT \"通讯端口\" FROM order_line_items WHERE \"控制器编号\" = '0001' "
+                                   "UNION ALL SELECT DISTINCT \"通讯端口\" FROM door WHERE \"控制器编号\" = '0001'")),
+        QStringList({ QString::number(stored), QString::number(stored) }));
 }
 
 void TestRegistry::valuesOutsideTheirSetAreRefused_data()
@@ -304,7 +290,7 @@ void TestRegistry::failedStoreWritesNothing()
     QVERIFY(r.load());
     QVERIFY(r.setDoorInUse(4, true));
     QVERIFY(r.store());
-    const QStringList treeBefore = rows(QStringLiteral("SELECT * FROM doortree"));
+    const QStringList treeBefore = rowsOf(QStringLiteral("SELECT * FROM doortree"));
     const QStringList doorsBefore = doorRows(QStringLiteral("1"));
     const QStringList linesBefore = lines();
     // The tree refuses its rows: the whole store must stand back.
@@ -316,10 +302,11 @@ void TestRegistry::failedStoreWritesNothing()
     EngineError e;
     QVERIFY(!r.store(&e));
     QCOMPARE(e.number, int(ERR_TRIGGER));
-    QCOMPARE(rows(QStringLiteral("SELECT * FROM doortree")), treeBefore);
+    QCOMPARE(rowsOf(QStringLiteral("SELECT * FROM doortree")), treeBefore);
     QCOMPARE(doorRows(QStringLiteral("1")), doorsBefore);
     QCOMPARE(lines(), linesBefore);
-    QCOMPARE(rows(QStringLiteral("SELECT trim(\"控制器名称\") FROM \"set\" WHERE rowid = 2")), QStringList({"0001#控制器"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT trim(\"控制器名称\") FROM \"set\" WHERE rowid = 2")),
+        QStringList({ "0001#控制器" }));
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -5,7 +5,7 @@
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestShortMessage : public QObject {
@@ -43,7 +44,7 @@ private:
     QJsonArray messages(const QString& number);
     CommFields controller5();
 
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
@@ -51,8 +52,7 @@ private:
 
 void TestShortMessage::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(
+    m_site = std::make_unique<ProgramSite>(
         QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0005")) });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
@@ -60,7 +60,6 @@ void TestShortMessage::initTestCase()
 void TestShortMessage::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestShortMessage::init()

@@ -1,6 +1,7 @@
 #include "devices/paramtables.h"
 #include "devices/timesegments.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QtTest>
@@ -21,22 +22,18 @@ private Q_SLOTS:
     void storedSegmentKeepsAnEndBeforeItsStart();
 
 private:
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
 };
 
 void TestTimesegments::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
 }
 
 void TestTimesegments::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestTimesegments::timeEntryCheck_data()

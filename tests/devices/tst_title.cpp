@@ -8,7 +8,8 @@
 #include "platform/runtime/protect.h"
 #include "platform/tormic/mjapplication.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QComboBox>
@@ -19,7 +20,7 @@
 #include <QtTest>
 
 using namespace devices;
-using testsupport::SimulatedSite;
+using testsupport::ProgramSite;
 
 class TestTitle : public QObject {
     Q_OBJECT
@@ -45,34 +46,27 @@ private:
     QString simulatedTitle(const QString& number);
     template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 void TestTitle::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
-        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
-        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
-    });
+    m_site = std::make_unique<ProgramSite>(ProgramSite::netAndSerial());
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
 void TestTitle::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestTitle::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     for (const char* n : { "5", "12" }) {
@@ -83,19 +77,15 @@ void TestTitle::init()
 
 void TestTitle::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestTitle::registerSite()
 {
     Registry r;
     QVERIFY(r.load());
-    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
-    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
-    r.setControllerPort(12, 3);
+    QVERIFY(m_site->enterControllers(r));
     r.setControllerPort(7, 200); // no such serial line
     for (int door : { 20, 21, 28, 48 })
         QVERIFY(r.setDoorInUse(door, true));

@@ -1,6 +1,7 @@
 #include "devices/paramtables.h"
 #include "devices/usergroups.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QSqlQuery>
@@ -8,17 +9,7 @@
 
 using namespace rt;
 using namespace devices;
-
-namespace {
-
-void exec(const QString& sql, const QVariantList& binds = {})
-{
-    EngineError error;
-    if (!Database::exec(sql, binds, &error))
-        QFAIL(qPrintable(sql + QStringLiteral(": ") + error.text));
-}
-
-} // namespace
+using testsupport::execOrFail;
 
 class TestUsergroups : public QObject {
     Q_OBJECT
@@ -26,19 +17,10 @@ class TestUsergroups : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_folder = std::make_unique<testsupport::TempProgramFolder>();
-        Schema::clear();
-        declareParameterTables();
-        declareAuthorisedView();
-        QString error;
-        QVERIFY2(Database::open(&error), qPrintable(error));
+        m_db.reset(new testsupport::TempDatabase({ declareParameterTables, declareAuthorisedView }));
+        QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     }
-    void cleanupTestCase()
-    {
-        Database::close();
-        Schema::clear();
-        m_folder.reset();
-    }
+    void cleanupTestCase() { m_db.reset(); }
     void init() { m_transaction = std::make_unique<Transaction>(); }
     void cleanup() { m_transaction.reset(); }
 
@@ -51,7 +33,7 @@ private Q_SLOTS:
     void authorisedUsersPerDoor();
 
 private:
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<Transaction> m_transaction;
 };
 
@@ -109,13 +91,17 @@ void TestUsergroups::summaries()
 {
     QFETCH(QString, zone);
     // Door 0013 only: the same edits of door 0014 must not show.
-    exec(QStringLiteral("UPDATE timeduan SET \"开始时间\" = '08:00', \"结束时间\" = '12:00' WHERE \"门编号\" = '0013' "
-                        "AND \"编号\" = '05'"));
-    exec(QStringLiteral("UPDATE timeduan SET \"开始时间\" = '09:00' WHERE \"门编号\" = '0014' AND \"编号\" = '05'"));
-    exec(QStringLiteral("UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '05', \"第三组\" = '05', \"第四组\" = '05' "
-                        "WHERE \"门编号\" = '0013' AND \"编号\" = '05'"));
-    exec(QStringLiteral("UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '32', \"第三组\" = '31', \"第四组\" = '00' "
-                        "WHERE \"门编号\" = '0013' AND \"编号\" = '06'"));
+    execOrFail(
+        QStringLiteral("UPDATE timeduan SET \"开始时间\" = '08:00', \"结束时间\" = '12:00' WHERE \"门编号\" = '0013' "
+                       "AND \"编号\" = '05'"));
+    execOrFail(
+        QStringLiteral("UPDATE timeduan SET \"开始时间\" = '09:00' WHERE \"门编号\" = '0014' AND \"编号\" = '05'"));
+    execOrFail(
+        QStringLiteral("UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '05', \"第三组\" = '05', \"第四组\" = '05' "
+                       "WHERE \"门编号\" = '0013' AND \"编号\" = '05'"));
+    execOrFail(
+        QStringLiteral("UPDATE timequ SET \"第一组\" = '05', \"第二组\" = '32', \"第三组\" = '31', \"第四组\" = '00' "
+                       "WHERE \"门编号\" = '0013' AND \"编号\" = '06'"));
     const ZoneSummaries summaries(QStringLiteral("0013"));
     bool found = false;
     QTEST(summaries.summary(zone, &found), "summary");
@@ -136,28 +122,29 @@ void TestUsergroups::zoneNumbersAreTheSixtyFour()
 
 void TestUsergroups::authorisedUsersPerDoor()
 {
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "INSERT INTO orders(\"分配编号\", \"用户编号\", \"用户姓名\", \"卡编号\", \"序号\", \"有效期限\", \"状态\") "
         "VALUES ('00000001', '000001', '王小明', '0001234567', '000001', '2027-03-05', '註冊'), "
         "('00000002', '000002', '李四', '0007654321', '000002', '2027-12-31', '註銷')"));
-    exec(QStringLiteral(
+    execOrFail(QStringLiteral(
         "INSERT INTO order_line_items(\"分配编号\", \"门编号\", \"控制器编号\", \"应用群组\", \"注册\") VALUES "
         "('00000001', '0004', '0001', '03', 1), ('00000001', '0005', '0001', '07', 1), "
         "('00000002', '0004', '0001', '01', 0)"));
-    QSqlQuery query(Database::db());
-    QVERIFY(query.prepare(QStringLiteral("SELECT \"门编号\", \"用户姓名\", \"应用群组\", \"有效期限\" FROM shouquan "
-                                         "WHERE \"门编号\" = ?")));
+    const QList<AuthorisedRow> rows = authorisedRows();
+    const int name = int(authorisedFields().indexOf(QStringLiteral("用户姓名")));
+    const int group = int(authorisedFields().indexOf(QStringLiteral("应用群组")));
+    const int date = int(authorisedFields().indexOf(QStringLiteral("有效期限")));
     // A card at two doors of one controller is listed under each with its own group; an unregistered line is not.
     for (const auto& [door, expected] :
         QList<QPair<QString, QStringList>> { { "0004", { "0004|王小明|03|2027/03/05" } },
             { "0005", { "0005|王小明|07|2027/03/05" } }, { "0006", {} }, { "9999", {} } }) {
-        query.addBindValue(door);
-        QVERIFY(query.exec());
         QStringList got;
-        while (query.next())
-            got << QStringList { query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                listDate(query.value(3)) }
-                       .join(QLatin1Char('|'));
+        for (const AuthorisedRow& row : rows) {
+            QCOMPARE(row.cells.size(), authorisedFields().size());
+            if (row.door == door)
+                got << QStringList { row.door, row.cells.at(name), row.cells.at(group), row.cells.at(date) }.join(
+                    QLatin1Char('|'));
+        }
         QCOMPARE(got, expected);
     }
     QCOMPARE(authorisedHeaders().size(), authorisedFields().size());

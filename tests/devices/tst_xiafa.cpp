@@ -5,8 +5,8 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonObject>
@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace devices;
-using testsupport::SimulatedSite;
+using testsupport::ProgramSite;
 
 class TestXiaFa : public QObject {
     Q_OBJECT
@@ -37,36 +37,29 @@ private:
     void registerSite(bool withDoors);
     template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
 };
 
 void TestXiaFa::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
-        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
-        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
-    });
+    m_site = std::make_unique<ProgramSite>(ProgramSite::netAndSerial());
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
 void TestXiaFa::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestXiaFa::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2023, 6, 1), QTime(10, 0)));
-    rt::Schema::clear();
-    declareParameterTables();
-    QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
     for (const char* n : { "5", "12" })
@@ -75,20 +68,16 @@ void TestXiaFa::init()
 
 void TestXiaFa::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_clock.reset();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestXiaFa::registerSite(bool withDoors)
 {
     Registry r;
     QVERIFY(r.load());
-    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
-    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
-    r.setControllerPort(12, 3);
+    QVERIFY(m_site->enterControllers(r));
     if (withDoors)
         for (int door : { 48, 21, 20 })
             QVERIFY(r.setDoorInUse(door, true));

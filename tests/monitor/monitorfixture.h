@@ -3,6 +3,7 @@
 // A program folder with the tables the journal import reads and writes, the
 // journal fixtures of tests/monitor/data/raw, and card orders for them.
 
+#include "monitor/journalimport.h"
 #include "monitor/tables.h"
 #include "platform/runtime/database.h"
 #include "shell/maintenance.h"
@@ -96,6 +97,18 @@ inline bool addFixturePersons()
             return false;
     }
     return true;
+}
+
+// The fixture journal of 1 to 5 March 2024 imported into `comeinfo`, with its
+// card orders and persons.
+inline bool importFixtureJournal(const testsupport::TempProgramFolder& folder)
+{
+    if (!addFixtureOrders() || !addFixturePersons() || !copyJournalFixtures(folder))
+        return false;
+    monitor::ImportOptions o;
+    o.from = QDate(2024, 3, 1);
+    o.to = QDate(2024, 3, 5);
+    return monitor::importJournal(o).ok;
 }
 
 // The rows of `comeinfo` in stored order, fields in their documented order, one line each.

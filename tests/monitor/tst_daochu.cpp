@@ -80,13 +80,7 @@ void TestDaochu::init()
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     QVERIFY(monitortest::openTables());
-    QVERIFY(monitortest::addFixtureOrders());
-    QVERIFY(monitortest::addFixturePersons());
-    QVERIFY(monitortest::copyJournalFixtures(*m_folder));
-    ImportOptions o;
-    o.from = QDate(2024, 3, 1);
-    o.to = QDate(2024, 3, 5);
-    QVERIFY(importJournal(o).ok);
+    QVERIFY(monitortest::importFixtureJournal(*m_folder));
 }
 
 void TestDaochu::cleanup()

@@ -36,13 +36,7 @@ void TestExport::init()
 {
     m_folder = std::make_unique<testsupport::TempProgramFolder>();
     QVERIFY(monitortest::openTables());
-    QVERIFY(monitortest::addFixtureOrders());
-    QVERIFY(monitortest::addFixturePersons());
-    QVERIFY(monitortest::copyJournalFixtures(*m_folder));
-    ImportOptions o;
-    o.from = QDate(2024, 3, 1);
-    o.to = QDate(2024, 3, 5);
-    QVERIFY(importJournal(o).ok);
+    QVERIFY(monitortest::importFixtureJournal(*m_folder));
 }
 
 void TestExport::cleanup()

@@ -6,6 +6,7 @@
 #include "shell/schema_people.h"
 #include "shell/zq.h"
 #include "tests/support/simulatedsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -82,7 +83,7 @@ private:
     void registerSite();
 
     std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::TestClock> m_clock;
 };
 
@@ -104,21 +105,16 @@ void TestLiveMonitor::init()
         SimulatedSite::net(QStringLiteral("0003")),
     });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase(
+        { devices::declareParameterTables, shell::declarePeopleTables, declareMonitorTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 4), QTime(10, 0)));
-    rt::Schema::clear();
-    devices::declareParameterTables();
-    shell::declarePeopleTables();
-    declareMonitorTables();
-    QVERIFY(rt::Database::open());
 }
 
 void TestLiveMonitor::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_clock.reset();
-    m_folder.reset();
+    m_db.reset();
     m_site.reset();
 }
 
@@ -162,7 +158,7 @@ void TestLiveMonitor::aPassFetchesTheNewRecordsIntoTheJournalAndTheList()
 {
     registerSite();
     const QByteArray earlier = "0003\r\n0012345678902403040700\r\n";
-    QVERIFY(m_folder->write(QStringLiteral("raw/20240304.txt"), earlier));
+    QVERIFY(m_db->folder.write(QStringLiteral("raw/20240304.txt"), earlier));
     QVERIFY(addOrder(QStringLiteral("0012345678"), QStringLiteral("000007"), QStringLiteral("張三"),
         QStringLiteral("註冊")));
     // 0001: an entry at door 0004, an alarm clear, a swipe with 30 February, an
@@ -180,7 +176,7 @@ void TestLiveMonitor::aPassFetchesTheNewRecordsIntoTheJournalAndTheList()
     QSignalSpy batches(&m, &LiveMonitor::batch);
     QVERIFY(runUntilEscape(m, 5));
 
-    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")),
+    QCOMPARE(m_db->folder.read(QStringLiteral("raw/20240304.txt")),
         earlier
             + "0001\r\n0000123456782403040801\r\n90!CLRALARM!2403040802\r\n1000123456782402300803\r\n"
               "2000123456782403040804\r\n0002\r\n0399999999992403040805\r\n94!SOFTOPEN!2403040806\r\n");
@@ -207,7 +203,7 @@ void TestLiveMonitor::aPassFetchesTheNewRecordsIntoTheJournalAndTheList()
     QCOMPARE(onlineRows().size(), 6);
     QVERIFY(onlineRows().last().startsWith(QStringLiteral("|1234567890||2024-03-04 09:00:00|0015 ")));
     QCOMPARE(counterDigits(m.counters()), QStringLiteral("00020001"));
-    QVERIFY(m_folder->read(QStringLiteral("raw/20240304.txt")).endsWith("0003\r\n0612345678902403040900\r\n"));
+    QVERIFY(m_db->folder.read(QStringLiteral("raw/20240304.txt")).endsWith("0003\r\n0612345678902403040900\r\n"));
 }
 
 void TestLiveMonitor::nodeImagesFollowEachControllersAnswer()
@@ -247,13 +243,13 @@ void TestLiveMonitor::aRunWithoutRecordsLeavesNoJournal()
     m.setNodes(monitorNodes());
     m.setBaudRate(9600);
     QVERIFY(runUntilEscape(m, 9)); // two passes
-    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("raw/20240304.txt"))));
+    QVERIFY(!QFile::exists(m_db->folder.file(QStringLiteral("raw/20240304.txt"))));
     QVERIFY(onlineRows().isEmpty());
 
     // With no controller in the tree the run only tests the keyboard.
     LiveMonitor empty;
     QVERIFY(runUntilEscape(empty, 3));
-    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("raw/20240304.txt"))));
+    QVERIFY(!QFile::exists(m_db->folder.file(QStringLiteral("raw/20240304.txt"))));
 }
 
 void TestLiveMonitor::escapeStopsBeforeTheNextController()
@@ -271,7 +267,7 @@ void TestLiveMonitor::escapeStopsBeforeTheNextController()
     QVERIFY(runUntilEscape(m, 2));
     QCOMPARE(visits, QList<int> { 0 });
     QCOMPARE(onlineRows().size(), 1);
-    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), QByteArray("0001\r\n0012345678902403040801\r\n"));
+    QCOMPARE(m_db->folder.read(QStringLiteral("raw/20240304.txt")), QByteArray("0001\r\n0012345678902403040801\r\n"));
     QCOMPARE(m_site->state(QStringLiteral("0003")).value(QStringLiteral("records")).toArray().size(), 1);
     QVERIFY(!m.running());
 }

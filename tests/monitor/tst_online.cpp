@@ -8,8 +8,7 @@
 #include "platform/runtime/profile.h"
 #include "platform/tormic/mjapplication.h"
 #include "shell/schema_people.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -22,6 +21,7 @@
 #include <QtTest>
 
 using namespace monitor;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestOnline : public QObject {
@@ -42,7 +42,7 @@ private:
     QString text(QWidget& w, int box) { return child<QLineEdit>(w, QStringLiteral("Text%1").arg(box))->text(); }
     QStringList digitPictures(QWidget& w);
 
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     QString m_photo;
@@ -50,8 +50,7 @@ private:
 
 void TestOnline::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+    m_site = std::make_unique<ProgramSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::net(QStringLiteral("0001")),
         SimulatedSite::serial(QStringLiteral("0002"), 2, QString(), QStringLiteral("F")),
     });
@@ -61,7 +60,6 @@ void TestOnline::initTestCase()
 void TestOnline::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
     tormic::releaseApp();
 }
 

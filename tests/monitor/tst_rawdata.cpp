@@ -6,8 +6,8 @@
 #include "platform/runtime/protect.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjprogress.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QJsonArray>
@@ -18,7 +18,7 @@
 #include <QtTest>
 
 using namespace monitor;
-using testsupport::SimulatedSite;
+using testsupport::ProgramSite;
 
 class TestRawdata : public QObject {
     Q_OBJECT
@@ -37,57 +37,46 @@ private:
     void registerSite(bool withDoors);
     template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
 };
 
 void TestRawdata::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
-        SimulatedSite::net(QStringLiteral("0005"), QStringLiteral("246810")),
-        SimulatedSite::serial(QStringLiteral("0012"), 3, QStringLiteral("246810")),
-    });
+    m_site = std::make_unique<ProgramSite>(ProgramSite::netAndSerial());
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
 void TestRawdata::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
     tormic::releaseApp();
 }
 
 void TestRawdata::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ devices::declareParameterTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
-    rt::Schema::clear();
-    devices::declareParameterTables();
-    QVERIFY(rt::Database::open());
     QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
     QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
 }
 
 void TestRawdata::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_clock.reset();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestRawdata::registerSite(bool withDoors)
 {
     devices::Registry r;
     QVERIFY(r.load());
-    QVERIFY(r.setControllerMode(5, QStringLiteral("1")));
-    QVERIFY(r.setControllerIp(5, m_site->ip(QStringLiteral("0005"))));
-    r.setControllerPort(12, 3);
+    QVERIFY(m_site->enterControllers(r));
     if (withDoors) {
         QVERIFY(r.setDoorInUse(21, true));
         QVERIFY(r.setDoorInUse(22, true));
@@ -127,7 +116,7 @@ void TestRawdata::collectsTheChosenControllersIntoTodaysJournal()
     QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
     child<QPushButton>(f, "cmdOK")->click();
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("讀取機內信息完成﹗") });
-    QCOMPARE(m_folder->read(QStringLiteral("raw/20240315.txt")),
+    QCOMPARE(m_db->folder.read(QStringLiteral("raw/20240315.txt")),
         QByteArray("0005\r\n0012345678902403150801\r\n92!PASSWORD!2403150802\r\n0012\r\n0312345678902403150803\r\n"));
     // The bar keeps the last controller that had records; no item stays marked.
     auto* bar = child<tormic::MjProgressBar>(f, "Mjprogressbar1");
@@ -143,7 +132,7 @@ void TestRawdata::collectsTheChosenControllersIntoTodaysJournal()
     m_prompter->clear();
     child<QPushButton>(f, "cmdOK")->click();
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("機內沒有信息存在﹗") });
-    QCOMPARE(m_folder->read(QStringLiteral("raw/20240315.txt")).count("\r\n"), 5);
+    QCOMPARE(m_db->folder.read(QStringLiteral("raw/20240315.txt")).count("\r\n"), 5);
 }
 
 void TestRawdata::nothingToOfferTellsTheOperator()

@@ -8,8 +8,8 @@
 #include "platform/runtime/profile.h"
 #include "platform/tormic/mjapplication.h"
 #include "shell/schema_people.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using namespace monitor;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestTvctrl32 : public QObject {
@@ -33,34 +34,30 @@ private Q_SLOTS:
     void watchesShowsTheLastSwipeAndClosesOnEscape();
 
 private:
-    std::unique_ptr<SimulatedSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<ProgramSite> m_site;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 void TestTvctrl32::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0002")) });
+    m_site = std::make_unique<ProgramSite>(
+        QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0002")) });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
 void TestTvctrl32::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
     tormic::releaseApp();
 }
 
 void TestTvctrl32::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase(
+        { devices::declareParameterTables, shell::declarePeopleTables, declareMonitorTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    devices::declareParameterTables();
-    shell::declarePeopleTables();
-    declareMonitorTables();
-    QVERIFY(rt::Database::open());
     devices::Registry r;
     QVERIFY(r.load());
     QVERIFY(r.setControllerMode(2, QStringLiteral("1")));
@@ -76,10 +73,8 @@ void TestTvctrl32::init()
 
 void TestTvctrl32::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestTvctrl32::aReaderIdWithoutControllerKeepsTheScreenShut()

@@ -6,8 +6,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "shell/schema_people.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -16,6 +15,7 @@
 #include <QtTest>
 
 using namespace monitor;
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 class TestVideoMonitor : public QObject {
@@ -43,7 +43,7 @@ private:
     bool watchOneBatch(VideoWatch& watch);
     QStringList filedPictures();
 
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
@@ -52,15 +52,14 @@ private:
 
 void TestVideoMonitor::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0001")) });
+    m_site = std::make_unique<ProgramSite>(
+        QList<SimulatedSite::Controller> { SimulatedSite::net(QStringLiteral("0001")) });
     QVERIFY2(m_site->start(), qPrintable(m_site->error()));
 }
 
 void TestVideoMonitor::cleanupTestCase()
 {
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestVideoMonitor::init()

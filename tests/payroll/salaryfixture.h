@@ -74,6 +74,26 @@ inline bool defineItems(const QList<QPair<payroll::SalaryItem, QString>>& items)
     return draft.confirm().outcome == payroll::ConfirmResult::Stored;
 }
 
+// The items of a month's payroll over the summary, stored: a base of 3000,
+// overtime at 30 an hour, a night snack at 15, a unit for each minute late or
+// early, absence at 20 an hour, sick leave at 10 an hour, and a bonus for a
+// period without absence.
+inline bool defineMonthItems()
+{
+    using payroll::kAddition;
+    using payroll::kDeduction;
+    using payroll::kNumberType;
+    return defineItems({
+        { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
+        { item("加班费", kNumberType, 8, 2, kAddition), "加班分数/60*30" },
+        { item("夜宵补贴", kNumberType, 8, 2, kAddition), "夜宵次数*15" },
+        { item("全勤奖", kNumberType, 8, 2, kAddition), "iif(旷工次数=0, 200, 0)" },
+        { item("迟早扣款", kNumberType, 8, 2, kDeduction), "迟到分数+早退分数" },
+        { item("旷工扣款", kNumberType, 8, 2, kDeduction), "旷工分数/60*20" },
+        { item("病假扣款", kNumberType, 8, 2, kDeduction), "病假分数/60*10" },
+    });
+}
+
 // A sheet row with the six staff columns; its record number.
 inline qint64 addSheetRow(const QString& id, const QString& name, const QString& education = QString(),
     const QString& department = QStringLiteral("生产部"))

@@ -44,10 +44,9 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "shell/departments.h"
-#include "shell/zq.h"
 #include "tests/attendance/review/reviewfixture.h"
 #include "tests/payroll/salaryfixture.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
@@ -56,6 +55,7 @@
 
 void registerSubsystems(); // generated: every subsystem in build order
 
+using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
 namespace {
@@ -139,15 +139,14 @@ private:
 
     QString m_failedStep;
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
-    std::unique_ptr<SimulatedSite> m_site;
+    std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TestClock> m_clock;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };
 
 void TestRoad::initTestCase()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    m_site = std::make_unique<SimulatedSite>(QList<SimulatedSite::Controller> {
+    m_site = std::make_unique<ProgramSite>(QList<SimulatedSite::Controller> {
         SimulatedSite::serial(kSerialController, 1),
         SimulatedSite::net(kNetController),
     });
@@ -170,7 +169,6 @@ void TestRoad::cleanupTestCase()
     m_clock.reset();
     m_folder.reset();
     m_site.reset();
-    shell::releaseZq();
 }
 
 void TestRoad::init()
@@ -540,22 +538,10 @@ void TestRoad::summary()
 
 void TestRoad::salaryItemsAndThePayroll()
 {
-    using payroll::kAddition;
-    using payroll::kDeduction;
-    using payroll::kNumberType;
-    using salarytest::item;
     // Items whose formulas read the summary: overtime at 30 an hour, a night
     // snack at 15, a unit for each minute late or early, absence at 20 an hour,
     // sick leave at 10 an hour, and a bonus for a period without absence.
-    QVERIFY(salarytest::defineItems({
-        { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
-        { item("加班费", kNumberType, 8, 2, kAddition), "加班分数/60*30" },
-        { item("夜宵补贴", kNumberType, 8, 2, kAddition), "夜宵次数*15" },
-        { item("全勤奖", kNumberType, 8, 2, kAddition), "iif(旷工次数=0, 200, 0)" },
-        { item("迟早扣款", kNumberType, 8, 2, kDeduction), "迟到分数+早退分数" },
-        { item("旷工扣款", kNumberType, 8, 2, kDeduction), "旷工分数/60*20" },
-        { item("病假扣款", kNumberType, 8, 2, kDeduction), "病假分数/60*10" },
-    }));
+    QVERIFY(salarytest::defineMonthItems());
     // The sheet of March 2027, freshly loaded: a row per salaried person, the
     // staff columns copied from the personnel records.
     const QString month = payroll::monthOf(kMonday);

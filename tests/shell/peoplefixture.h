@@ -2,7 +2,7 @@
 
 #include "platform/runtime/database.h"
 #include "shell/schema_people.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/tempdatabase.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -10,41 +10,25 @@
 
 // A fresh program folder with the database holding the operator, personnel,
 // department, lookup and numbering tables.
-struct PeopleDatabase {
+struct PeopleDatabase : testsupport::TempDatabase {
     PeopleDatabase()
+        : TempDatabase({ shell::declarePeopleTables, declareOrderState })
     {
-        rt::Schema::clear();
-        shell::declarePeopleTables();
-        // The order state, which the card subsystem declares.
+    }
+
+    // The order state, which the card subsystem declares.
+    static void declareOrderState()
+    {
         rt::TableDecl orders;
         orders.name = QStringLiteral("orders");
         orders.col(QStringLiteral("状态"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
         rt::Schema::declare(orders);
-        QString error;
-        opened = rt::Database::open(&error);
-        openError = error;
     }
-    ~PeopleDatabase()
-    {
-        rt::Database::close();
-        rt::Schema::clear();
-    }
-    testsupport::TempProgramFolder folder;
-    bool opened = false;
-    QString openError;
 };
 
 inline QStringList column(const QString& sql, const QVariantList& binds = {})
 {
-    QStringList out;
-    QSqlQuery query(rt::Database::db());
-    query.prepare(sql);
-    for (const QVariant& b : binds)
-        query.addBindValue(b);
-    query.exec();
-    while (query.next())
-        out << query.value(0).toString();
-    return out;
+    return testsupport::columnOf(sql, binds);
 }
 
 inline bool exec(const QString& sql, const QVariantList& binds = {}, rt::EngineError* e = nullptr)

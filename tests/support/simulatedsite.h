@@ -48,6 +48,8 @@ public:
 
     // The IPv4 address text of a network controller (its DevNo).
     QString ip(const QString& number) const;
+    // The controllers as started, network ones with their chosen addresses.
+    const QList<Controller>& controllers() const { return m_controllers; }
     QString stateDir() const { return m_stateDir; }
     QString configPath() const { return m_configPath; }
 

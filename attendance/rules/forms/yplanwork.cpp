@@ -2,6 +2,7 @@
 
 #include "attendance/rules/forms/unityplan.h"
 #include "attendance/rules/punches.h"
+#include "attendance/rules/registrations.h"
 #include "attendance/rules/roster.h"
 #include "attendance/rules/rostertemplate.h"
 #include "platform/runtime/clock.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,21 +30,6 @@ namespace {
 
 const QColor kOddDay(255, 255, 226);
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
-
-// Display order of the person list, by the tags of `customer`.
-QString orderField(int option)
-{
-    switch (option) {
-    case 2:
-        return QStringLiteral("用户工号");
-    case 3:
-        return QStringLiteral("部门编号");
-    case 4:
-        return QStringLiteral("班别");
-    default:
-        return QStringLiteral("用户编号");
-    }
-}
 
 QTableWidgetItem* readOnly(const QString& text)
 {
@@ -219,25 +204,15 @@ QString FrmYplanwork::currentPerson() const
 
 int FrmYplanwork::loadPersons()
 {
-    QString sql
-        = QStringLiteral("SELECT \"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", \"班别\" FROM \"customer\" "
-                         "WHERE trim(\"班别\") <> ''");
-    if (!m_where.isEmpty())
-        sql += QStringLiteral(" AND (%1)").arg(m_where);
-    sql += QStringLiteral(" ORDER BY %1, rowid").arg(rt::q(orderField(m_orderOption)));
-    QSqlQuery query(rt::Database::db());
-    query.prepare(sql);
-    for (const QVariant& b : m_binds)
-        query.addBindValue(b);
+    const QList<ShiftPerson> persons = personsWithShift(m_orderOption - 1, m_where, m_binds);
     const QSignalBlocker block(m_persons);
     m_persons->setRowCount(0);
-    if (!query.exec())
-        return 0;
     int row = 0;
-    while (query.next()) {
+    for (const ShiftPerson& p : persons) {
         m_persons->insertRow(row);
+        const QString cells[] = { p.id, p.name, p.jobNumber, p.department, p.shift };
         for (int c = 0; c < 5; ++c)
-            m_persons->setItem(row, c, readOnly(query.value(c).toString()));
+            m_persons->setItem(row, c, readOnly(cells[c]));
         ++row;
     }
     return row;
@@ -260,39 +235,31 @@ void FrmYplanwork::loadDays()
     const QString person = currentPerson();
     if (!person.isEmpty()) {
         const QStringList codes = shiftCodes();
-        QSqlQuery query(rt::Database::db());
-        query.prepare(QStringLiteral("SELECT rowid, \"日期\", \"星期\", \"新班别\", \"节假上班\" FROM \"yplanwork\" "
-                                     "WHERE \"用户编号\" = ? ORDER BY rowid"));
-        query.addBindValue(person);
-        if (query.exec()) {
-            int row = 0;
-            while (query.next()) {
-                const qint64 recno = query.value(0).toLongLong();
-                m_days->insertRow(row);
-                m_days->setItem(row, 0, readOnly(dateOf(query.value(1)).toString(kDateFormat)));
-                m_days->setItem(row, 1, readOnly(query.value(2).toString()));
-                const QString code = query.value(3).toString();
-                m_days->setItem(row, 2, readOnly(code));
-                // The day's shift shows in the list of codes, read-only.
-                auto* combo = new QComboBox(m_days);
-                combo->setObjectName(QStringLiteral("Combo1"));
-                combo->addItems(codes);
-                if (!codes.contains(code))
-                    combo->insertItem(0, code);
-                combo->setCurrentText(code);
-                combo->setEnabled(false);
-                m_days->setCellWidget(row, 2, combo);
-                auto* check = new QTableWidgetItem(QStringLiteral("照常上班"));
-                check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-                check->setCheckState(query.value(4).toInt() != 0 ? Qt::Checked : Qt::Unchecked);
-                check->setData(Qt::UserRole, recno);
-                m_days->setItem(row, 3, check);
-                // Consecutive days alternate by their record number.
-                const QColor back = recno % 2 == 0 ? kOddDay : QColor(Qt::white);
-                for (int c = 0; c < 4; ++c)
-                    m_days->item(row, c)->setBackground(back);
-                ++row;
-            }
+        int row = 0;
+        for (const RosterDay& day : rosterDaysOf(person)) {
+            m_days->insertRow(row);
+            m_days->setItem(row, 0, readOnly(day.date.toString(kDateFormat)));
+            m_days->setItem(row, 1, readOnly(day.weekday));
+            m_days->setItem(row, 2, readOnly(day.shift));
+            // The day's shift shows in the list of codes, read-only.
+            auto* combo = new QComboBox(m_days);
+            combo->setObjectName(QStringLiteral("Combo1"));
+            combo->addItems(codes);
+            if (!codes.contains(day.shift))
+                combo->insertItem(0, day.shift);
+            combo->setCurrentText(day.shift);
+            combo->setEnabled(false);
+            m_days->setCellWidget(row, 2, combo);
+            auto* check = new QTableWidgetItem(QStringLiteral("照常上班"));
+            check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            check->setCheckState(day.holidayWork ? Qt::Checked : Qt::Unchecked);
+            check->setData(Qt::UserRole, day.recno);
+            m_days->setItem(row, 3, check);
+            // Consecutive days alternate by their record number.
+            const QColor back = day.recno % 2 == 0 ? kOddDay : QColor(Qt::white);
+            for (int c = 0; c < 4; ++c)
+                m_days->item(row, c)->setBackground(back);
+            ++row;
         }
     }
     m_filling = false;

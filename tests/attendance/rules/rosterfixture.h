@@ -4,25 +4,17 @@
 #include "attendance/rules/schema_rules.h"
 #include "platform/runtime/database.h"
 #include "shell/schema_people.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/tempdatabase.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 
 // A fresh program folder with the personnel tables and the roster tables.
-struct RosterDatabase {
+struct RosterDatabase : testsupport::TempDatabase {
     RosterDatabase()
+        : TempDatabase({ shell::declarePeopleTables, attendance::rules::declareRulesTables,
+            attendance::rules::declareRosterTables })
     {
-        rt::Schema::clear();
-        shell::declarePeopleTables();
-        attendance::rules::declareRulesTables();
-        attendance::rules::declareRosterTables();
-        opened = rt::Database::open(&openError);
-    }
-    ~RosterDatabase()
-    {
-        rt::Database::close();
-        rt::Schema::clear();
     }
     // A shift row of `planwork`.
     bool shift(const QString& code, const QString& type, const QString& p1, const QString& p2 = QString(),
@@ -43,17 +35,6 @@ struct RosterDatabase {
     }
     QStringList column(const QString& sql, const QVariantList& binds = {}) const
     {
-        QStringList out;
-        QSqlQuery query(rt::Database::db());
-        query.prepare(sql);
-        for (const QVariant& b : binds)
-            query.addBindValue(b);
-        query.exec();
-        while (query.next())
-            out << query.value(0).toString();
-        return out;
+        return testsupport::columnOf(sql, binds);
     }
-    testsupport::TempProgramFolder folder;
-    bool opened = false;
-    QString openError;
 };

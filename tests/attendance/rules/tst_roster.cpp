@@ -214,6 +214,15 @@ void TestRoster::holidayWork()
     QCOMPARE(fx.column(QStringLiteral("SELECT \"节假上班\" FROM \"yplanwork\" ORDER BY rowid")),
         (QStringList { "0", "1", "0" }));
     QVERIFY(!setHolidayWork(99, true));
+    // The person's days as the roster screen lists them, the flag read back.
+    const QList<RosterDay> days = rosterDaysOf(QStringLiteral("000001"));
+    QCOMPARE(days.size(), 3);
+    QCOMPARE(days.at(0).date, QDate(2000, 1, 1));
+    QCOMPARE(days.at(0).weekday, QStringLiteral("六"));
+    QCOMPARE(days.at(1).recno, qint64(2));
+    QVERIFY(days.at(1).holidayWork && !days.at(0).holidayWork);
+    QCOMPARE(days.at(2).shift.trimmed(), QStringLiteral("A"));
+    QVERIFY(rosterDaysOf(QStringLiteral("000002")).isEmpty());
 }
 
 void TestRoster::templateApplies()

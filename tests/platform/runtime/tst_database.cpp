@@ -16,12 +16,12 @@ void declarePeople()
     t.col(QStringLiteral("用户编号"), QStringLiteral("TEXT NOT NULL DEFAULT ''"))
         .col(QStringLiteral("姓名"), QStringLiteral("TEXT NOT NULL DEFAULT '' CONSTRAINT \"姓名\" CHECK (trim(\"姓名\") <> '')"))
         .col(QStringLiteral("locked"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    t.indexes << IndexDecl{QStringLiteral("people_key"), QStringLiteral("\"用户编号\""), true};
+    t.indexes << tagIndex(t.name, QStringLiteral("用户编号"), true);
     t.autoKeyField = QStringLiteral("用户编号");
     t.autoKeyWidth = 6;
     t.triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}\"people_nodelete\" BEFORE DELETE ON \"people\" "
-                                 "WHEN OLD.locked <> 0 BEGIN SELECT RAISE(ABORT, '%1'); END")
-                      .arg(refusal(QStringLiteral("locked")));
+                                 "WHEN OLD.locked <> 0 BEGIN %1 END")
+                      .arg(refusalStatement(QStringLiteral("locked: it's kept")));
     Schema::declare(t);
 
     TableDecl swipes;
@@ -131,7 +131,7 @@ void TestDatabase::constraintFailuresMapToEngineNumbers()
     QVERIFY(add(QStringLiteral("王五"), nullptr, 1));
     QVERIFY(!Database::exec(QStringLiteral("DELETE FROM people WHERE locked = 1"), {}, &e));
     QCOMPARE(e.number, int(ERR_TRIGGER));
-    QCOMPARE(e.text, QStringLiteral("locked"));
+    QCOMPARE(e.text, QStringLiteral("locked: it's kept"));
     QCOMPARE(Database::liveCount(QStringLiteral("people")), qint64(2));
 }
 
