@@ -6,6 +6,8 @@
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
 #include "shell/schema_people.h"
+#include "tests/support/searchdialog.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -19,19 +21,15 @@
 namespace cardstest {
 
 struct CardsFolder {
-    std::unique_ptr<testsupport::TempProgramFolder> folder;
+    std::unique_ptr<testsupport::TempDatabase> db;
 
     bool open()
     {
-        rt::Database::close();
-        folder = std::make_unique<testsupport::TempProgramFolder>();
-        rt::Schema::clear();
-        shell::declarePeopleTables();
-        devices::declareParameterTables();
-        cards::declareCardTables();
-        QString error;
-        if (!rt::Database::open(&error)) {
-            qWarning() << error;
+        db.reset(); // the last folder gone first, so that it restores the environment before the next one
+        db.reset(new testsupport::TempDatabase(
+            { shell::declarePeopleTables, devices::declareParameterTables, cards::declareCardTables }));
+        if (!db->opened) {
+            qWarning() << db->openError;
             return false;
         }
         bool ok = true;
@@ -51,8 +49,6 @@ struct CardsFolder {
                                       QVariantList { QString::fromUtf8(seq), QString::fromUtf8(no) });
         return ok;
     }
-
-    ~CardsFolder() { rt::Database::close(); }
 };
 
 inline QVariant field(const QString& table, const QString& field, const QString& key, const QString& value)
@@ -64,20 +60,7 @@ inline QVariant field(const QString& table, const QString& field, const QString&
 // Answers the class library's search dialog once it is up: `field` equal to `value`.
 inline void answerSearch(const QString& field, const QString& value)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != QLatin1String("mjsearchreportform"))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        w->findChild<QComboBox*>(QStringLiteral("cboField"))->setCurrentText(field);
-        w->findChild<QComboBox*>(QStringLiteral("cboOperator"))->setCurrentIndex(0);
-        w->findChild<QLineEdit*>(QStringLiteral("txtValue"))->setText(value);
-        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-    });
-    timer->start();
+    testsupport::answerSearch(field, 0, value);
 }
 
 } // namespace cardstest

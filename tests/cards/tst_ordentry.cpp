@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace cards;
+using testsupport::child;
 
 class TestOrdentry : public QObject {
     Q_OBJECT
@@ -48,10 +49,6 @@ private:
         if (!s->Init())
             return nullptr;
         return s;
-    }
-    template <typename T> static T* child(QWidget& w, const char* name)
-    {
-        return w.findChild<T*>(QString::fromLatin1(name));
     }
     static bool enabled(QWidget& w, const char* name) { return child<QWidget>(w, name)->isEnabled(); }
     static void choose(QWidget& w, const char* combo, const QString& value)

@@ -3,6 +3,7 @@
 #include "cards/timezones.h"
 #include "platform/runtime/database.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QCheckBox>
@@ -68,19 +69,16 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
     }
 
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     FrmTimezone* m_form = nullptr;
 };
 
 void TestTimezone::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase({ declareIntakeTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    rt::Schema::clear();
-    declareIntakeTables();
-    QString error;
-    QVERIFY2(rt::Database::open(&error), qPrintable(error));
     QVERIFY(addTimeZone(QStringLiteral("全天候")));
     QVERIFY(storeTimeZoneMask(QStringLiteral("全天候"), QStringLiteral("FFFFFFFFFFFF")));
     QVERIFY(addTimeZone(QStringLiteral("Am")));
@@ -91,9 +89,8 @@ void TestTimezone::cleanup()
 {
     delete m_form;
     m_form = nullptr;
-    rt::Database::close();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestTimezone::opensWithTheFirstZoneInBrowseMode()

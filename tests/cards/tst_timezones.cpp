@@ -1,6 +1,7 @@
 #include "cards/schema_intake.h"
 #include "cards/timezones.h"
 #include "platform/runtime/database.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QTest>
@@ -79,10 +80,8 @@ void TestTimezones::captions()
 
 void TestTimezones::namesAreTrimmedAndCaseCounts()
 {
-    testsupport::TempProgramFolder folder;
-    rt::Schema::clear();
-    declareIntakeTables();
-    QVERIFY(rt::Database::open());
+    testsupport::TempDatabase db({ declareIntakeTables });
+    QVERIFY2(db.opened, qPrintable(db.openError));
     QVERIFY(addTimeZone(QStringLiteral("  Day  ")));
     QVERIFY(addTimeZone(QStringLiteral("B")));
     QCOMPARE(timeZoneNames(), QStringList({ QStringLiteral("B"), QStringLiteral("Day") }));
@@ -96,10 +95,8 @@ void TestTimezones::namesAreTrimmedAndCaseCounts()
 
 void TestTimezones::zoneInUseCannotBeDeleted()
 {
-    testsupport::TempProgramFolder folder;
-    rt::Schema::clear();
-    declareIntakeTables();
-    QVERIFY(rt::Database::open());
+    testsupport::TempDatabase db({ declareIntakeTables });
+    QVERIFY2(db.opened, qPrintable(db.openError));
     QVERIFY(addTimeZone(QStringLiteral("全天候")));
     QVERIFY(addTimeZone(QStringLiteral("夜班")));
     QVERIFY(!timeZoneInUse(QStringLiteral("全天候")));

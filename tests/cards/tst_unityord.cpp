@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace cards;
+using testsupport::child;
 
 class TestUnityord : public QObject {
     Q_OBJECT
@@ -34,10 +35,6 @@ private Q_SLOTS:
     void searchNarrowsTheAvailablePersons();
 
 private:
-    template <typename T> static T* child(QWidget& w, const char* name)
-    {
-        return w.findChild<T*>(QString::fromLatin1(name));
-    }
     static void moveFirst(QWidget& w, const char* source, const char* add)
     {
         child<QListWidget>(w, source)->item(0)->setSelected(true);

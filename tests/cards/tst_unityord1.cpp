@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace cards;
+using testsupport::child;
 
 class TestUnityord1 : public QObject {
     Q_OBJECT
@@ -45,10 +46,6 @@ private Q_SLOTS:
     void searchNarrowsTheOrders();
 
 private:
-    template <typename T> static T* child(QWidget& w, const char* name)
-    {
-        return w.findChild<T*>(QString::fromLatin1(name));
-    }
     static QString templateRow()
     {
         return rt::Database::scalar(QStringLiteral("SELECT \"应用群组\" || ':' || \"下发标记\" FROM \"unityord\""))

@@ -96,8 +96,7 @@ void TestDownload::init()
     m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
     QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
-    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    QVERIFY(m_site->storeCommDefaults());
     for (const char* n : { "5", "12" }) {
         QVERIFY(m_site->ok(QStringLiteral("fail %1 off").arg(QLatin1String(n))));
         QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::child;
 using testsupport::ProgramSite;
 using testsupport::SimulatedSite;
 
@@ -40,7 +41,6 @@ private Q_SLOTS:
 private:
     void registerSite();
     QJsonArray held() { return m_site->state(QStringLiteral("0005")).value(QStringLiteral("messages")).toArray(); }
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
     std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempDatabase> m_db;

@@ -35,6 +35,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::child;
 
 namespace {
 
@@ -120,7 +121,6 @@ private Q_SLOTS:
 private:
     void registerSite(bool withDoors);
     std::unique_ptr<FrmOption> open();
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
     QJsonArray doorsOf(const QString& number) { return m_site->state(number).value(QStringLiteral("doors")).toArray(); }
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using devices::FrmReader;
+using testsupport::child;
 
 class TestReader : public QObject {
     Q_OBJECT
@@ -30,10 +31,6 @@ private Q_SLOTS:
     void cancelLeavesTheFileUntouched();
 
 private:
-    template <typename T> T* child(FrmReader& f, const char* name)
-    {
-        return f.findChild<T*>(QString::fromUtf8(name));
-    }
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using devices::FrmReader2;
+using testsupport::child;
 
 class TestReader2 : public QObject {
     Q_OBJECT
@@ -32,10 +33,6 @@ private Q_SLOTS:
     void failedWriteIsToldAndKeepsTheScreen();
 
 private:
-    template <typename T> T* child(FrmReader2& f, const char* name)
-    {
-        return f.findChild<T*>(QString::fromUtf8(name));
-    }
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
 };

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::child;
 using testsupport::ProgramSite;
 
 class TestTimer : public QObject {
@@ -34,7 +35,6 @@ private Q_SLOTS:
 private:
     void registerSite(bool withDoors);
     QDateTime simulatedClock(const QString& number);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
     std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempDatabase> m_db;
@@ -59,8 +59,7 @@ void TestTimer::init()
     QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
-    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
-    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    QVERIFY(m_site->storeCommDefaults());
     for (const char* n : {"5", "12"})
         QVERIFY(m_site->ok(QStringLiteral("clock %1 2019-07-01T08:00:00").arg(QLatin1String(n))));
 }
@@ -74,15 +73,7 @@ void TestTimer::cleanup()
 
 void TestTimer::registerSite(bool withDoors)
 {
-    Registry r;
-    QVERIFY(r.load());
-    QVERIFY(m_site->enterControllers(r));
-    if (withDoors) {
-        QVERIFY(r.setDoorInUse(21, true));
-        QVERIFY(r.setDoorInUse(22, true));
-        QVERIFY(r.setDoorInUse(48, true));
-    }
-    QVERIFY(r.store());
+    QVERIFY(m_site->registerSite(withDoors ? QList<int> { 21, 22, 48 } : QList<int> {}));
 }
 
 QDateTime TestTimer::simulatedClock(const QString& number)

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::child;
 using testsupport::ProgramSite;
 
 class TestTitle : public QObject {
@@ -44,7 +45,6 @@ private Q_SLOTS:
 private:
     void registerSite();
     QString simulatedTitle(const QString& number);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
     std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempDatabase> m_db;
@@ -67,8 +67,7 @@ void TestTitle::init()
     m_db.reset(new testsupport::TempDatabase({ declareParameterTables }));
     QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
-    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
-    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
+    QVERIFY(m_site->storeCommDefaults());
     for (const char* n : { "5", "12" }) {
         QVERIFY(m_site->ok(QStringLiteral("fail %1 off").arg(QLatin1String(n))));
         QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));

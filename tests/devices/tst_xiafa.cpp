@@ -16,6 +16,7 @@
 #include <QtTest>
 
 using namespace devices;
+using testsupport::child;
 using testsupport::ProgramSite;
 
 class TestXiaFa : public QObject {
@@ -35,7 +36,6 @@ private Q_SLOTS:
 
 private:
     void registerSite(bool withDoors);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
     std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempDatabase> m_db;
@@ -60,8 +60,7 @@ void TestXiaFa::init()
     QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2023, 6, 1), QTime(10, 0)));
-    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
-    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    QVERIFY(m_site->storeCommDefaults());
     for (const char* n : { "5", "12" })
         QVERIFY(m_site->ok(QStringLiteral("reset %1").arg(QLatin1String(n))));
 }
@@ -75,13 +74,7 @@ void TestXiaFa::cleanup()
 
 void TestXiaFa::registerSite(bool withDoors)
 {
-    Registry r;
-    QVERIFY(r.load());
-    QVERIFY(m_site->enterControllers(r));
-    if (withDoors)
-        for (int door : { 48, 21, 20 })
-            QVERIFY(r.setDoorInUse(door, true));
-    QVERIFY(r.store());
+    QVERIFY(m_site->registerSite(withDoors ? QList<int> { 48, 21, 20 } : QList<int> {}));
 }
 
 void TestXiaFa::opensWithTheDoorsInUse()

@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 using namespace monitor;
+using testsupport::child;
 
 namespace {
 
@@ -68,7 +69,6 @@ private Q_SLOTS:
 
 private:
     void tick(FrmDaochu& f, const QStringList& boxes);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 using namespace monitor;
+using testsupport::child;
 
 class TestGuiderawdata : public QObject {
     Q_OBJECT
@@ -25,7 +26,6 @@ private Q_SLOTS:
     void refusesToOpenWhileAnotherScreenHoldsTheTable();
 
 private:
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using namespace monitor;
+using testsupport::child;
 using testsupport::ProgramSite;
 
 class TestRawdata : public QObject {
@@ -35,7 +36,6 @@ private Q_SLOTS:
 
 private:
     void registerSite(bool withDoors);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromUtf8(name)); }
 
     std::unique_ptr<ProgramSite> m_site;
     std::unique_ptr<testsupport::TempDatabase> m_db;
@@ -61,8 +61,7 @@ void TestRawdata::init()
     QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
-    QVERIFY(rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600")));
-    QVERIFY(rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), QStringLiteral("246810")));
+    QVERIFY(m_site->storeCommDefaults());
 }
 
 void TestRawdata::cleanup()
@@ -74,15 +73,7 @@ void TestRawdata::cleanup()
 
 void TestRawdata::registerSite(bool withDoors)
 {
-    devices::Registry r;
-    QVERIFY(r.load());
-    QVERIFY(m_site->enterControllers(r));
-    if (withDoors) {
-        QVERIFY(r.setDoorInUse(21, true));
-        QVERIFY(r.setDoorInUse(22, true));
-        QVERIFY(r.setDoorInUse(48, true));
-    }
-    QVERIFY(r.store());
+    QVERIFY(m_site->registerSite(withDoors ? QList<int> { 21, 22, 48 } : QList<int> {}));
 }
 
 void TestRawdata::opensWithTheControllersOfTheDoorsInUse()

@@ -7,6 +7,7 @@
 #include "platform/runtime/profile.h"
 #include "shell/schema_people.h"
 #include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ private:
     QStringList filedPictures();
 
     std::unique_ptr<ProgramSite> m_site;
-    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::TempDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     std::unique_ptr<testsupport::TestClock> m_clock;
     bool m_escape = false;
@@ -64,25 +65,20 @@ void TestVideoMonitor::cleanupTestCase()
 
 void TestVideoMonitor::init()
 {
-    m_folder = std::make_unique<testsupport::TempProgramFolder>();
+    m_db.reset(new testsupport::TempDatabase(
+        { devices::declareParameterTables, shell::declarePeopleTables, declareMonitorTables }));
+    QVERIFY2(m_db->opened, qPrintable(m_db->openError));
     m_prompter = std::make_unique<testsupport::ScriptedPrompter>();
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 4), QTime(10, 0, 30)));
     m_escape = false;
-    rt::Schema::clear();
-    devices::declareParameterTables();
-    shell::declarePeopleTables();
-    declareMonitorTables();
-    QVERIFY(rt::Database::open());
     QVERIFY(m_site->ok(QStringLiteral("reset 1")));
 }
 
 void TestVideoMonitor::cleanup()
 {
-    rt::Database::close();
-    rt::Schema::clear();
     m_clock.reset();
     m_prompter.reset();
-    m_folder.reset();
+    m_db.reset();
 }
 
 void TestVideoMonitor::registerSite(int serialPortOf1)
@@ -130,7 +126,7 @@ bool TestVideoMonitor::watchOneBatch(VideoWatch& watch)
 QStringList TestVideoMonitor::filedPictures()
 {
     QStringList files;
-    QDir picture(m_folder->file(QStringLiteral("picture")));
+    QDir picture(m_db->folder.file(QStringLiteral("picture")));
     for (const QString& day : picture.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         for (const QString& f : QDir(picture.filePath(day)).entryList(QDir::Files, QDir::Name))
             files << day + QLatin1Char('/') + f;
@@ -194,16 +190,16 @@ void TestVideoMonitor::aBatchFilesItsOneSnapshotUnderEachRecentKnownSwipe()
     // Nothing for the unknown card, the event and the swipe of 09:50.
     QCOMPARE(filedPictures(),
         (QStringList { "20240304/0000111000.jpg", "20240304/0000120959.jpg", "20240304/0000121001.jpg" }));
-    const QByteArray snapshot = m_folder->read(QStringLiteral("picture/temporary.jpg"));
+    const QByteArray snapshot = m_db->folder.read(QStringLiteral("picture/temporary.jpg"));
     QVERIFY(!snapshot.isEmpty());
     for (const QString& f : filedPictures())
-        QCOMPARE(m_folder->read(QStringLiteral("picture/") + f), snapshot);
+        QCOMPARE(m_db->folder.read(QStringLiteral("picture/") + f), snapshot);
     // The display: the batch's last record, once.
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).first.name, QStringLiteral("李四"));
-    QCOMPARE(shown.at(0).second, m_folder->file(QStringLiteral("picture/20240304/0000121001.jpg")));
-    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")).count("\r\n"), 7);
-    QVERIFY(m_folder->read(QStringLiteral("raw/20240304.txt")).startsWith("0001\r\n0000000000112403041000\r\n"));
+    QCOMPARE(shown.at(0).second, m_db->folder.file(QStringLiteral("picture/20240304/0000121001.jpg")));
+    QCOMPARE(m_db->folder.read(QStringLiteral("raw/20240304.txt")).count("\r\n"), 7);
+    QVERIFY(m_db->folder.read(QStringLiteral("raw/20240304.txt")).startsWith("0001\r\n0000000000112403041000\r\n"));
     QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 0);
 }
 
@@ -218,7 +214,7 @@ void TestVideoMonitor::aSwipeJustBeforeMidnightGoesUnderItsOwnDate()
     QVERIFY(watchOneBatch(watch));
     QCOMPARE(filedPictures(), QStringList { QStringLiteral("20240304/0000112359.jpg") });
     // The journal is the PC's day.
-    QVERIFY(QFile::exists(m_folder->file(QStringLiteral("raw/20240305.txt"))));
+    QVERIFY(QFile::exists(m_db->folder.file(QStringLiteral("raw/20240305.txt"))));
 }
 
 void TestVideoMonitor::nothingIsFiledWithoutASnapshot_data()
@@ -238,7 +234,7 @@ void TestVideoMonitor::nothingIsFiledWithoutASnapshot()
     QVERIFY(addOrder(QStringLiteral("0000000011"), QStringLiteral("000011"), QStringLiteral("張三")));
     QVERIFY(m_site->ok(QStringLiteral("record 1 0000000000112403041000")));
     // A snapshot of an earlier watch is never filed as this swipe's.
-    QVERIFY(m_folder->write(QStringLiteral("picture/temporary.jpg"), "an earlier snapshot"));
+    QVERIFY(m_db->folder.write(QStringLiteral("picture/temporary.jpg"), "an earlier snapshot"));
     capture::TestCamera camera;
     camera.setUnplugged(unplugged);
     VideoWatch watch(&camera, readVideoSettings());
@@ -246,7 +242,7 @@ void TestVideoMonitor::nothingIsFiledWithoutASnapshot()
     connect(&watch, &VideoWatch::display, this, [&](const RecordView&, const QString& f) { filed << f; });
     QVERIFY(watchOneBatch(watch));
     QVERIFY(filedPictures().isEmpty());
-    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("picture/temporary.jpg"))));
+    QVERIFY(!QFile::exists(m_db->folder.file(QStringLiteral("picture/temporary.jpg"))));
     QCOMPARE(filed, QList<QString> { QString() });
     if (unplugged) {
         QCOMPARE(m_prompter->shown.at(0).text, QStringLiteral("與視頻設備連接失敗!"));
@@ -280,8 +276,8 @@ void TestVideoMonitor::escapeDisconnectsTellsThenEnds()
     QCOMPARE(m_prompter->shown.at(0).type, int(rt::MB_OK + rt::MB_ICONEXCLAMATION));
     QCOMPARE(m_prompter->beeps, 0);
     // A watch without records leaves no journal behind.
-    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("raw/20240304.txt"))));
-    QVERIFY(QFileInfo(m_folder->file(QStringLiteral("picture"))).isDir());
+    QVERIFY(!QFile::exists(m_db->folder.file(QStringLiteral("raw/20240304.txt"))));
+    QVERIFY(QFileInfo(m_db->folder.file(QStringLiteral("picture"))).isDir());
 }
 
 void TestVideoMonitor::aControllerThatCannotBeOpenedEndsTheWatch()
@@ -296,7 +292,7 @@ void TestVideoMonitor::aControllerThatCannotBeOpenedEndsTheWatch()
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("打開端口錯誤﹗") });
     QCOMPARE(m_prompter->shown.at(0).title, QStringLiteral("錯誤"));
     QCOMPARE(m_prompter->beeps, 1);
-    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("raw/20240304.txt"))));
+    QVERIFY(!QFile::exists(m_db->folder.file(QStringLiteral("raw/20240304.txt"))));
 }
 
 QTEST_MAIN(TestVideoMonitor)

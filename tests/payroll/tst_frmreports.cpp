@@ -22,6 +22,7 @@
 using payroll::forms::FrmRecsope;
 using payroll::forms::FrmReports;
 using payrolltest::Punch;
+using testsupport::child;
 
 class TestFrmReports : public QObject {
     Q_OBJECT
@@ -44,7 +45,6 @@ private:
     void addCards(int n);
     // Answers the next search dialog: every row, or cancel.
     void answerSearch(bool all = true);
-    template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromLatin1(name)); }
     std::unique_ptr<payrolltest::ReportsDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     int m_previews = 0;

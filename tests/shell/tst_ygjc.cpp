@@ -4,6 +4,7 @@
 #include "shell/forms/recordscreens.h"
 #include "shell/forms/ygjc.h"
 #include "tests/shell/recordsfixture.h"
+#include "tests/support/searchdialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,28 +45,7 @@ QString cell(FrmYgjc& f, int row, int column)
     return m->data(m->index(row, column)).toString();
 }
 
-// Answers the search dialog once it is up: field, comparison and value, or cancel.
-void answerSearch(const QString& field, int op, const QString& value, bool cancel = false)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != QLatin1String("mjsearchreportform"))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (cancel) {
-            w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
-            return;
-        }
-        w->findChild<QComboBox*>(QStringLiteral("cboField"))->setCurrentText(field);
-        w->findChild<QComboBox*>(QStringLiteral("cboOperator"))->setCurrentIndex(op);
-        w->findChild<QLineEdit*>(QStringLiteral("txtValue"))->setText(value);
-        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-    });
-    timer->start();
-}
+using testsupport::answerSearch;
 
 struct Fixture {
     Fixture()

@@ -2,6 +2,8 @@
 
 #include "devices/exchange.h"
 #include "devices/registry.h"
+#include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
 #include "shell/zq.h"
 
 #include <QCoreApplication>
@@ -46,6 +48,24 @@ bool ProgramSite::enterControllers(devices::Registry& registry) const
         }
     }
     return true;
+}
+
+bool ProgramSite::registerSite(const QList<int>& doorsInUse) const
+{
+    devices::Registry r;
+    if (!r.load() || !enterControllers(r))
+        return false;
+    for (int door : doorsInUse)
+        if (!r.setDoorInUse(door, true))
+            return false;
+    return r.store();
+}
+
+bool ProgramSite::storeCommDefaults() const
+{
+    const QString password = controllers().isEmpty() ? QString() : controllers().first().password;
+    return rt::iniWrite(QStringLiteral("Defaults"), QStringLiteral("BaudRate"), QStringLiteral("9600"))
+        && rt::iniWriteProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), password);
 }
 
 bool ProgramSite::clearCardLists()

@@ -28,6 +28,12 @@ public:
     // one in network mode at its address, a serial one on its line. False when
     // the registry refuses a value.
     bool enterControllers(devices::Registry& registry) const;
+    // The controllers entered and the doors in use marked, stored in the
+    // program's registry. False when a step was refused.
+    bool registerSite(const QList<int>& doorsInUse) const;
+    // The program's communication defaults for this site: 9600 baud and the
+    // controllers' password (that of the first controller), stored protected.
+    bool storeCommDefaults() const;
 
     // Every controller answering again (no fault injected) with an empty card
     // list, cleared through the program's own exchange. False when one was not.

@@ -4,11 +4,18 @@
 #include "platform/runtime/prompter.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
 
 namespace testsupport {
+
+// The child of a screen with that object name, or null.
+template <typename T> T* child(const QObject& w, const char* name)
+{
+    return w.findChild<T*>(QString::fromUtf8(name));
+}
 
 // A fresh program folder for one test: a temporary folder that becomes the
 // program's folder, with its own configuration folder for the machine key.

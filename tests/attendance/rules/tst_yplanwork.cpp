@@ -4,6 +4,7 @@
 #include "platform/runtime/profile.h"
 #include "platform/tormic/mjprogress.h"
 #include "rosterfixture.h"
+#include "tests/support/searchdialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,20 +58,7 @@ void click(QWidget& f, const char* name)
 // Answers the search dialog once it is up: the name equal to `value`.
 void answerSearch(const QString& value)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != QLatin1String("mjsearchreportform"))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        w->findChild<QComboBox*>(QStringLiteral("cboField"))->setCurrentText(QStringLiteral("用户姓名"));
-        w->findChild<QComboBox*>(QStringLiteral("cboOperator"))->setCurrentIndex(0);
-        w->findChild<QLineEdit*>(QStringLiteral("txtValue"))->setText(value);
-        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-    });
-    timer->start();
+    testsupport::answerSearch(QStringLiteral("用户姓名"), 0, value);
 }
 
 QString period()
