@@ -7,26 +7,24 @@
 #include "devices/paramtables.h"
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
-using testsupport::SimulatedSite;
+using testsupport::ProgramSite;
 
 namespace {
 
-SimulatedSite* g_site = nullptr;
+ProgramSite* g_site = nullptr;
 
 void buildWholeSite(benchmark::State& state)
 {
-    testsupport::TempProgramFolder folder;
-    rt::Schema::clear();
-    devices::declareParameterTables();
-    if (!rt::Database::open()) {
+    testsupport::TempDatabase db({ devices::declareParameterTables });
+    if (!db.opened) {
         state.SkipWithError("the database could not be created");
         return;
     }
@@ -44,21 +42,16 @@ BENCHMARK(buildWholeSite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void downloadOneController(benchmark::State& state)
 {
-    testsupport::TempProgramFolder folder;
+    testsupport::TempDatabase db({ devices::declareParameterTables });
     testsupport::ScriptedPrompter prompter;
-    rt::Schema::clear();
-    devices::declareParameterTables();
-    if (!rt::Database::open()) {
+    if (!db.opened) {
         state.SkipWithError("the database could not be created");
         return;
     }
-    devices::Registry r;
-    r.load();
-    r.setControllerMode(1, QStringLiteral("1"));
-    r.setControllerIp(1, g_site->ip(QStringLiteral("0001")));
-    for (int door = 4; door < 8; ++door)
-        r.setDoorInUse(door, true);
-    r.store();
+    if (!g_site->registerSite({ 4, 5, 6, 7 })) {
+        state.SkipWithError("the site could not be registered");
+        return;
+    }
     const QStringList items = devices::doorItemsInUse();
     for (auto _ : state) {
         const devices::DownloadOutcome out = devices::runDownload(items, 0, 2024);
@@ -77,11 +70,7 @@ BENCHMARK(downloadOneController)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (!shell::bindZq(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/libbrellix.so"))) {
-        std::fprintf(stderr, "the controller library could not be bound\n");
-        return 1;
-    }
-    SimulatedSite site({ SimulatedSite::net(QStringLiteral("0001")) }, { 1000, 200, 2 });
+    ProgramSite site({ ProgramSite::net(QStringLiteral("0001")) }, { 1000, 200, 2 });
     if (!site.start()) {
         std::fprintf(stderr, "the simulator did not start: %s\n", qPrintable(site.error()));
         return 1;
