@@ -1055,9 +1055,8 @@ struct Slot {
     };
 };
 
-Slot slotOf(const FormulaValue& v)
+void fillSlot(Slot& s, const FormulaValue& v)
 {
-    Slot s;
     s.number = v.number;
     switch (v.type) {
     case ValueType::Text:
@@ -1070,6 +1069,12 @@ Slot slotOf(const FormulaValue& v)
         s.logical = v.logical;
         break;
     }
+}
+
+Slot slotOf(const FormulaValue& v)
+{
+    Slot s;
+    fillSlot(s, v);
     return s;
 }
 
@@ -1106,6 +1111,13 @@ public:
         if (m_size == m_capacity)
             reserve(m_capacity * 2 + 8);
         m_base[m_size++] = s;
+    }
+    // A value pushed straight into its place, without a slot built aside.
+    void push(const FormulaValue& v)
+    {
+        if (m_size == m_capacity)
+            reserve(m_capacity * 2 + 8);
+        fillSlot(m_base[m_size++], v);
     }
     Slot& last() { return m_base[m_size - 1]; }
     void removeLast() { --m_size; }
@@ -1181,43 +1193,56 @@ bool Formula::evaluate(
     const Instr* code = p.code.constData();
     const FormulaValue* constants = p.constants.constData();
     const qsizetype end = p.code.size();
+    // The right operand of an arithmetic op: fused into it, or on the stack.
+    auto rightNumber = [&](const Instr& in) -> Decimal {
+        return in.fused == 1 ? constants[in.arg2].number
+            : in.fused == 2  ? values[in.arg2]->number
+                             : stack.last().number;
+    };
+    // Replaces the left operand by `op` of both; false on an overflow.
+    auto arithmetic = [&](const Instr& in, auto op) {
+        const Decimal b = rightNumber(in);
+        if (in.fused == 0)
+            stack.removeLast();
+        Decimal& a = stack.last().number;
+        const std::optional<Decimal> r = op(a, b);
+        if (!r)
+            return false;
+        a = *r;
+        return true;
+    };
     for (qsizetype pc = 0; pc < end; ++pc) {
         const Instr& in = code[pc];
         switch (in.op) {
         case Op::PushConst:
-            stack.append(slotOf(constants[in.arg]));
+            stack.push(constants[in.arg]);
             break;
         case Op::PushRef:
-            stack.append(slotOf(*values[in.arg]));
+            stack.push(*values[in.arg]);
             break;
         case Op::Neg:
             stack.last().number = stack.last().number.negated();
             break;
+        // One case per operation, so that each one's arithmetic is inlined
+        // on its own and the result stays in registers.
         case Op::Add:
-        case Op::Sub:
-        case Op::Mul:
-        case Op::Div: {
-            Decimal b;
-            if (in.fused == 1) {
-                b = constants[in.arg2].number;
-            } else if (in.fused == 2) {
-                b = values[in.arg2]->number;
-            } else {
-                b = stack.last().number;
-                stack.removeLast();
-            }
-            Decimal& a = stack.last().number;
-            if (in.op == Op::Div && b.isZero())
-                return failed(FormulaFailure::DivisionByZero, QStringLiteral("除数为零"));
-            const std::optional<Decimal> r = in.op == Op::Add ? Decimal::add(a, b)
-                : in.op == Op::Sub                            ? Decimal::sub(a, b)
-                : in.op == Op::Mul                            ? Decimal::mul(a, b)
-                                                              : Decimal::div(a, b);
-            if (!r)
+            if (!arithmetic(in, [](Decimal a, Decimal b) { return Decimal::add(a, b); }))
                 return overflow();
-            a = *r;
             break;
-        }
+        case Op::Sub:
+            if (!arithmetic(in, [](Decimal a, Decimal b) { return Decimal::sub(a, b); }))
+                return overflow();
+            break;
+        case Op::Mul:
+            if (!arithmetic(in, [](Decimal a, Decimal b) { return Decimal::mul(a, b); }))
+                return overflow();
+            break;
+        case Op::Div:
+            if (rightNumber(in).isZero())
+                return failed(FormulaFailure::DivisionByZero, QStringLiteral("除数为零"));
+            if (!arithmetic(in, [](Decimal a, Decimal b) { return Decimal::div(a, b); }))
+                return overflow();
+            break;
         case Op::Concat: {
             const QString* b = stack.last().text;
             stack.removeLast();
@@ -1354,21 +1379,17 @@ bool Formula::evaluate(
         }
         }
     }
+    // The result is filled in place, each field as a fresh value of its type
+    // has it: building a value and moving it over costs more than a short run.
     const Slot& top = stack.last();
-    switch (p.type) {
-    case ValueType::Number:
-        *result = FormulaValue::ofNumber(top.number);
-        break;
-    case ValueType::Text:
-        *result = FormulaValue::ofText(*top.text);
-        break;
-    case ValueType::Date:
-        *result = FormulaValue::ofDate(QDate::fromJulianDay(top.day));
-        break;
-    case ValueType::Logical:
-        *result = FormulaValue::ofLogical(top.logical);
-        break;
-    }
+    result->type = p.type;
+    result->logical = p.type == ValueType::Logical && top.logical;
+    result->number = p.type == ValueType::Number ? top.number : Decimal();
+    result->date = p.type == ValueType::Date ? QDate::fromJulianDay(top.day) : QDate();
+    if (p.type == ValueType::Text)
+        result->text = *top.text;
+    else
+        result->text.clear();
     return true;
 }
 

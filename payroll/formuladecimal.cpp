@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,29 @@ constexpr U128 kIntLimit = kLimit / kScale; // 10^24
 U128 magnitude(Raw r)
 {
     return r < 0 ? U128(0) - U128(r) : U128(r);
+}
+
+// Above the lowest qint64, which has no positive counterpart.
+bool fitsInt64(Raw r)
+{
+    return r > Raw(std::numeric_limits<qint64>::min()) && r <= Raw(std::numeric_limits<qint64>::max());
+}
+
+// r % 10^10 with the sign of r, as C++ gives it: in 64 bits by a constant
+// where r fits, which is a multiplication and not a library call.
+Raw remainderOfScale(Raw r)
+{
+    return fitsInt64(r) ? Raw(qint64(r) % qint64(kScale)) : r % Raw(kScale);
+}
+
+// m / 10^10 and m % 10^10, in 64 bits where m fits.
+U128 wholeOf(U128 m)
+{
+    return m <= U128(~quint64(0)) ? U128(quint64(m) / quint64(kScale)) : m / kScale;
+}
+U128 fractionOf(U128 m)
+{
+    return m <= U128(~quint64(0)) ? U128(quint64(m) % quint64(kScale)) : m % kScale;
 }
 
 // A magnitude known to be below kLimit, with its sign.
@@ -122,15 +146,16 @@ void shorten(quint64 raw, quint64* digits, int* places)
     *places = Decimal::kPlaces - zeros;
 }
 
-// Integer square root of a 128-bit number by Newton's method (no floating point).
+// The integer square root of a 128-bit number, exactly, by Newton's method
+// in integers from a start above the root. A double gives that start: its n
+// and its root are each within 2^-53 of the truth, so the start lies just
+// above the root and a step or two reach it (from a power of two it takes
+// some ten, each a 128-bit division, which is a library call).
 U128 isqrt(U128 n)
 {
     if (n < 2)
         return n;
-    int bits = 0;
-    for (U128 t = n; t; t >>= 1)
-        ++bits;
-    U128 x = U128(1) << ((bits + 1) / 2); // above the root
+    U128 x = U128(std::sqrt(double(n)) * (1 + 0x1p-48)) + 1;
     for (;;) {
         const U128 y = (x + n / x) / 2;
         if (y >= x)
@@ -317,20 +342,11 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& v)
     }
 }
 
-std::optional<Decimal> Decimal::add(Decimal a, Decimal b)
+Decimal::Raw Decimal::mulRaw(Raw a, Raw b)
 {
-    return fromRaw(a.m_raw + b.m_raw); // both below 10^34: the sum cannot wrap
-}
-
-std::optional<Decimal> Decimal::sub(Decimal a, Decimal b)
-{
-    return fromRaw(a.m_raw - b.m_raw);
-}
-
-std::optional<Decimal> Decimal::mul(Decimal a, Decimal b)
-{
-    const bool negative = (a.m_raw < 0) != (b.m_raw < 0);
-    const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
+    static_assert(U128(kRawLimit) == kLimit);
+    const bool negative = (a < 0) != (b < 0);
+    const U128 A = magnitude(a), B = magnitude(b);
     constexpr U128 kWord = U128(1) << 64;
     if (A < kWord && B < kWord) {
         // a * b = a * bd * 10^-bp with b = bd * 10^-bp: one 64-by-64 product,
@@ -352,28 +368,28 @@ std::optional<Decimal> Decimal::mul(Decimal a, Decimal b)
                 ++m;
         }
         if (m >= kLimit)
-            return std::nullopt;
-        return Decimal(signedRaw(m, negative && m != 0));
+            return Decimal::kRawLimit;
+        return signedRaw(m, negative && m != 0);
     }
     const U128 ai = A / kScale, af = A % kScale, bi = B / kScale, bf = B % kScale;
     // A*B/S = ai*bi*S + ai*bf + af*bi + af*bf/S, each part within 128 bits.
     if (ai != 0 && bi > (kIntLimit - 1) / ai)
-        return std::nullopt;
+        return Decimal::kRawLimit;
     const U128 low = af * bf;
     U128 m = ai * bi * kScale + ai * bf + af * bi + low / kScale;
     if ((low % kScale) * 2 >= kScale)
         ++m;
     if (m >= kLimit)
-        return std::nullopt;
-    return Decimal(signedRaw(m, negative));
+        return Decimal::kRawLimit;
+    return signedRaw(m, negative);
 }
 
-std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
+Decimal::Raw Decimal::divRaw(Raw a, Raw b)
 {
-    if (b.m_raw == 0)
-        return std::nullopt;
-    const bool negative = (a.m_raw < 0) != (b.m_raw < 0);
-    const U128 A = magnitude(a.m_raw), B = magnitude(b.m_raw);
+    if (b == 0)
+        return Decimal::kRawLimit;
+    const bool negative = (a < 0) != (b < 0);
+    const U128 A = magnitude(a), B = magnitude(b);
     U128 q, r;
     quint64 bd = 0;
     int bp = 0;
@@ -385,8 +401,8 @@ std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
         const quint64 q64 = n / bd, r64 = n % bd;
         q = q64 + (r64 >= bd - r64 ? 1 : 0);
         if (q >= kLimit)
-            return std::nullopt;
-        return Decimal(signedRaw(q, negative && q != 0));
+            return Decimal::kRawLimit;
+        return signedRaw(q, negative && q != 0);
     }
     if (A < (~U128(0)) / kScale) {
         const U128 n = A * kScale;
@@ -397,7 +413,7 @@ std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
         q = A / B;
         r = A % B;
         if (q >= kIntLimit)
-            return std::nullopt;
+            return Decimal::kRawLimit;
         for (int k = 0; k < kPlaces; ++k) {
             r *= 10;
             q = q * 10 + r / B;
@@ -407,15 +423,18 @@ std::optional<Decimal> Decimal::div(Decimal a, Decimal b)
     if (r >= B - r) // r * 2 >= B without overflow
         ++q;
     if (q >= kLimit)
-        return std::nullopt;
-    return Decimal(signedRaw(q, negative));
+        return Decimal::kRawLimit;
+    return signedRaw(q, negative);
 }
 
 std::optional<Decimal> Decimal::mod(Decimal a, Decimal b)
 {
     if (b.m_raw == 0)
         return std::nullopt;
-    Raw r = a.m_raw % b.m_raw; // both are counts of 10^-10: the remainder is exact
+    // Both are counts of 10^-10: the remainder is exact. In 64 bits where
+    // both fit (a 128-bit remainder is a library call); the lowest 64-bit
+    // value is left to the wide path, as its remainder by -1 would trap.
+    Raw r = fitsInt64(a.m_raw) && fitsInt64(b.m_raw) ? Raw(qint64(a.m_raw) % qint64(b.m_raw)) : a.m_raw % b.m_raw;
     if (r != 0 && ((r < 0) != (b.m_raw < 0)))
         r += b.m_raw;
     return Decimal(r);
@@ -427,11 +446,18 @@ std::optional<Decimal> Decimal::sqrt(Decimal a)
         return std::nullopt;
     const U128 A = U128(a.m_raw);
     // sqrt(A / S) * S = sqrt(A * S); for very large A fewer places are kept so
-    // that A * 10^k stays within 128 bits.
+    // that A * 10^k stays within 128 bits. The bounds are worked out once: a
+    // 128-bit division at run time is a library call.
+    static constexpr auto kRoom = [] {
+        std::array<U128, kPlaces + 1> room {};
+        for (int k = 0; k <= kPlaces; ++k)
+            room[k] = (~U128(0)) / pow10u(k);
+        return room;
+    }();
     int k = kPlaces;
-    while (k > 0 && A >= (~U128(0)) / pow10u(k))
+    while (k > 0 && A >= kRoom[k])
         k -= 2;
-    const U128 n = A * pow10u(k);
+    const U128 n = A * kPow10[k];
     U128 root = isqrt(n);
     if (n - root * root > root) // n >= (root + 1/2)^2
         ++root;
@@ -451,17 +477,17 @@ Decimal Decimal::abs() const
 
 Decimal Decimal::truncated() const
 {
-    return Decimal(m_raw - m_raw % Raw(kScale));
+    return Decimal(m_raw - remainderOfScale(m_raw));
 }
 
-std::optional<Decimal> Decimal::rounded(int places) const
+Decimal::Raw Decimal::roundedRaw(Raw raw, int places)
 {
     if (places >= kPlaces)
-        return *this;
+        return raw;
     if (places < 0)
         places = 0;
     const U128 unit = kPow10[kPlaces - places];
-    U128 m = magnitude(m_raw);
+    U128 m = magnitude(raw);
     U128 rest;
     if (m <= U128(~quint64(0))) {
         // Constant divisors for the usual places: a multiplication, not a division.
@@ -489,20 +515,20 @@ std::optional<Decimal> Decimal::rounded(int places) const
     } else
         divPow10(m, kPlaces - places, &rest);
     if (rest == 0)
-        return *this;
+        return raw;
     m -= rest;
     if (rest * 2 >= unit)
         m += unit;
     if (m >= kLimit)
-        return std::nullopt;
-    return Decimal(signedRaw(m, m_raw < 0));
+        return Decimal::kRawLimit;
+    return signedRaw(m, raw < 0);
 }
 
 QString Decimal::toString() const
 {
     const U128 m = magnitude(m_raw);
-    QString whole = digitsOf(m / kScale);
-    U128 frac = m % kScale;
+    QString whole = digitsOf(wholeOf(m));
+    U128 frac = fractionOf(m);
     QString out = m_raw < 0 ? QStringLiteral("-") + whole : whole;
     if (frac == 0)
         return out;
@@ -520,10 +546,10 @@ QString Decimal::toString(int places) const
         places = kPlaces;
     const Decimal r = rounded(places).value_or(*this);
     const U128 m = magnitude(r.m_raw);
-    QString out = (r.m_raw < 0 ? QStringLiteral("-") : QString()) + digitsOf(m / kScale);
+    QString out = (r.m_raw < 0 ? QStringLiteral("-") : QString()) + digitsOf(wholeOf(m));
     if (places == 0)
         return out;
-    const QString f = digitsOf(m % kScale).rightJustified(kPlaces, QLatin1Char('0'));
+    const QString f = digitsOf(fractionOf(m)).rightJustified(kPlaces, QLatin1Char('0'));
     return out + QLatin1Char('.') + f.left(places);
 }
 
@@ -561,8 +587,10 @@ double Decimal::toDouble() const
 
 std::optional<qint64> Decimal::toInt() const
 {
-    if (m_raw % Raw(kScale) != 0)
+    if (remainderOfScale(m_raw) != 0)
         return std::nullopt;
+    if (fitsInt64(m_raw))
+        return qint64(m_raw) / qint64(kScale);
     const Raw whole = m_raw / Raw(kScale);
     if (whole > Raw(std::numeric_limits<qint64>::max()) || whole < Raw(std::numeric_limits<qint64>::min()))
         return std::nullopt;

@@ -37,10 +37,12 @@ public:
     bool isNegative() const { return m_raw < 0; }
 
     // Arithmetic; nullopt on overflow (and for div and mod, on a zero divisor).
-    static std::optional<Decimal> add(Decimal a, Decimal b);
-    static std::optional<Decimal> sub(Decimal a, Decimal b);
-    static std::optional<Decimal> mul(Decimal a, Decimal b);
-    static std::optional<Decimal> div(Decimal a, Decimal b); // last place rounded half away from zero
+    // Both operands are below 10^34 raw: a sum or difference cannot wrap.
+    static std::optional<Decimal> add(Decimal a, Decimal b) { return checked(a.m_raw + b.m_raw); }
+    static std::optional<Decimal> sub(Decimal a, Decimal b) { return checked(a.m_raw - b.m_raw); }
+    static std::optional<Decimal> mul(Decimal a, Decimal b) { return checked(mulRaw(a.m_raw, b.m_raw)); }
+    // The last place rounded half away from zero.
+    static std::optional<Decimal> div(Decimal a, Decimal b) { return checked(divRaw(a.m_raw, b.m_raw)); }
     // The remainder with the sign of the divisor, as the classic xBase mod gives it.
     static std::optional<Decimal> mod(Decimal a, Decimal b);
     // The square root, last place rounded; nullopt for a negative number.
@@ -49,7 +51,7 @@ public:
     Decimal abs() const;
     Decimal truncated() const; // the whole-number part, toward zero
     // Rounded to `places` (0 to 10) decimals, half away from zero.
-    std::optional<Decimal> rounded(int places) const;
+    std::optional<Decimal> rounded(int places) const { return checked(roundedRaw(m_raw, places)); }
 
     int compare(Decimal other) const { return m_raw < other.m_raw ? -1 : (m_raw > other.m_raw ? 1 : 0); }
     bool operator==(const Decimal& o) const { return m_raw == o.m_raw; }
@@ -73,6 +75,21 @@ private:
         : m_raw(raw)
     {
     }
+    // Magnitudes stay below 10^34 raw (10^24 as values).
+    static constexpr Raw kRawLimit = Raw(10000000000000000LL) * Raw(10000000000000000LL) * 100;
+    // The operations below return a bare count, kRawLimit when there is no
+    // result: a 128-bit integer comes back in two registers, where an
+    // optional comes back through memory and stalls the caller that reads it
+    // whole. The inline wrappers above turn it into the optional in place.
+    static std::optional<Decimal> checked(Raw r)
+    {
+        if (r >= kRawLimit || r <= -kRawLimit)
+            return std::nullopt;
+        return Decimal(r);
+    }
+    static Raw mulRaw(Raw a, Raw b);
+    static Raw divRaw(Raw a, Raw b);
+    static Raw roundedRaw(Raw r, int places);
     Raw m_raw = 0;
 };
 

@@ -8,6 +8,9 @@
 #include <QSqlRecord>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <memory>
+
 namespace payroll {
 
 namespace {
@@ -38,9 +41,48 @@ struct Binding {
     QString name;
 };
 
+// What a cell of an item's column takes, worked out once per item rather
+// than for every value stored.
+struct CellShape {
+    bool text = false;
+    int width = 0;
+    int decimals = 0;
+    // A rounded number fits when its magnitude (a count of 10^-10) is below
+    // these: 10^(whole digits the width leaves) of them, one digit fewer for
+    // the sign of a negative number; 0 when not even one digit is left.
+    Decimal::Raw fitsBelow = 0;
+    Decimal::Raw negativeFitsBelow = 0;
+
+    CellShape() = default;
+    explicit CellShape(const SalaryItem& item)
+        : text(item.isText())
+        , width(item.width)
+        , decimals(item.decimals)
+    {
+        const int whole = width - (decimals > 0 ? 1 + decimals : 0);
+        fitsBelow = bound(whole);
+        negativeFitsBelow = bound(whole - 1);
+    }
+    static Decimal::Raw bound(int wholeDigits)
+    {
+        if (wholeDigits < 1)
+            return 0; // even 0 takes one digit
+        // Every number in range is below 10^24, which any wider cell takes.
+        Decimal::Raw b = 1;
+        for (int i = 0; i < std::min(wholeDigits, 24) + Decimal::kPlaces; ++i)
+            b *= 10;
+        return b;
+    }
+    bool fits(Decimal rounded) const
+    {
+        return rounded.isNegative() ? -rounded.raw() < negativeFitsBelow : rounded.raw() < fitsBelow;
+    }
+};
+
 struct Step {
     int column = -1;
     SalaryItem item;
+    CellShape shape; // of item
     Formula formula;
     QList<Binding> bindings;
     QString unusable; // why the formula cannot run for any row
@@ -48,12 +90,21 @@ struct Step {
 
 using Row = SheetRow;
 
+// The cell's variant is rebuilt where it stands: one built aside and
+// assigned would be moved, swapped and destroyed once more, for every cell
+// of every row, which costs more than rounding the number.
+template <typename T> void setNumber(QVariant* cell, T n)
+{
+    std::destroy_at(cell);
+    std::construct_at(cell, n);
+}
+
 // A value as the item's column stores it: a number rounded to the item's
 // decimals and no wider than the item; a text no wider than the item.
-bool storedValue(const SalaryItem& item, const FormulaValue& value, QVariant* stored, QString* reason,
+bool storedValue(const CellShape& item, const FormulaValue& value, QVariant* stored, QString* reason,
     FormulaValue* readBack = nullptr)
 {
-    if (item.isText()) {
+    if (item.text) {
         if (value.type != ValueType::Text) {
             *reason = QStringLiteral("公式的数据类型与项目不一致");
             return false;
@@ -77,8 +128,7 @@ bool storedValue(const SalaryItem& item, const FormulaValue& value, QVariant* st
         return false;
     }
     // The value is rounded already: its width is sign, whole digits, point and decimals.
-    const int width = (r->isNegative() ? 1 : 0) + r->wholeDigits() + (item.decimals > 0 ? 1 + item.decimals : 0);
-    if (width > item.width) {
+    if (!item.fits(*r)) {
         *reason = QStringLiteral("数值 %1 超出项目宽度 %2").arg(r->toString(item.decimals)).arg(item.width);
         return false;
     }
@@ -88,12 +138,17 @@ bool storedValue(const SalaryItem& item, const FormulaValue& value, QVariant* st
     }
     if (item.decimals == 0) {
         if (const std::optional<qint64> n = r->toInt()) {
-            *stored = QVariant(*n);
+            setNumber(stored, qint64(*n));
             return true;
         }
     }
-    *stored = r->toDouble();
+    setNumber(stored, r->toDouble());
     return true;
+}
+
+bool storedValue(const SalaryItem& item, const FormulaValue& value, QVariant* stored, QString* reason)
+{
+    return storedValue(CellShape(item), value, stored, reason);
 }
 
 std::optional<Decimal> numberOf(const QVariant& v)
@@ -127,25 +182,45 @@ struct PayrollComputation::Plan {
     // Where the person's summary values begin; -1 without a summary row.
     qsizetype summaryRow(const SummaryRows& summary, const Row& row) const
     {
-        return summary.first.value(row.at(idColumn).toString(), -1);
+        // The stored id is looked up where it stands, not copied out first.
+        const QVariant& id = row.at(idColumn);
+        if (id.typeId() == QMetaType::QString)
+            return summary.first.value(*static_cast<const QString*>(id.constData()), -1);
+        return summary.first.value(id.toString(), -1);
     }
 
     // The values the row's columns read as, each converted once per row and
     // replaced by what a step stores, so that no value goes back and forth
-    // through its stored form.
+    // through its stored form. One serves all the rows of a computation:
+    // reset() forgets a row's values without building ~80 values anew.
     struct RowValues {
         QVarLengthArray<FormulaValue, 48> values;
         QVarLengthArray<bool, 48> known;
         QVarLengthArray<FormulaValue, 32> summary;
         QVarLengthArray<bool, 32> summaryKnown;
-        RowValues(qsizetype columns, qsizetype summaryFields)
-            : values(columns)
-            , known(columns, false)
-            , summary(summaryFields)
+        FormulaValue result; // of the step being run
+        FormulaError error; // of the step being run, read only when it failed
+        explicit RowValues(qsizetype summaryFields)
+            : summary(summaryFields)
             , summaryKnown(summaryFields, false)
         {
         }
+        void reset(qsizetype columns)
+        {
+            values.resize(columns);
+            known.resize(columns);
+            std::fill(known.begin(), known.end(), false);
+            std::fill(summaryKnown.begin(), summaryKnown.end(), false);
+        }
     };
+
+    // A cached value set to a number; its other fields are never read, as
+    // every reader checks the type (a whole value would cost a text's move).
+    static void setNumber(FormulaValue& v, Decimal d)
+    {
+        v.type = ValueType::Number;
+        v.number = d;
+    }
 
     // Computes one step on the row in memory; false with `reason` when it fails
     // (the cell is then left as it was).
@@ -168,7 +243,7 @@ struct PayrollComputation::Plan {
                         *reason = QStringLiteral("“%1”的值不是数字").arg(b.name);
                         return false;
                     }
-                    v = FormulaValue::ofNumber(at < 0 ? Decimal() : summary.values.at(at));
+                    setNumber(v, at < 0 ? Decimal() : summary.values.at(at));
                     cache.summaryKnown[b.column] = true;
                 }
                 values.append(&v);
@@ -181,9 +256,10 @@ struct PayrollComputation::Plan {
             }
             const QVariant& v = row.at(b.column);
             if (b.type == ValueType::Text) {
-                cached = FormulaValue::ofText(v.toString());
+                cached.type = ValueType::Text;
+                cached.text = v.toString();
             } else if (const std::optional<Decimal> d = numberOf(v)) {
-                cached = FormulaValue::ofNumber(*d);
+                setNumber(cached, *d);
             } else {
                 cache.known[b.column] = false;
                 *reason = QStringLiteral("“%1”的值“%2”不是数字").arg(b.name, v.toString().left(20));
@@ -192,13 +268,11 @@ struct PayrollComputation::Plan {
             cache.known[b.column] = true;
             values.append(&cached);
         }
-        FormulaValue out;
-        FormulaError error;
-        if (!s.formula.evaluate(values.constData(), values.size(), &out, &error)) {
-            *reason = error.text;
+        if (!s.formula.evaluate(values.constData(), values.size(), &cache.result, &cache.error)) {
+            *reason = cache.error.text;
             return false;
         }
-        if (!storedValue(s.item, out, &row[s.column], reason, &cache.values[s.column]))
+        if (!storedValue(s.shape, cache.result, &row[s.column], reason, &cache.values[s.column]))
             return false;
         cache.known[s.column] = true;
         return true;
@@ -207,8 +281,15 @@ struct PayrollComputation::Plan {
     void computeRows(QList<Row>& rows, const SummaryRows& summary, bool skipConstants, QList<ComputeFailure>* failures,
         const std::function<void(int)>& done = {}) const
     {
+        // Every person's summary row is looked up before any row is computed:
+        // the lookups do not depend on one another, so the processor overlaps
+        // their cache misses, which the formulas in between would keep apart.
+        QList<qsizetype> persons(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            persons[r] = summaryRow(summary, rows[r]);
+        RowValues cache(summaryRead.size());
         for (qsizetype r = 0; r < rows.size(); ++r) {
-            computeRow(rows[r], summary, summaryRow(summary, rows[r]), skipConstants, failures);
+            computeRow(rows[r], summary, persons[r], skipConstants, failures, cache);
             if (done)
                 done(int(r + 1));
         }
@@ -216,9 +297,9 @@ struct PayrollComputation::Plan {
 
     // Every step of the row; the failures are appended.
     void computeRow(Row& row, const SummaryRows& summary, qsizetype person, bool skipConstants,
-        QList<ComputeFailure>* failures) const
+        QList<ComputeFailure>* failures, RowValues& cache) const
     {
-        RowValues cache(row.size(), summaryRead.size());
+        cache.reset(row.size());
         for (const Step& s : steps) {
             if (skipConstants && s.item.constant)
                 continue;
@@ -311,7 +392,8 @@ struct PayrollComputation::Plan {
             return result;
         }
         const SummaryRows summary = readSummary(rows[0].at(idColumn).toString());
-        computeRow(rows[0], summary, summaryRow(summary, rows[0]), skipConstants, &result.failures);
+        RowValues cache(summaryRead.size());
+        computeRow(rows[0], summary, summaryRow(summary, rows[0]), skipConstants, &result.failures, cache);
         const QList<int> changed = more ? more(rows[0], result) : QList<int>();
         rt::Transaction tx;
         if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit()) {
@@ -390,6 +472,7 @@ PayrollComputation::PayrollComputation()
         Step s;
         s.column = c;
         s.item = *item;
+        s.shape = CellShape(s.item);
         s.formula = Formula::compile(item->formula.trimmed(), names);
         if (!s.formula.ok()) {
             s.unusable = QStringLiteral("公式定义不正确：") + s.formula.error().text;

@@ -1,8 +1,7 @@
 #include "cards/intake.h"
 #include "intakefixture.h"
 #include "platform/tavrex/issuer.h"
-#include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -75,8 +74,7 @@ void TestIntake::newCardsGetTheNextSequenceNumber()
 
 void TestIntake::readingAtTheReaderController()
 {
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    testsupport::SimulatedSite site({ testsupport::SimulatedSite::net(QStringLiteral("0003")) });
+    testsupport::ProgramSite site({ testsupport::ProgramSite::net(QStringLiteral("0003")) });
     QVERIFY2(site.start(), qPrintable(site.error()));
     ControllerReading reading({ QStringLiteral("0003"), QStringLiteral("1"), 0, site.ip(QStringLiteral("0003")) }, 0);
     QCOMPARE(reading.start(), CardReading::Start::Started);
@@ -88,7 +86,6 @@ void TestIntake::readingAtTheReaderController()
     // A mode other than serial and network does not open.
     ControllerReading odd({ QStringLiteral("0003"), QStringLiteral("2"), 0, site.ip(QStringLiteral("0003")) }, 0);
     QCOMPARE(odd.start(), CardReading::Start::PortFailed);
-    shell::releaseZq();
 }
 
 void TestIntake::readingAtTheIssuer()

@@ -1,11 +1,11 @@
 #include "devices/exchange.h"
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/setnetpwd.h"
-#include "platform/tormic/mjapplication.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/protect.h"
+#include "platform/tormic/mjapplication.h"
 #include "shell/zq.h"
-#include "tests/support/simulatedsite.h"
+#include "tests/support/programsite.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -102,9 +102,8 @@ void TestSetnetpwd::cancelKeepsTheStoredPassword()
 
 void TestSetnetpwd::storedPasswordReachesTheControllers()
 {
-    using testsupport::SimulatedSite;
-    QVERIFY(shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")));
-    SimulatedSite site({ SimulatedSite::net(QStringLiteral("0001"), QStringLiteral("246810")) });
+    using testsupport::ProgramSite;
+    ProgramSite site({ ProgramSite::net(QStringLiteral("0001"), QStringLiteral("246810")) });
     QVERIFY2(site.start(), qPrintable(site.error()));
     testsupport::TempProgramFolder folder;
     FrmSetnetpwd dialog;
@@ -118,7 +117,6 @@ void TestSetnetpwd::storedPasswordReachesTheControllers()
     char about[71];
     QCOMPARE(ZqReadDevAbout(e.devNo(), about), 1);
     e.close();
-    shell::releaseZq();
 }
 
 QTEST_MAIN(TestSetnetpwd)

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace payroll;
 
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void decimal();
     void decimalProducts();
     void decimalLimits();
+    void decimalWordBoundary();
+    void decimalRoots();
     void evaluate_data();
     void evaluate();
     void check_data();
@@ -205,6 +208,63 @@ void TstFormula::decimalLimits()
     QVERIFY(!Decimal::sqrt(dec("-1")));
     QVERIFY(!Decimal::fromDouble(1e30));
     QVERIFY(!Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+}
+
+void TstFormula::decimalWordBoundary()
+{
+    // Remainders, whole parts, whole numbers and texts take 64-bit steps where
+    // a count fits and 128-bit ones beyond: either side of that boundary, both
+    // signs, against the plain 128-bit arithmetic.
+    __extension__ typedef __int128 I128;
+    const I128 scale = I128(10000000000LL);
+    const I128 top = I128(std::numeric_limits<qint64>::max());
+    QList<I128> counts { 0, 5 * scale, -5 * scale, I128(1000000000000LL) * scale };
+    for (const I128 edge : { top, -top - 1 }) {
+        for (int d = -2; d <= 2; ++d)
+            counts << edge + d;
+        // The whole numbers just inside and just outside.
+        counts << edge / scale * scale << (edge / scale + (edge > 0 ? 1 : -1)) * scale;
+    }
+    const QList<I128> divisors { 1, -1, 3, -3, scale, -scale, 7 * scale, top, -top - 1, top + 1 };
+    for (const I128 a : counts) {
+        const Decimal da = *Decimal::fromRaw(a);
+        QVERIFY(da.truncated().raw() == a - a % scale);
+        QCOMPARE(da.toInt().has_value(), a % scale == 0);
+        if (a % scale == 0)
+            QVERIFY(I128(*da.toInt()) == a / scale);
+        QVERIFY(Decimal::parse(da.toString())->raw() == a);
+        QVERIFY(Decimal::parse(da.toString(10))->raw() == a);
+        for (const I128 b : divisors) {
+            I128 r = a % b;
+            if (r != 0 && (r < 0) != (b < 0))
+                r += b;
+            QVERIFY(Decimal::mod(da, *Decimal::fromRaw(b))->raw() == r);
+        }
+    }
+}
+
+void TstFormula::decimalRoots()
+{
+    // A root is the nearest count of 10^-10: with n = A * 10^10 for the count A,
+    // (2R - 1)^2 < 4n < (2R + 1)^2. Perfect squares, their neighbours and any
+    // counts, up to 2^88 so that the check itself stays within 128 bits.
+    __extension__ typedef unsigned __int128 U128;
+    const U128 scale = 10000000000ULL;
+    QRandomGenerator random(20240302);
+    for (int i = 0; i < 20000; ++i) {
+        U128 a;
+        if (i % 2) {
+            const U128 q = random.bounded(1 << 27);
+            a = q * q * scale + U128(int(random.bounded(3)) - 1) * (q > 0 ? 1 : 0);
+        } else {
+            a = (U128(random.generate64()) << 24 | random.bounded(1 << 24)) >> random.bounded(88);
+        }
+        const std::optional<Decimal> root = Decimal::sqrt(*Decimal::fromRaw(__int128(a)));
+        QVERIFY(root);
+        const U128 r = U128(root->raw()), n4 = 4 * a * scale;
+        QVERIFY((2 * r + 1) * (2 * r + 1) > n4);
+        QVERIFY(r == 0 || (2 * r - 1) * (2 * r - 1) < n4);
+    }
 }
 
 void TstFormula::evaluate_data()

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void searchFilter();
     void cellEdits();
     void failuresLeaveCells();
+    void cellWidths_data();
+    void cellWidths();
     void taxBrackets_data();
     void taxBrackets();
     void recalculateWithholds();
@@ -206,6 +208,53 @@ void TstSalaryCompute::failuresLeaveCells()
     QCOMPARE(wide.failures.size(), 1);
     QCOMPARE(wide.failures.at(0).item, QStringLiteral("窄"));
     QCOMPARE(cell(b, "窄"), QStringLiteral("4"));
+}
+
+void TstSalaryCompute::cellWidths_data()
+{
+    // A number is rounded first and then measured: sign, whole digits, point
+    // and decimals; empty `stored` means refused as too wide. Whole numbers
+    // within 64 bits are stored as integers, the others as the nearest double.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("storedType");
+    QTest::addColumn<QString>("stored");
+    const int real = QMetaType::Double, whole = QMetaType::LongLong;
+    QTest::newRow("fills the width") << 7 << 2 << "9999.994" << real << "9999.99";
+    QTest::newRow("rounds into a digit more") << 7 << 2 << "9999.995" << real << "";
+    QTest::newRow("sign counts") << 7 << 2 << "-999.99" << real << "-999.99";
+    QTest::newRow("sign takes the last digit") << 7 << 2 << "-1000" << real << "";
+    QTest::newRow("negative rounds into a digit more") << 7 << 2 << "-999.995" << real << "";
+    QTest::newRow("rounds to zero, no sign") << 4 << 2 << "-0.004" << real << "0";
+    QTest::newRow("zero takes one digit") << 4 << 2 << "0.001" << real << "0";
+    QTest::newRow("no room for a digit") << 3 << 2 << "0" << real << "";
+    QTest::newRow("no room beside a sign") << 4 << 2 << "-0.01" << real << "";
+    QTest::newRow("whole numbers") << 5 << 0 << "99999.4" << whole << "99999";
+    QTest::newRow("whole, half away from zero") << 2 << 0 << "-0.5" << whole << "-1";
+    QTest::newRow("whole, too wide") << 5 << 0 << "-9999.5" << whole << "";
+    QTest::newRow("whole beyond 64 bits") << 40 << 0 << "99999999999999999999" << real << "1e+20";
+    QTest::newRow("wider than any number") << 40 << 2 << "999999999999999999999999" << real << "1e+24";
+}
+
+void TstSalaryCompute::cellWidths()
+{
+    QFETCH(int, width);
+    QFETCH(int, decimals);
+    QFETCH(QString, value);
+    QFETCH(int, storedType);
+    QFETCH(QString, stored);
+    const SalaryItem i = item("项", kNumberType, width, decimals, kOtherRole);
+    QVariant cell;
+    QString reason;
+    const bool ok = itemCellValue(i, FormulaValue::ofNumber(dec(qPrintable(value))), &cell, &reason);
+    QCOMPARE(ok, !stored.isEmpty());
+    if (!ok) {
+        QVERIFY2(reason.contains(QStringLiteral("超出项目宽度 %1").arg(width)), qPrintable(reason));
+        return;
+    }
+    QCOMPARE(cell.typeId(), storedType);
+    QCOMPARE(cell.toString(), stored);
 }
 
 void TstSalaryCompute::taxBrackets_data()
