@@ -1,24 +1,11 @@
 #include "monitor/comparison.h"
 
 #include "platform/runtime/database.h"
+#include "shell/personnel.h"
 
 #include <QSqlQuery>
 
 namespace monitor {
-
-QString personOrderField(int option)
-{
-    switch (option) {
-    case 2:
-        return QStringLiteral("用户工号");
-    case 3:
-        return QStringLiteral("部门编号");
-    case 4:
-        return QStringLiteral("班别");
-    default:
-        return QStringLiteral("用户编号");
-    }
-}
 
 QStringList personSearchFields()
 {
@@ -41,7 +28,7 @@ QList<ComparisonPerson> comparisonPersons(int option, const QString& where, cons
                           rt::Database::qualified(QStringLiteral("customer")));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE (%1)").arg(where);
-    sql += QStringLiteral(" ORDER BY %1, rowid").arg(rt::q(personOrderField(option)));
+    sql += QStringLiteral(" ORDER BY %1, rowid").arg(rt::q(shell::personSortField(option - 1)));
     QSqlQuery query(rt::Database::db());
     query.setForwardOnly(true);
     if (!query.prepare(sql))

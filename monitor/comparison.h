@@ -11,10 +11,6 @@
 
 namespace monitor {
 
-// The `customer` field of a sort option: 1 用户编号, 2 用户工号, 3 部门编号, 4 班别
-// (any other option: 用户编号).
-QString personOrderField(int option);
-
 struct ComparisonPerson {
     QString person; // 用户编号
     QString name; // 用户姓名
@@ -28,7 +24,8 @@ struct ComparisonPerson {
 QStringList personSearchFields();
 QStringList swipeSearchFields();
 
-// The persons of `customer` in the option's order (then stored order),
+// The persons of `customer` in the order of sort option `option` (1 用户编号,
+// 2 用户工号, 3 部门编号, 4 班别; any other: 用户编号), then stored order,
 // narrowed by `where` (an SQL condition of the search dialog, ? for `binds`).
 QList<ComparisonPerson> comparisonPersons(int option, const QString& where = QString(), const QVariantList& binds = {});
 

@@ -4,6 +4,20 @@
 
 namespace shell {
 
+QString personSortField(int order)
+{
+    switch (order) {
+    case 1:
+        return QStringLiteral("用户工号");
+    case 2:
+        return QStringLiteral("部门编号");
+    case 3:
+        return QStringLiteral("班别");
+    default:
+        return QStringLiteral("用户编号");
+    }
+}
+
 bool isValidJobNumber(const QString& jobNumber)
 {
     for (const QChar c : jobNumber.trimmed()) {

@@ -9,6 +9,10 @@
 
 namespace shell {
 
+// The `customer` field a person list is sorted by: 0 用户编号, 1 用户工号,
+// 2 部门编号, 3 班别 (any other order: 用户编号).
+QString personSortField(int order);
+
 // The job-number rule: after trimming, only ASCII digits and letters; empty is allowed.
 bool isValidJobNumber(const QString& jobNumber);
 

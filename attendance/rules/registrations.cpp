@@ -1,5 +1,7 @@
 #include "attendance/rules/registrations.h"
 
+#include "shell/personnel.h"
+
 #include <QSqlQuery>
 
 namespace attendance::rules {
@@ -75,20 +77,6 @@ QString newRowKind(int page)
     return pageKinds(page).value(0);
 }
 
-QString personSortField(int order)
-{
-    switch (order) {
-    case 1:
-        return QStringLiteral("用户工号");
-    case 2:
-        return QStringLiteral("部门编号");
-    case 3:
-        return QStringLiteral("班别");
-    default:
-        return QStringLiteral("用户编号");
-    }
-}
-
 QList<ShiftPerson> personsWithShift(int order, const QString& where, const QVariantList& binds)
 {
     QString sql
@@ -97,7 +85,7 @@ QList<ShiftPerson> personsWithShift(int order, const QString& where, const QVari
               .arg(rt::Database::qualified(QStringLiteral("customer")));
     if (!where.isEmpty())
         sql += QStringLiteral(" AND (%1)").arg(where);
-    sql += QStringLiteral(" ORDER BY %1, rowid").arg(rt::q(personSortField(order)));
+    sql += QStringLiteral(" ORDER BY %1, rowid").arg(rt::q(shell::personSortField(order)));
     QSqlQuery query(rt::Database::db());
     query.prepare(sql);
     for (const QVariant& b : binds)

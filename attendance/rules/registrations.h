@@ -35,9 +35,8 @@ struct ShiftPerson {
     QString id, name, sex, jobNumber, title, department, shift;
 };
 
-// The sort orders of the person list: 0 用户编号, 1 用户工号, 2 部门编号, 3 班别.
-QString personSortField(int order);
-// The persons with a non-empty shift, in the order of `order`, narrowed by an
+// The persons with a non-empty shift, in the order of `order` (0 用户编号,
+// 1 用户工号, 2 部门编号, 3 班别), narrowed by an
 // extra condition (ours, with ? for `binds`) when one is given.
 QList<ShiftPerson> personsWithShift(int order, const QString& where = QString(), const QVariantList& binds = {});
 // The names of every person, persons without a shift too, in person-number order.
