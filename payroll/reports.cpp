@@ -554,8 +554,8 @@ QString companyTitle()
 BuildOutcome buildReport(const QString& name, const QString& kaoqingriqi, const attendance::rules::Progress& progress,
                          ReportResult* result, QString* error)
 {
-    const ListSpec spec = listSpec(name);
-    if (spec.columns.isEmpty())
+    const ListSpec list = listSpec(name);
+    if (list.columns.isEmpty())
         return BuildOutcome::Ended;
 
     const bool statistics = name == QLatin1String("kqhzlb") || name == QLatin1String("kqhzlb1");
@@ -572,12 +572,12 @@ BuildOutcome buildReport(const QString& name, const QString& kaoqingriqi, const 
     }
 
     QStringList select;
-    for (const ColumnSpec& c : spec.columns)
+    for (const ColumnSpec& c : list.columns)
         select << c.expr + QStringLiteral(" AS ") + rt::q(c.caption);
     QSqlQuery q(rt::Database::db());
     q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(rt::q(kTemp)));
     if (!q.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 FROM %3 ORDER BY %4")
-                    .arg(rt::q(kTemp), select.join(QStringLiteral(", ")), spec.from, spec.order))) {
+                    .arg(rt::q(kTemp), select.join(QStringLiteral(", ")), list.from, list.order))) {
         if (error)
             *error = q.lastError().text();
         return BuildOutcome::Failed;
@@ -585,7 +585,7 @@ BuildOutcome buildReport(const QString& name, const QString& kaoqingriqi, const 
     result->name = name;
     result->captions.clear();
     result->kinds.clear();
-    for (const ColumnSpec& c : spec.columns) {
+    for (const ColumnSpec& c : list.columns) {
         result->captions << c.caption;
         result->kinds << c.kind;
     }
