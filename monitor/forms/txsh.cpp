@@ -6,6 +6,7 @@
 #include "platform/runtime/progfolder.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjsearchreportform.h"
+#include "shell/forms/peoplewidgets.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -77,19 +77,7 @@ FrmTxsh::FrmTxsh(QWidget* parent)
 
     auto* label = new QLabel(QStringLiteral(" 排序方式"), this);
     label->setObjectName(QStringLiteral("Label1"));
-    auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("Optiongroup1"));
-    auto* groupLayout = new QHBoxLayout(group);
-    m_order = new QButtonGroup(this);
-    const QStringList options { QStringLiteral("用戶編號"), QStringLiteral("用戶工號"), QStringLiteral("部門編號"),
-        QStringLiteral("班別") };
-    for (int i = 0; i < options.size(); ++i) {
-        auto* option = new QRadioButton(options.at(i), group);
-        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
-        m_order->addButton(option, i + 1);
-        groupLayout->addWidget(option);
-    }
-    m_order->button(1)->setChecked(true);
+    QGroupBox* group = shell::forms::personSortRow(this, &m_order);
     auto* find = new QPushButton(QStringLiteral("尋找"), this);
     find->setObjectName(QStringLiteral("Command2"));
     find->setIcon(QIcon(rt::progPath(QStringLiteral("bitmaps/locate.bmp"))));

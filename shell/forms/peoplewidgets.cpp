@@ -3,8 +3,12 @@
 #include "platform/runtime/codepage.h"
 #include "shell/operators.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 #include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -98,6 +102,24 @@ QVariant storedDate(const QDate& date)
 QDate dateFromStored(const QVariant& value)
 {
     return QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
+QGroupBox* personSortRow(QWidget* owner, QButtonGroup** order)
+{
+    auto* group = new QGroupBox(owner);
+    group->setObjectName(QStringLiteral("Optiongroup1"));
+    auto* row = new QHBoxLayout(group);
+    *order = new QButtonGroup(owner);
+    const QStringList options { QStringLiteral("用戶編號"), QStringLiteral("用戶工號"), QStringLiteral("部門編號"),
+        QStringLiteral("班別") };
+    for (int i = 0; i < options.size(); ++i) {
+        auto* option = new QRadioButton(options.at(i), group);
+        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
+        (*order)->addButton(option, i + 1);
+        row->addWidget(option);
+    }
+    (*order)->button(1)->setChecked(true);
+    return group;
 }
 
 } // namespace shell::forms

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QValidator>
 
+class QButtonGroup;
+class QGroupBox;
 class QWidget;
 
 namespace shell::forms {
@@ -38,5 +40,10 @@ void setDateBox(QLineEdit* box, const QDate& date);
 // Stored form of a date (ISO text) and back; an invalid variant (NULL) for no date.
 QVariant storedDate(const QDate& date);
 QDate dateFromStored(const QVariant& value);
+
+// The persons' sort options in a row: the box "Optiongroup1" holding
+// Option1..Option4 (用戶編號, 用戶工號, 部門編號, 班別) with the ids 1 to 4 in
+// `*order`, the first checked.
+QGroupBox* personSortRow(QWidget* owner, QButtonGroup** order);
 
 } // namespace shell::forms

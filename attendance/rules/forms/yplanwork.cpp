@@ -10,6 +10,7 @@
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjprogress.h"
 #include "platform/tormic/mjsearchreportform.h"
+#include "shell/forms/peoplewidgets.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -113,19 +113,7 @@ FrmYplanwork::FrmYplanwork(QWidget* parent)
 
     auto* label3 = new QLabel(QStringLiteral(" 排序方式"), this);
     label3->setObjectName(QStringLiteral("Label3"));
-    auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("Optiongroup1"));
-    auto* groupLayout = new QHBoxLayout(group);
-    m_order = new QButtonGroup(this);
-    const QStringList options { QStringLiteral("用戶編號"), QStringLiteral("用戶工號"), QStringLiteral("部門編號"),
-        QStringLiteral("班別") };
-    for (int i = 0; i < options.size(); ++i) {
-        auto* option = new QRadioButton(options.at(i), group);
-        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
-        m_order->addButton(option, i + 1);
-        groupLayout->addWidget(option);
-    }
-    m_order->button(1)->setChecked(true);
+    QGroupBox* group = shell::forms::personSortRow(this, &m_order);
 
     m_progress = new tormic::MjProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Mjprogressbar1"));
