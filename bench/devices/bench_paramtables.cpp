@@ -8,55 +8,62 @@
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
-#include <QSqlQuery>
 
+#include <cstring>
 
 namespace {
 
+// The statements that fill the fixed rows, as the program's connection ran
+// them (with their values in place), caught while the reference is made.
+std::vector<std::string>* g_fills = nullptr;
+
+int traceFill(unsigned, void*, void* statement, void* text)
+{
+    const char* sql = static_cast<const char*>(text);
+    if (!g_fills || !sql || std::strncmp(sql, "--", 2) == 0)
+        return 0; // a trigger's statement
+    while (*sql == ' ')
+        ++sql;
+    if (std::strncmp(sql, "WITH", 4) == 0 || std::strncmp(sql, "INSERT", 6) == 0) {
+        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        if (expanded)
+            g_fills->emplace_back(expanded);
+        sqlite3_free(expanded);
+    }
+    return 0;
+}
+
+int watchConnection(sqlite3* db, const char**, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceFill, nullptr);
+    return SQLITE_OK;
+}
+
 // The first start beside its bare baseline: the same tables and indexes created
-// in a fresh file, and the same fixed rows inserted by a C loop of prepared
-// SQLite inserts, in one transaction.
+// in a fresh file, and the same fixed rows added by the same INSERT ... SELECT
+// statements the program runs, in one transaction.
 void freshDatabase(benchmark::State& state)
 {
-    // A database made once gives the rows and the structure of the baseline.
+    // A database made once gives the structure and the statements of the baseline.
     testsupport::TempProgramFolder reference;
     rt::Schema::clear();
     devices::declareParameterTables();
-    if (!rt::Database::open()) {
+    std::vector<std::string> fills;
+    g_fills = &fills;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchConnection));
+    const bool opened = rt::Database::open();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(watchConnection));
+    g_fills = nullptr;
+    if (!opened || fills.empty()) {
         state.SkipWithError("the database could not be created");
         return;
     }
-    struct Table {
-        QString name;
-        benchsupport::Rows rows;
-        std::string insert;
-    };
-    QList<Table> tables;
-    long fixedRows = 0;
     const QStringList names = rt::Database::tableNames();
-    for (const QString& name : names) {
-        Table t { name, {}, {} };
-        if (!benchsupport::readRows(rt::Database::containerPath(),
-                "SELECT rowid, * FROM \"" + name.toStdString() + "\" ORDER BY rowid", &t.rows)) {
-            state.SkipWithError("the fixed rows could not be read");
-            return;
-        }
-        if (t.rows.size() == 0)
-            continue;
-        std::string marks = "?";
-        for (int c = 1; c < t.rows.columns; ++c)
-            marks += ", ?";
-        // rowid and every column, in the table's order.
-        QSqlQuery columns(rt::Database::db());
-        columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(rt::q(name)));
-        std::string list = "rowid";
-        while (columns.next())
-            list += ", \"" + columns.value(1).toString().toStdString() + "\"";
-        t.insert = "INSERT INTO \"" + name.toStdString() + "\"(" + list + ") VALUES (" + marks + ")";
-        fixedRows += t.rows.size();
-        tables << t;
-    }
-    const std::vector<std::string> schema = benchsupport::schemaStatements(rt::Database::containerPath(), names);
+    qint64 fixedRows = 0;
+    for (const QString& table : names)
+        fixedRows += rt::Database::liveCount(table);
+    const QString referenceFile = rt::Database::containerPath();
+    const std::vector<std::string> schema = benchsupport::schemaStatements(referenceFile, names);
     rt::Database::close();
 
     benchsupport::Pair pair;
@@ -74,12 +81,16 @@ void freshDatabase(benchmark::State& state)
             ok = ok && bare.exec("BEGIN");
             for (const std::string& statement : schema)
                 ok = ok && bare.exec(statement);
-            for (const Table& t : tables)
-                ok = ok && benchsupport::replay(bare.handle(), t.insert, t.rows);
+            for (const std::string& fill : fills)
+                ok = ok && bare.exec(fill);
             ok = ok && bare.exec("COMMIT");
         });
         if (!ok)
             state.SkipWithError("the database could not be created");
+        for (const QString& table : names) {
+            if (run == 1 && bare.differences(referenceFile, table, QStringLiteral("rowid, *")) != 0)
+                state.SkipWithError("the bare statements wrote other rows than the program");
+        }
         pair.add(p, b);
         state.SetIterationTime(p);
     }

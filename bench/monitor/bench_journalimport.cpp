@@ -3,7 +3,8 @@
 // with an order) into a `comeinfo` that holds the rows of the same import
 // before, each beside its bare baseline: the same rows written into a table
 // of the same columns and indexes by a C loop of prepared SQLite inserts in one
-// transaction (the table emptied first, as the import does). The peak memory
+// transaction, the best plain way (the table emptied first, as the import
+// does, its indexes dropped and built once after the rows). The peak memory
 // of each import is measured in a child process running it alone.
 #include "bench/support/bare.h"
 #include "monitor/journal.h"
@@ -67,8 +68,8 @@ bool writeJournal(int days)
                 text += buffer;
             }
             if (l.event)
-                std::snprintf(buffer, sizeof buffer, "9%d!PASSWORD!%s%02d%02d\r\n", l.digit, date.constData(), l.hour,
-                    l.minute);
+                std::snprintf(
+                    buffer, sizeof buffer, "9%d!PASSWORD!%s%02d%02d\r\n", l.digit, date.constData(), l.hour, l.minute);
             else
                 std::snprintf(buffer, sizeof buffer, "0%d%010d%s%02d%02d\r\n", l.digit, l.card, date.constData(),
                     l.hour, l.minute);
@@ -116,8 +117,9 @@ monitor::ImportOptions optionsFor(int days)
 // with no more than copying prepared texts.
 class BareImport {
 public:
-    explicit BareImport(int days)
+    BareImport(int days, const benchsupport::DeferredIndexes& indexes)
         : m_days(days)
+        , m_indexes(indexes)
     {
         for (int n = 1; n <= kOrders; ++n) {
             char b[32];
@@ -138,7 +140,8 @@ public:
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         static const std::string in = "進門", out = "出門", normal = "正常打卡", password = "密碼開門";
         char card[16], door[8], ctl[8], time[8], stamp[24], digit[2] = { 0, 0 };
-        return benchsupport::bareLoop(db, "DELETE FROM \"comeinfo\";", sql, long(m_days) * kPerDay,
+        return benchsupport::bareLoop(
+            db, "DELETE FROM \"comeinfo\";" + m_indexes.drop, sql, long(m_days) * kPerDay,
             [&](sqlite3_stmt* s, long row) {
                 const int d = int(row / kPerDay);
                 const Line l = lineOf(int(row % kPerDay));
@@ -158,7 +161,8 @@ public:
                     text(2, "!PASSWORD!", 10);
                 else
                     text(2, card, std::snprintf(card, sizeof card, "%010d", l.card));
-                text(6, door, std::snprintf(door, sizeof door, "%04d", 4 * l.controller + (l.event ? l.digit : l.digit / 2)));
+                text(6, door,
+                    std::snprintf(door, sizeof door, "%04d", 4 * l.controller + (l.event ? l.digit : l.digit / 2)));
                 text(7, ctl, std::snprintf(ctl, sizeof ctl, "%04d", l.controller));
                 if (l.event)
                     text(8, "", 0);
@@ -173,11 +177,13 @@ public:
                 text(13, l.event ? "" : digit, l.event ? 0 : 1);
                 str(14, l.event ? password : normal);
                 return true;
-            });
+            },
+            m_indexes.create);
     }
 
 private:
     int m_days;
+    benchsupport::DeferredIndexes m_indexes;
     std::vector<std::string> m_number, m_name, m_job, m_date;
 };
 
@@ -209,7 +215,7 @@ void importJournal(benchmark::State& state)
         return;
     }
     benchsupport::BareDatabase bare(fixture.bareFile());
-    const BareImport loop(days);
+    const BareImport loop(days, benchsupport::deferredIndexes(comeinfo, QStringLiteral("comeinfo")));
     if (!bare.copySchema(comeinfo, { QStringLiteral("comeinfo") }) || !loop.run(bare.handle())) {
         state.SkipWithError("bare baseline failed");
         return;

@@ -5,8 +5,9 @@
 //
 //   collection  the library's record transfer of every controller written to a
 //               file, without the journal, its transfer notes and progress
-//   import      the same journal lines inserted as 14 text fields into a table
-//               of the same columns and indexes, one transaction, no decoding
+//   import      the rows of the same journal lines (each card's order looked
+//               up) inserted by a C loop into a table of the same columns and
+//               indexes, built once after the rows, one transaction
 //   review      a read of the roster, expected punches and swipes, and every
 //               expected punch written back as it was, one transaction
 //   summary     a read of the expected punches and registrations, and 5,000
@@ -20,11 +21,13 @@
 #include "attendance/rules/punches.h"
 #include "attendance/rules/roster.h"
 #include "attendance/rules/shifts.h"
+#include "bench/support/bare.h"
 #include "devices/exchange.h"
 #include "devices/registry.h"
 #include "monitor/collection.h"
 #include "monitor/journal.h"
 #include "monitor/journalimport.h"
+#include "monitor/recordview.h"
 #include "payroll/payrollsheet.h"
 #include "payroll/salarycompute.h"
 #include "payroll/snapshots.h"
@@ -46,6 +49,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 void registerSubsystems(); // generated: every subsystem in build order
 
@@ -237,56 +242,86 @@ qint64 bareCollection(const QStringList& ips, const QString& path)
     return moved;
 }
 
-const QStringList& comeinfoFields()
+// The journal's card records turned into the rows the import writes, by a C
+// loop of prepared SQLite inserts in one transaction into a table of the same
+// columns and indexes, the indexes dropped before the rows and built once after
+// them: each card's order read first, then every record line sliced into its
+// fields. The road's journal holds only normal card records ("0").
+qint64 bareImport(const QString& journal, benchsupport::BareDatabase* bare)
 {
-    static const QStringList fields { "序号", "卡编号", "用户编号", "用户姓名", "用户工号", "门编号", "控制器编号",
-        "进出标记", "日期", "时间", "日期时间", "日期时", "打卡进出", "事件类型" };
-    return fields;
-}
-
-// The journal's record lines, sliced into 14 text fields and inserted in one transaction.
-qint64 bareImport(const QString& journal)
-{
-    QSqlDatabase db = bareDb();
-    QSqlQuery q(db);
-    QStringList columns, marks;
-    for (const QString& f : comeinfoFields()) {
-        columns << rt::q(f) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
-        marks << QStringLiteral("?");
-    }
-    q.exec(QStringLiteral("DROP TABLE IF EXISTS comeinfo"));
-    q.exec(QStringLiteral("CREATE TABLE comeinfo (%1)").arg(columns.join(QStringLiteral(", "))));
-    q.exec(QStringLiteral("CREATE INDEX c1 ON comeinfo (\"用户编号\")"));
-    q.exec(QStringLiteral("CREATE INDEX c2 ON comeinfo (\"用户编号\", \"日期时间\")"));
-    QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly))
+    struct Owner {
+        std::string sequence, person, name, number;
+    };
+    std::unordered_map<std::string, Owner> owners;
+    benchsupport::Rows orders;
+    if (!benchsupport::readRows(rt::Database::containerPath(),
+            "SELECT \"卡编号\", \"序号\", \"用户编号\", \"用户姓名\", \"用户工号\" FROM \"orders\" ORDER BY "
+                + monitor::cardOrderPrecedence().toStdString(),
+            &orders))
         return -1;
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO comeinfo VALUES (%1)").arg(marks.join(QStringLiteral(", "))));
-    QString controller;
+    for (long i = 0; i < orders.size(); ++i) {
+        const std::string* f = &orders.text[size_t(i * orders.columns)];
+        owners.emplace(f[0], Owner { f[1], f[2], f[3], f[4] });
+    }
+    const benchsupport::DeferredIndexes indexes = benchsupport::deferredIndexes(
+        rt::Database::tableFilePath(QStringLiteral("comeinfo")), QStringLiteral("comeinfo"));
+    FILE* in = std::fopen(QFile::encodeName(journal).constData(), "rb");
+    if (!in)
+        return -1;
+    const std::string sql = "INSERT INTO \"comeinfo\" (\"序号\", \"卡编号\", \"用户编号\", \"用户姓名\", \"用户工号\", "
+                            "\"门编号\", \"控制器编号\", \"进出标记\", \"日期\", \"时间\", \"日期时间\", \"日期时\", "
+                            "\"打卡进出\", \"事件类型\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string in1 = "進門", out1 = "出門", normal = "正常打卡";
+    const Owner nobody;
+    char line[256], controller[8] = {}, door[8], date[16], time[8], stamp[24];
     qint64 rows = 0;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine()).trimmed();
-        if (line.size() == monitor::kControllerLineLength) {
-            controller = line;
+    bool ok = bare->exec("BEGIN; DELETE FROM \"comeinfo\";" + indexes.drop);
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(bare->handle(), sql.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+    while (ok && std::fgets(line, sizeof line, in)) {
+        size_t n = std::strlen(line);
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+            line[--n] = 0;
+        if (n == size_t(monitor::kControllerLineLength)) {
+            std::memcpy(controller, line, 5);
             continue;
         }
-        if (line.size() < monitor::kRecordLength)
+        if (n < size_t(monitor::kRecordLength))
             continue;
-        const QString stamp = line.mid(12, 10);
-        // Empty text where the import resolves a person, as it stores none found.
-        const QString none = QStringLiteral("");
-        const QString values[14] = { none, line.mid(2, 10), none, none, none, controller, controller, line.mid(1, 1),
-            stamp.left(6), stamp.mid(6, 4), stamp, stamp, line.mid(1, 1), line.left(1) };
-        for (int i = 0; i < 14; ++i)
-            insert.bindValue(i, values[i]);
-        if (!insert.exec())
-            return -1;
+        const int digit = line[1] - '0';
+        const std::string card(line + 2, 10);
+        const auto found = owners.find(card);
+        const Owner& o = found == owners.end() ? nobody : found->second;
+        std::snprintf(door, sizeof door, "%04d", 4 * std::atoi(controller) + digit / 2);
+        std::snprintf(date, sizeof date, "20%.2s-%.2s-%.2s", line + 12, line + 14, line + 16);
+        std::snprintf(time, sizeof time, "%.2s:%.2s", line + 18, line + 20);
+        std::snprintf(stamp, sizeof stamp, "%s %s:00", date, time);
+        auto text = [insert](int i, const char* t, int size) { sqlite3_bind_text(insert, i, t, size, SQLITE_STATIC); };
+        auto str = [&text](int i, const std::string& t) { text(i, t.data(), int(t.size())); };
+        str(1, o.sequence);
+        str(2, card);
+        str(3, o.person);
+        str(4, o.name);
+        str(5, o.number);
+        text(6, door, 4);
+        text(7, controller, 4);
+        str(8, digit % 2 == 0 ? in1 : out1);
+        text(9, date, 10);
+        text(10, time, 5);
+        text(11, stamp, 19);
+        text(12, stamp, 19);
+        text(13, line + 1, 1);
+        str(14, normal);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
         ++rows;
     }
-    db.commit();
-    return rows;
+    sqlite3_finalize(insert);
+    std::fclose(in);
+    ok = ok && bare->exec(indexes.create + "COMMIT");
+    if (!ok)
+        bare->exec("ROLLBACK");
+    return ok ? rows : -1;
 }
 
 // Every field the review reads, read once, and every expected punch written back as it stood.
@@ -505,7 +540,11 @@ int main(int argc, char** argv)
         return fail("the collection", QStringLiteral("%1 of %2 records").arg(collected.records).arg(records)), 1;
 
     Line importing { "import", {}, {}, "1.5x" };
-    importing.bare = timed([&] { return bareImport(collected.journal); });
+    benchsupport::BareDatabase bareImportFile(folder.file(QStringLiteral("bare-comeinfo.db")));
+    if (!bareImportFile.copySchema(
+            rt::Database::tableFilePath(QStringLiteral("comeinfo")), { QStringLiteral("comeinfo") }))
+        return fail("the import's baseline"), 1;
+    importing.bare = timed([&] { return bareImport(collected.journal, &bareImportFile); });
     {
         rt::TableUse comeinfo(QStringLiteral("comeinfo"), true);
         monitor::ImportOptions options;
@@ -518,6 +557,10 @@ int main(int argc, char** argv)
     print(importing);
     if (importing.ours.count != records)
         return fail("the import"), 1;
+    if (bareImportFile.differences(
+            rt::Database::tableFilePath(QStringLiteral("comeinfo")), QStringLiteral("comeinfo"), QStringLiteral("*"))
+        != 0)
+        return fail("the import's baseline", QStringLiteral("wrote other rows than the import")), 1;
 
     Line review { "review", {}, {}, "3x" };
     review.bare = timed([] { return bareReview(); });

@@ -86,6 +86,29 @@ std::vector<std::string> schemaStatements(const QString& sourceFile, const QStri
     return statements;
 }
 
+DeferredIndexes deferredIndexes(const QString& sourceFile, const QString& table)
+{
+    DeferredIndexes indexes;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(utf8(sourceFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        Statement q;
+        // Unique indexes are those whose statement says so; automatic ones have none.
+        const char* sql = "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                          "AND sql IS NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%' ORDER BY rowid";
+        if (sqlite3_prepare_v2(db, sql, -1, &q.s, nullptr) == SQLITE_OK) {
+            const std::string name = utf8(table);
+            sqlite3_bind_text(q.s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(q.s) == SQLITE_ROW) {
+                indexes.drop += "DROP INDEX "
+                    + quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)))) + ";";
+                indexes.create += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1))) + ";";
+            }
+        }
+    }
+    sqlite3_close(db);
+    return indexes;
+}
+
 bool BareDatabase::copySchema(const QString& sourceFile, const QStringList& tables)
 {
     const std::vector<std::string> statements = schemaStatements(sourceFile, tables);
@@ -162,7 +185,7 @@ bool readRows(const QString& file, const std::string& select, Rows* rows)
 }
 
 bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, long count,
-    const std::function<bool(sqlite3_stmt*, long)>& bind)
+    const std::function<bool(sqlite3_stmt*, long)>& bind, const std::string& after)
 {
     if (sqlite3_exec(db, ("BEGIN; " + before).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
@@ -172,6 +195,7 @@ bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, lo
         ok = bind(q.s, i) && sqlite3_step(q.s) == SQLITE_DONE;
         sqlite3_reset(q.s);
     }
+    ok = ok && sqlite3_exec(db, after.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
         std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

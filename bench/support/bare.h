@@ -47,6 +47,16 @@ private:
 // The CREATE TABLE and CREATE INDEX statements of tables as a file stores them.
 std::vector<std::string> schemaStatements(const QString& sourceFile, const QStringList& tables);
 
+// The plain (not unique) indexes of a table as a file stores them, as two SQL
+// scripts: one that drops them and one that builds them again. A loop that
+// fills an empty table drops them before its rows and builds each once after
+// them, the best plain way (unique indexes stay: they refuse rows one by one).
+struct DeferredIndexes {
+    std::string drop;
+    std::string create;
+};
+DeferredIndexes deferredIndexes(const QString& sourceFile, const QString& table);
+
 // Rows read once from a file and replayed: every value kept as text or NULL.
 struct Rows {
     int columns = 0;
@@ -58,9 +68,9 @@ struct Rows {
 bool readRows(const QString& file, const std::string& select, Rows* rows);
 
 // Runs `before`, then `count` executions of one prepared statement whose row i
-// `bind` fills, in one transaction; false on any failure.
+// `bind` fills, then `after`, in one transaction; false on any failure.
 bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, long count,
-    const std::function<bool(sqlite3_stmt*, long)>& bind);
+    const std::function<bool(sqlite3_stmt*, long)>& bind, const std::string& after = std::string());
 // Binds row i of `rows` to the statement's parameters 1..columns.
 bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i);
 // Runs one prepared statement once for every row of `rows`, within the

@@ -3,9 +3,11 @@
 // of the month before and confirmed (the expected punches and the windows),
 // each beside its bare baseline: the same rows written by a C loop of prepared
 // SQLite statements in one transaction into tables of the same columns and
-// indexes (for the refill: the old rows moved to the deletion marks and the new
-// ones inserted; for the confirmation: `paiban` emptied and refilled, and the
-// time fields of every roster row updated).
+// indexes, the best plain way (for the refill: the old rows moved to the
+// deletion marks, the emptied table's index dropped, the new rows inserted and
+// the index built once after them; for the confirmation: `paiban` emptied, its
+// index dropped, refilled and built again, and the time fields of every roster
+// row updated).
 #include "attendance/rules/punches.h"
 #include "attendance/rules/roster.h"
 #include "attendance/rules/schema_roster.h"
@@ -73,7 +75,8 @@ void refillMonth(benchmark::State& state)
     // The bare file: the roster of the month before, live, and the same new rows.
     benchsupport::Rows fresh;
     if (!attendance::rules::refillRoster(kMonth, kMonth.addDays(kDays)).ok
-        || !benchsupport::readRows(container(), "SELECT " + kRosterColumns + " FROM \"yplanwork\" ORDER BY rowid", &fresh)
+        || !benchsupport::readRows(
+            container(), "SELECT " + kRosterColumns + " FROM \"yplanwork\" ORDER BY rowid", &fresh)
         || !attendance::rules::refillRoster(kMonth.addMonths(-1), kMonth).ok
         || !rt::Database::pack(QStringLiteral("yplanwork"))) {
         state.SkipWithError("the rows of the baseline could not be read");
@@ -87,17 +90,25 @@ void refillMonth(benchmark::State& state)
         return;
     }
     // Marking every old row deleted is a copy into the marks and a delete, as the engine's trigger does it.
-    const std::string before = "INSERT INTO \"yplanwork__del\" SELECT rowid, * FROM \"yplanwork\"; DELETE FROM \"yplanwork\";";
-    const std::string sql = "INSERT INTO \"yplanwork\"(rowid, " + kRosterColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const benchsupport::DeferredIndexes indexes
+        = benchsupport::deferredIndexes(container(), QStringLiteral("yplanwork"));
+    const std::string before
+        = "INSERT INTO \"yplanwork__del\" SELECT rowid, * FROM \"yplanwork\"; DELETE FROM \"yplanwork\";"
+        + indexes.drop;
+    const std::string sql
+        = "INSERT INTO \"yplanwork\"(rowid, " + kRosterColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const long old = long(rt::Database::liveCount(QStringLiteral("yplanwork")));
     auto loop = [&] {
-        return benchsupport::bareLoop(bare.handle(), before, sql, fresh.size(), [&](sqlite3_stmt* s, long i) {
-            sqlite3_bind_int64(s, 1, old + i + 1);
-            for (int c = 0; c < fresh.columns; ++c)
-                sqlite3_bind_text(s, c + 2, fresh.text[i * fresh.columns + c].data(),
-                    int(fresh.text[i * fresh.columns + c].size()), SQLITE_STATIC);
-            return true;
-        });
+        return benchsupport::bareLoop(
+            bare.handle(), before, sql, fresh.size(),
+            [&](sqlite3_stmt* s, long i) {
+                sqlite3_bind_int64(s, 1, old + i + 1);
+                for (int c = 0; c < fresh.columns; ++c)
+                    sqlite3_bind_text(s, c + 2, fresh.text[i * fresh.columns + c].data(),
+                        int(fresh.text[i * fresh.columns + c].size()), SQLITE_STATIC);
+                return true;
+            },
+            indexes.create);
     };
     benchsupport::Pair pair;
     for (auto _ : state) {
@@ -149,12 +160,17 @@ void confirmMonth(benchmark::State& state)
     const std::string insert = "INSERT INTO \"paiban\"(" + kPunchColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const std::string update = "UPDATE \"yplanwork\" SET \"time1\" = ?, \"time2\" = ?, \"time3\" = ?, \"time4\" = ?, "
                                "\"time5\" = ?, \"time6\" = ?, \"time7\" = ?, \"time8\" = ? WHERE rowid = ?";
-    // Both loops in one transaction: the inserts, then the updates.
+    const benchsupport::DeferredIndexes indexes = benchsupport::deferredIndexes(container(), QStringLiteral("paiban"));
+    // Both loops in one transaction: the inserts into the emptied table without
+    // its index, the index built once, then the updates.
     auto loop = [&] {
         sqlite3* db = bare.handle();
-        if (sqlite3_exec(db, "BEGIN; DELETE FROM \"paiban\";", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db, ("BEGIN; DELETE FROM \"paiban\";" + indexes.drop).c_str(), nullptr, nullptr, nullptr)
+            != SQLITE_OK)
             return false;
-        const bool ok = benchsupport::replay(db, insert, punches) && benchsupport::replay(db, update, windows);
+        const bool ok = benchsupport::replay(db, insert, punches)
+            && sqlite3_exec(db, indexes.create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+            && benchsupport::replay(db, update, windows);
         return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     };
     benchsupport::Pair pair;
