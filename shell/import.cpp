@@ -45,6 +45,13 @@ bool parseImportLine(const QString& line, QString* name, QString* jobNumber)
     const QString n = trimBlanks(line.left(tab));
     if (n.isEmpty())
         return false;
+    // A file of NUL or other control bytes is no list of persons.
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        const bool keptTab = c == QLatin1Char('\t') && i >= tab; // the separator and the job number's TABs
+        if (c.category() == QChar::Other_Control && !keptTab)
+            return false;
+    }
     *name = n;
     *jobNumber = trimBlanks(line.mid(tab + 1));
     return true;
@@ -110,7 +117,7 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
     // fails leaves nothing behind, and the rows before it are kept.
     rt::Transaction whole;
     Numbering numbering(QStringLiteral("customer"));
-    rt::BulkInsert insert(QStringLiteral("customer"), {QStringLiteral("用户姓名"), QStringLiteral("用户工号")});
+    rt::BulkInsert insert(QStringLiteral("customer"), { QStringLiteral("用户姓名"), QStringLiteral("用户工号") });
     auto failed = [&](int line, const rt::EngineError& error) {
         out.status = ImportOutcome::WriteFailed;
         out.failedLine = line;
@@ -133,7 +140,7 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
             continue;
         QString name, jobNumber;
         if (text.bad.at(i) || rt::byteWidth(line) > kImportLineBytes || !parseImportLine(line, &name, &jobNumber)) {
-            ++out.skipped;
+            out.skipped << i + 1;
             continue;
         }
         rt::EngineError error;

@@ -12,7 +12,8 @@ inline constexpr int kImportLineBytes = 254;
 
 // One line of a personnel import file: the name before the first TAB, the job
 // number after it (further TABs stay in it), both without leading and trailing
-// blanks. False when the line has no TAB or the name is empty.
+// blanks. False when the line has no TAB, the name is empty, or the name or the
+// job number holds a control character (other than the job number's TABs).
 bool parseImportLine(const QString& line, QString* name, QString* jobNumber);
 
 // The text of an import file: UTF-8 when the bytes are valid UTF-8 (with or
@@ -29,9 +30,9 @@ ImportText decodeImportText(const QByteArray& bytes);
 struct ImportOutcome {
     enum Status { Done, Missing, CannotOpen, WriteFailed };
     Status status = Done;
-    int added = 0;        // rows added to `customer` (each one committed)
-    int skipped = 0;      // lines that could not be used; blank lines are not counted
-    int failedLine = 0;   // WriteFailed: the line (from 1) whose row could not be added; 0: none could be stored
+    int added = 0; // rows added to `customer` (each one committed)
+    QList<int> skipped; // the lines (from 1) that could not be used; blank lines are not among them
+    int failedLine = 0; // WriteFailed: the line (from 1) whose row could not be added; 0: none could be stored
     rt::EngineError error;
 };
 

@@ -20,7 +20,21 @@ namespace shell::forms {
 
 namespace {
 const QString kFormat = QStringLiteral("數据格式：張三  A00001（兩列間的分隔符為{Tab}）");
+
+// The lines passed over, counted and named (the first few) for the status box.
+QString skippedText(const QList<int>& lines)
+{
+    if (lines.isEmpty())
+        return QString();
+    constexpr int kNamed = 5;
+    QStringList named;
+    for (int i = 0; i < lines.size() && i < kNamed; ++i)
+        named << QString::number(lines.at(i));
+    return QStringLiteral("  跳過條數﹕ %1（第 %2%3 行）")
+        .arg(lines.size())
+        .arg(named.join(QStringLiteral("、")), lines.size() > kNamed ? QStringLiteral("…") : QString());
 }
+} // namespace
 
 FrmImportcust::FrmImportcust(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -111,8 +125,7 @@ void FrmImportcust::runImport()
     case ImportOutcome::Done:
         break;
     }
-    const QString skipped =
-        out.skipped > 0 ? QStringLiteral("  跳過條數﹕ ") + QString::number(out.skipped) : QString();
+    const QString skipped = skippedText(out.skipped);
     if (out.status == ImportOutcome::WriteFailed) {
         // The rows before the failing line stay; the text says how many there are.
         m_status->setText(QStringLiteral("已導入數據條數﹕ ") + QString::number(out.added) + skipped);
@@ -121,15 +134,15 @@ void FrmImportcust::runImport()
         rt::alert(what + QStringLiteral("\n") + out.error.text, rt::MB_ICONSTOP, QStringLiteral("錯誤"));
         return;
     }
-    m_status->setText(QStringLiteral("已導入數據條數﹕ ") + QString::number(out.added) + QStringLiteral(" 完成﹗")
-                      + skipped);
+    m_status->setText(
+        QStringLiteral("已導入數據條數﹕ ") + QString::number(out.added) + QStringLiteral(" 完成﹗") + skipped);
 }
 
 void FrmImportcust::writeSample()
 {
     const QString path = samplePath();
     rt::prompter().messageBox(QStringLiteral("系統將創建示例文件：\"") + path + QStringLiteral("\" ！"),
-                              rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+        rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
     QString error;
     if (!writeSampleFile(path, &error))
         rt::alert(QStringLiteral("示例文件無法寫入﹗\n") + error, rt::MB_ICONSTOP, QStringLiteral("錯誤"));
