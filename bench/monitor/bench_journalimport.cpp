@@ -126,7 +126,8 @@ public:
             std::snprintf(b, sizeof b, "%06d", n);
             m_number.emplace_back(b);
             m_name.push_back(QStringLiteral("人員%1").arg(n - 1).toStdString());
-            m_job.push_back("G" + std::to_string(n - 1));
+            std::snprintf(b, sizeof b, "G%d", n - 1);
+            m_job.emplace_back(b);
         }
         for (int d = 0; d < days; ++d)
             m_date.push_back(kFirst.addDays(d).toString(Qt::ISODate).toStdString());
