@@ -23,13 +23,14 @@ QString trimBlanks(const QString& s)
     return s.mid(from, to - from);
 }
 
-QList<QByteArray> rawLines(const QByteArray& bytes)
+// The lines of a text (bytes or characters), without their line ends.
+template <typename Text> QList<Text> linesOf(const Text& text)
 {
-    QList<QByteArray> lines = bytes.split('\n');
+    QList<Text> lines = text.split('\n');
     // A final line end leaves no line after it.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    for (QByteArray& l : lines)
+    for (Text& l : lines)
         if (l.endsWith('\r'))
             l.chop(1);
     return lines;
@@ -79,9 +80,19 @@ ImportText decodeImportText(const QByteArray& bytes)
         }
     }
     out.utf8 = utf8;
-    // Neither code page uses the line-feed byte inside a character, so lines
-    // are cut before they are decoded and a bad line spoils only itself.
-    for (const QByteArray& raw : rawLines(body)) {
+    // Neither code page uses the line-feed byte inside a character, so a file
+    // that decodes cleanly is cut into lines afterwards; one with bad bytes is
+    // cut before its lines are decoded, so that a bad line spoils only itself.
+    if (!utf8) {
+        QStringDecoder whole("Big5");
+        const QString text = whole.isValid() ? QString(whole.decode(body)) : QString();
+        if (whole.isValid() && !whole.hasError() && !text.contains(QChar::ReplacementCharacter)) {
+            out.lines = linesOf(text);
+            out.bad = QList<bool>(out.lines.size(), false);
+            return out;
+        }
+    }
+    for (const QByteArray& raw : linesOf(body)) {
         if (utf8) {
             out.lines << QString::fromUtf8(raw);
             out.bad << false;

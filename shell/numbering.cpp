@@ -26,9 +26,13 @@ int keyWidth(const QString& keyField)
 
 namespace {
 
-QString padded(qint64 n, int width)
+// The number with zeros in front up to the width, after `prefix` (at most one character).
+QString padded(qint64 n, int width, const char* prefix = "")
 {
-    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+    char text[24];
+    const int lead = prefix[0] ? 1 : 0;
+    text[0] = prefix[0];
+    return QString::fromLatin1(text, lead + rt::zeroPadded(n, width, text + lead));
 }
 
 } // namespace
@@ -41,10 +45,16 @@ struct Numbering::Private {
     int width = 4;
     QString value1; // `setup.value1` as it stands
     // The keys of the live rows: marked rows are hidden, as from every reader.
+    // While they are the numbers 1 to `count` at the key's width, added in
+    // that order (as the import adds them), they are not held one by one.
+    bool dense = true;
     QSet<QString> used;
     QString greatest;
+    qint64 greatestNumber = 0; // its leading number
     qint64 count = 0;
     qint64 lowestFree = 1; // no number from the first candidate below it up to the limit is free
+
+    bool inUse(qint64 n) const { return dense ? n >= 1 && n <= count : used.contains(padded(n, width)); }
 };
 
 Numbering::Numbering(const QString& table, qint64 firstCandidate)
@@ -89,9 +99,20 @@ Numbering::~Numbering()
 
 void Numbering::added(const QString& key)
 {
-    d->used.insert(key);
-    if (key > d->greatest)
+    if (d->dense) {
+        char next[24];
+        if (key != QLatin1StringView(next, rt::zeroPadded(d->count + 1, d->width, next))) {
+            for (qint64 n = 1; n <= d->count; ++n)
+                d->used.insert(padded(n, d->width));
+            d->dense = false;
+        }
+    }
+    if (!d->dense)
+        d->used.insert(key);
+    if (key > d->greatest) {
         d->greatest = key;
+        d->greatestNumber = rt::leadingNumber(key);
+    }
     ++d->count;
 }
 
@@ -103,13 +124,13 @@ NumberingOutcome Numbering::next()
         return out;
     out.numbered = true;
     out.value1 = d->value1;
-    if (rt::leadingNumber(d->greatest) == d->count) {
-        out.gcYhbh = QLatin1Char('D') + padded(d->count + 1, d->width);
+    if (d->greatestNumber == d->count) {
+        out.gcYhbh = padded(d->count + 1, d->width, "D");
         gcYhbh() = out.gcYhbh;
     } else if (d->limit > 0) {
         // The lowest number up to the limit that no row holds exactly; rows are
         // only added, so the search goes on from where it stopped last time.
-        while (d->lowestFree <= d->limit && d->used.contains(padded(d->lowestFree, d->width)))
+        while (d->lowestFree <= d->limit && d->inUse(d->lowestFree))
             ++d->lowestFree;
         out.value1 = d->lowestFree <= d->limit ? QStringLiteral("%1").arg(d->lowestFree, kSetupValue1Width)
                                                : QStringLiteral("存在编号");

@@ -131,12 +131,12 @@ void declarePersonnel()
     // A person may come without department and shift (the import and the card
     // desk add such persons); what is refused is a department or shift that does
     // not exist.
-    t.triggers << QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS {S}\"customer_insert_check\" BEFORE INSERT ON \"customer\" WHEN "
-        "(trim(coalesce(NEW.\"部门编号\", '')) <> '' AND NOT EXISTS (SELECT 1 FROM \"department\" WHERE "
-        "trim(\"部门编号\") = trim(NEW.\"部门编号\"))) OR (trim(coalesce(NEW.\"班别\", '')) <> '' AND NOT EXISTS "
-        "(SELECT 1 FROM \"planwork\" WHERE trim(\"班别\") = trim(NEW.\"班别\"))) BEGIN %1 END")
-                      .arg(refusalStatement(QStringLiteral("customer: unknown department or shift")));
+    t.insertChecks << rt::InsertCheckDecl { QStringLiteral("customer_insert_check"),
+        QStringLiteral(
+            "(trim(coalesce(NEW.\"部门编号\", '')) <> '' AND NOT EXISTS (SELECT 1 FROM \"department\" WHERE "
+            "trim(\"部门编号\") = trim(NEW.\"部门编号\"))) OR (trim(coalesce(NEW.\"班别\", '')) <> '' AND NOT "
+            "EXISTS (SELECT 1 FROM \"planwork\" WHERE trim(\"班别\") = trim(NEW.\"班别\")))"),
+        QStringLiteral("customer: unknown department or shift") };
     t.triggers << QStringLiteral(
         "CREATE TRIGGER IF NOT EXISTS {S}\"customer_delete_check\" BEFORE DELETE ON \"customer\" "
         "WHEN EXISTS (SELECT 1 FROM \"orders\" WHERE \"用户编号\" = OLD.\"用户编号\") BEGIN %1 END")

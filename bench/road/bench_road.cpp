@@ -295,7 +295,7 @@ qint64 bareImport(const QString& journal, benchsupport::BareDatabase* bare)
         std::snprintf(door, sizeof door, "%04d", 4 * std::atoi(controller) + digit / 2);
         std::snprintf(date, sizeof date, "20%.2s-%.2s-%.2s", line + 12, line + 14, line + 16);
         std::snprintf(time, sizeof time, "%.2s:%.2s", line + 18, line + 20);
-        std::snprintf(stamp, sizeof stamp, "%s %s:00", date, time);
+        std::snprintf(stamp, sizeof stamp, "%.10s %.5s:00", date, time);
         auto text = [insert](int i, const char* t, int size) { sqlite3_bind_text(insert, i, t, size, SQLITE_STATIC); };
         auto str = [&text](int i, const std::string& t) { text(i, t.data(), int(t.size())); };
         str(1, o.sequence);

@@ -1,7 +1,11 @@
-// The personnel import of 2,000, 8,000 and 16,000 lines into an empty person
+// The personnel import of 1,600 and of 16,000 lines into an empty person
 // table, each beside its bare baseline: the same rows (numbers, names, job
 // numbers) written into a table of the same columns and indexes by a C loop of
-// prepared SQLite inserts in one transaction.
+// prepared SQLite inserts in one transaction, the best plain way (the plain
+// indexes dropped and built once after the rows, the unique one taking them one
+// by one with the page cache the program holds then). The larger run also
+// reports how much the time grew against the smaller (`growth`, `bare_growth`;
+// linear is 10).
 #include "bench/support/bare.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
@@ -11,7 +15,16 @@
 
 #include <QCoreApplication>
 
+#include <string>
+
 namespace {
+
+// The best times of the smaller run, for the growth of the larger one.
+struct Smaller {
+    int lines = 0;
+    benchsupport::Pair pair;
+};
+Smaller g_smaller;
 
 void importPersons(benchmark::State& state)
 {
@@ -42,13 +55,19 @@ void importPersons(benchmark::State& state)
     }
     const std::string insert
         = "INSERT INTO \"customer\"(rowid, \"用户编号\", \"用户姓名\", \"用户工号\") VALUES (?, ?, ?, ?)";
+    const benchsupport::DeferredIndexes indexes = benchsupport::deferredIndexes(container, QStringLiteral("customer"));
+    if (!bare.exec("PRAGMA cache_size = -" + std::to_string(rt::BulkInsert::kCacheKib))) {
+        state.SkipWithError("the bare file could not be made");
+        return;
+    }
     benchsupport::Pair pair;
     for (auto _ : state) {
         bool ok = rt::Database::zap(QStringLiteral("customer"));
         const double b = benchsupport::seconds([&] {
             ok = ok
-                && benchsupport::bareLoop(bare.handle(), "DELETE FROM \"customer\";", insert, rows.size(),
-                    [&](sqlite3_stmt* s, long i) { return benchsupport::bindRow(s, rows, i); });
+                && benchsupport::bareLoop(
+                    bare.handle(), "DELETE FROM \"customer\";" + indexes.drop, insert, rows.size(),
+                    [&](sqlite3_stmt* s, long i) { return benchsupport::bindRow(s, rows, i); }, indexes.create);
         });
         const double p = benchsupport::seconds([&] { ok = ok && shell::importPersons(path).added == lines; });
         if (!ok)
@@ -61,15 +80,15 @@ void importPersons(benchmark::State& state)
         != 0)
         state.SkipWithError("the bare loop wrote other rows than the import");
     pair.report(state);
+    if (g_smaller.lines > 0 && g_smaller.lines < lines) {
+        state.counters["growth"] = pair.program / g_smaller.pair.program;
+        state.counters["bare_growth"] = pair.bare / g_smaller.pair.bare;
+    } else {
+        g_smaller = { lines, pair };
+    }
     rt::Database::close();
 }
-BENCHMARK(importPersons)
-    ->Arg(2000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(importPersons)->Arg(1600)->Arg(16000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/runtime/database.h"
 
+#include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QStringEncoder>
 
 #include <sqlite3.h>
-
-#include <cstdio>
 
 #include <limits>
 #include <memory>
@@ -297,6 +296,31 @@ QString refusalStatement(const QString& why)
     return QStringLiteral("SELECT RAISE(ABORT, '%1');").arg(text);
 }
 
+namespace {
+
+// The trigger that keeps an insert check; "{S}" stands for the schema prefix.
+QString insertCheckSql(const QString& table, const InsertCheckDecl& check)
+{
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}%1 BEFORE INSERT ON %2 WHEN (%3) BEGIN %4 END")
+        .arg(q(check.name), q(table), check.condition, refusalStatement(check.why));
+}
+
+// Adds the checks `into` does not hold yet, each with its trigger.
+void addInsertChecks(TableDecl& into, const QList<InsertCheckDecl>& checks)
+{
+    for (const InsertCheckDecl& c : checks) {
+        bool have = false;
+        for (const InsertCheckDecl& mine : std::as_const(into.insertChecks))
+            have = have || mine.name == c.name;
+        if (have)
+            continue;
+        into.insertChecks << c;
+        into.triggers << insertCheckSql(into.name, c);
+    }
+}
+
+} // namespace
+
 IndexDecl tagIndex(const QString& table, const QString& field, bool unique)
 {
     return IndexDecl { table + QLatin1Char('_') + field, q(field), unique };
@@ -382,6 +406,7 @@ void Schema::declare(const TableDecl& table)
             if (!t.triggers.contains(trig))
                 t.triggers << trig;
         }
+        addInsertChecks(t, table.insertChecks);
         if (!table.file.isEmpty())
             t.file = table.file;
         if (!table.autoKeyField.isEmpty()) {
@@ -394,7 +419,10 @@ void Schema::declare(const TableDecl& table)
             t.fill = table.fill;
         return;
     }
-    list.append(table);
+    TableDecl added = table;
+    added.insertChecks.clear();
+    addInsertChecks(added, table.insertChecks);
+    list.append(added);
 }
 
 void Schema::declareView(const ViewDecl& view)
@@ -599,6 +627,7 @@ bool Database::createTableAs(const QString& declaredTable, const QString& alias,
     copy.file = alias;
     copy.fill = nullptr;
     copy.triggers.clear();
+    copy.insertChecks.clear();
     copy.autoKeyField.clear();
     for (IndexDecl& ix : copy.indexes)
         ix.name = newName + QStringLiteral("_") + ix.name;
@@ -1078,12 +1107,6 @@ qint64 Statement::integer(int column) const
 
 namespace {
 
-// The page cache a bulk job holds while the table's indexes take its rows one
-// by one, in KiB: the index pages it writes all over stay in memory instead of
-// being written out and read back. Rows that are only appended need no more
-// than the default cache, so memory stays as it is then.
-constexpr int kBulkCacheKib = 16384;
-
 // The number SQLite's CAST(text AS INTEGER) gives a key: its leading integer, else 0.
 qint64 keyNumber(QStringView key)
 {
@@ -1111,7 +1134,36 @@ struct BulkInsert::Private {
     qint64 cacheSize = 0;
     QList<IndexDecl> deferred; // indexes built once the rows are in
     bool insertTrigger = false; // the engine's insert trigger stands aside for the batch
+    // The insert checks made by the batch, their triggers standing aside: each
+    // a query over the row's parameters, numbered as the insert's.
+    QList<InsertCheckDecl> checksAside;
+    std::vector<std::unique_ptr<Statement>> checks;
     bool closed = false;
+
+    template <typename Value> void bindParameter(int parameter, Value value)
+    {
+        insert->bind(parameter, value);
+        for (const auto& c : checks)
+            c->bind(parameter, value);
+    }
+    // False, with the refusal in `error`, when one of the checks refuses the row.
+    bool passesChecks(EngineError* error)
+    {
+        for (size_t i = 0; i < checks.size(); ++i) {
+            EngineError e;
+            if (checks[i]->next(&e)) {
+                while (checks[i]->next()) { } // to its end, ready for the next row
+                e.number = ERR_TRIGGER;
+                e.text = checksAside.at(qsizetype(i)).why;
+            }
+            if (!e.ok()) {
+                if (error)
+                    *error = e;
+                return false;
+            }
+        }
+        return true;
+    }
 
     // The automatic key: its parameter and, when the caller gives it, its column.
     int keyParam = -1;
@@ -1153,10 +1205,17 @@ struct BulkInsert::Private {
         if (done && insertTrigger)
             done = createInsertTrigger(decl, why);
         insertTrigger = false;
+        for (const InsertCheckDecl& c : std::as_const(checksAside)) {
+            done = done
+                && runPlain(
+                    insertCheckSql(decl.name, c).replace(QLatin1String("{S}"), q(schema) + QLatin1Char('.')), why);
+        }
+        checksAside.clear();
         return done;
     }
     void close(bool keep)
     {
+        checks.clear();
         insert.reset();
         if (!keep) {
             if (tx)
@@ -1244,11 +1303,24 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
                                   : 0;
     m_next = qMax(lastRow, lastMark) + 1;
 
-    // Into an empty table without checks of its own, the plain indexes are
-    // built once after the rows instead of row by row. An index that cannot
-    // be dropped now (a reader of the table is still open) is simply kept.
+    // Into an empty table, the plain indexes are built once after the rows
+    // instead of row by row, unless what runs as the rows come in might read
+    // the table itself: a check naming it, or a trigger on inserts other than
+    // the checks the batch makes. An index that cannot be dropped now (a reader
+    // of the table is still open) is simply kept.
+    static const QRegularExpression onInsert(
+        QStringLiteral("\\bINSERT\\s+ON\\b"), QRegularExpression::CaseInsensitiveOption);
+    bool keepIndexes = false;
+    for (const InsertCheckDecl& c : std::as_const(d->decl.insertChecks))
+        keepIndexes = keepIndexes || c.condition.contains(q(d->decl.name));
+    for (const QString& trig : std::as_const(d->decl.triggers)) {
+        bool made = false;
+        for (const InsertCheckDecl& c : std::as_const(d->decl.insertChecks))
+            made = made || trig == insertCheckSql(d->decl.name, c);
+        keepIndexes = keepIndexes || (!made && trig.contains(onInsert));
+    }
     const bool empty = !Database::scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(T)).isValid();
-    if (d->decl.triggers.isEmpty() && empty) {
+    if (!keepIndexes && empty) {
         for (const IndexDecl& ix : std::as_const(d->decl.indexes)) {
             if (ix.unique)
                 continue;
@@ -1260,10 +1332,10 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
     if (d->deferred.size() < d->decl.indexes.size()) {
         const qint64 size = Database::scalar(QStringLiteral("PRAGMA %1.cache_size").arg(q(d->schema))).toLongLong();
         // A negative size counts KiB, a positive one pages.
-        if (size >= 0 || -size < kBulkCacheKib) {
+        if (size >= 0 || -size < kCacheKib) {
             d->cacheSchema = d->schema;
             d->cacheSize = size;
-            runPlain(QStringLiteral("PRAGMA %1.cache_size = %2").arg(q(d->schema)).arg(-kBulkCacheKib));
+            runPlain(QStringLiteral("PRAGMA %1.cache_size = %2").arg(q(d->schema)).arg(-kCacheKib));
         }
     }
 
@@ -1281,8 +1353,54 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
         values << QStringLiteral("?");
     d->insert = std::make_unique<Statement>(
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(T, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    if (!d->insert->ok())
+    if (!d->insert->ok()) {
         m_error = d->insert->error();
+        return;
+    }
+
+    // The checks see the new row as a trigger's NEW: the values given, the
+    // automatic key, and every other field's default (of the fields a check
+    // names, so that no other default is worked out row by row).
+    if (d->decl.insertChecks.isEmpty())
+        return;
+    struct Field {
+        QString name;
+        QString value;
+    };
+    QList<Field> fields;
+    QSqlQuery info(Database::db());
+    if (!info.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(q(d->schema), q(d->decl.name)))) {
+        m_error = mapSqlError(info.lastError());
+        return;
+    }
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        qsizetype given = -1;
+        for (qsizetype i = 0; i < columns.size() && given < 0; ++i)
+            given = columns.at(i).compare(name, Qt::CaseInsensitive) == 0 ? i : -1;
+        QString value = info.value(4).isNull() ? QStringLiteral("NULL") : info.value(4).toString();
+        if (given >= 0)
+            value = QStringLiteral("?%1").arg(given + 2);
+        else if (d->keyParam >= 0 && name.compare(d->decl.autoKeyField, Qt::CaseInsensitive) == 0)
+            value = QStringLiteral("?%1").arg(d->keyParam + 1);
+        fields << Field { name, value };
+    }
+    for (const InsertCheckDecl& c : std::as_const(d->decl.insertChecks)) {
+        QStringList row { QStringLiteral("NULL AS \"_row\"") };
+        for (const Field& f : std::as_const(fields)) {
+            if (c.condition.contains(f.name, Qt::CaseInsensitive))
+                row << f.value + QStringLiteral(" AS ") + q(f.name);
+        }
+        auto check = std::make_unique<Statement>(QStringLiteral("SELECT 1 FROM (SELECT %1) AS NEW WHERE (%2) LIMIT 1")
+                                                     .arg(row.join(QStringLiteral(", ")), c.condition));
+        if (!check->ok()
+            || !runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1.%2").arg(q(d->schema), q(c.name)), &why)) {
+            m_error = check->ok() ? otherError(d->decl.name, why) : check->error();
+            return;
+        }
+        d->checksAside << c;
+        d->checks.push_back(std::move(check));
+    }
 }
 
 BulkInsert::~BulkInsert()
@@ -1296,7 +1414,7 @@ void BulkInsert::bind(int column, QStringView text)
 {
     if (d->closed || !d->insert || column < 0 || column >= d->columns)
         return;
-    d->insert->bind(column + 1, text);
+    d->bindParameter(column + 1, text);
     if (column == d->keyColumn)
         d->keyText = text.toString();
 }
@@ -1305,7 +1423,7 @@ void BulkInsert::bind(int column, QLatin1StringView text)
 {
     if (d->closed || !d->insert || column < 0 || column >= d->columns)
         return;
-    d->insert->bind(column + 1, text);
+    d->bindParameter(column + 1, text);
     if (column == d->keyColumn)
         d->keyText = QString(text);
 }
@@ -1314,7 +1432,7 @@ void BulkInsert::bind(int column, qint64 number)
 {
     if (d->closed || !d->insert || column < 0 || column >= d->columns)
         return;
-    d->insert->bind(column + 1, number);
+    d->bindParameter(column + 1, number);
     if (column == d->keyColumn)
         d->keyText = QString::number(number);
 }
@@ -1324,6 +1442,8 @@ void BulkInsert::bindNull(int column)
     if (d->closed || !d->insert || column < 0 || column >= d->columns)
         return;
     d->insert->bindNull(column + 1);
+    for (const auto& c : d->checks)
+        c->bindNull(column + 1);
     if (column == d->keyColumn)
         d->keyText.clear();
 }
@@ -1343,15 +1463,15 @@ bool BulkInsert::insert(EngineError* error)
         if (!d->keysLoaded && !d->loadKeys(error))
             return false;
         key = d->nextKey();
-        std::snprintf(keyBytes, sizeof keyBytes, "%0*lld", d->decl.autoKeyWidth, static_cast<long long>(key));
-        d->insert->bind(d->keyParam, QLatin1StringView(keyBytes));
+        keyBytes[zeroPadded(key, d->decl.autoKeyWidth, keyBytes)] = 0;
+        d->bindParameter(d->keyParam, QLatin1StringView(keyBytes));
     } else if (d->keyParam >= 0) {
         key = keyNumber(d->keyText);
     }
-    const bool added = d->insert->exec(error);
+    const bool added = d->passesChecks(error) && d->insert->exec(error);
     // An empty key the caller gave stands again for the next row.
     if (numbered && d->keyColumn >= 0)
-        d->insert->bind(d->keyParam, QLatin1StringView(""));
+        d->bindParameter(d->keyParam, QLatin1StringView(""));
     if (!added)
         return false;
     if (d->keyParam >= 0) {
@@ -1374,6 +1494,7 @@ bool BulkInsert::commit(EngineError* error)
             d->close(false);
         return false;
     }
+    d->checks.clear();
     d->insert.reset();
     QString why;
     bool done = d->restoreStructure(&why);

@@ -64,6 +64,19 @@ IndexDecl tagIndex(const QString& table, const QString& field, bool unique = fal
 // The tag "<table>_<name>" over `fields`, in their order.
 IndexDecl tagIndex(const QString& table, const QString& name, const QStringList& fields, bool unique = false);
 
+// A check that refuses a row before it is added: when `condition` holds for
+// the new row (SQL over NEW."field", written by our own code), the row is
+// refused with `why`, as a trigger refuses it (ERR_TRIGGER). The table keeps
+// it as a trigger named `name`; a bulk insert makes the check itself, row by
+// row, over the values the row gives and the defaults of the others, so that
+// adding a row needs no statement journal. The condition therefore must not
+// rest on a column type's conversion of a value (compare texts as texts).
+struct InsertCheckDecl {
+    QString name;
+    QString condition;
+    QString why;
+};
+
 // One table as its owning subsystem declares it.
 struct TableDecl {
     QString name;
@@ -71,6 +84,7 @@ struct TableDecl {
     QStringList constraints;      // table constraints: "PRIMARY KEY (\"用户编号\")"
     QList<IndexDecl> indexes;
     QStringList triggers;         // CREATE TRIGGER statements; "{S}" stands for the schema prefix
+    QList<InsertCheckDecl> insertChecks; // kept as triggers too (declare() adds them to `triggers`)
     QString file;                 // empty: the container; else a separate file data/<file>.db
     QString autoKeyField;         // filled with the lowest free number when added empty
     int autoKeyWidth = 0;
@@ -227,16 +241,22 @@ private:
 // A batch of rows added to one table by a bulk job. The engine gives each row
 // the position and the automatic key that a single insert would give it (after
 // every position, marked rows included; the lowest free number), worked out
-// once for the batch instead of row by row; into an empty table the plain
-// indexes are built once after the rows, and while indexes take the rows one by
-// one a larger page cache is held. Opened outside a transaction, the batch
-// stands or falls together: commit() keeps its rows, the destructor without
-// commit() takes them back; inside the caller's transaction its rows go with
-// that transaction. Either way the table's indexes and engine triggers are as
-// before when the batch closes. A row that fails leaves nothing behind and the
-// batch usable. While a batch is open, rows are added to its table only through it.
+// once for the batch instead of row by row; the table's insert checks are made
+// by the batch, with the same refusals; into an empty table the plain indexes
+// are built once after the rows, and while indexes take the rows one by one a
+// larger page cache is held. Opened outside a transaction, the batch stands or
+// falls together: commit() keeps its rows, the destructor without commit()
+// takes them back; inside the caller's transaction its rows go with that
+// transaction. Either way the table's indexes and triggers are as before when
+// the batch closes. A row that fails leaves nothing behind and the batch
+// usable. While a batch is open, rows are added to its table only through it.
 class BulkInsert {
 public:
+    // The page cache held while indexes take the rows one by one, in KiB: the
+    // index pages written all over stay in memory instead of being written out
+    // and read back. Rows that are only appended need no more than the default.
+    static constexpr int kCacheKib = 16384;
+
     // `columns` are the fields each row gives, numbered from 0 in this order.
     BulkInsert(const QString& table, const QStringList& columns);
     ~BulkInsert();

@@ -212,6 +212,28 @@ QString iniText80(const QString& section, const QString& key, const QString& pat
     return decode(nul >= 0 ? buffer.left(nul) : buffer).trimmed();
 }
 
+int zeroPadded(qint64 n, int width, char* out)
+{
+    char digits[20];
+    int count = 0;
+    // Digits from the last, over the magnitude as unsigned: the lowest number has no positive twin.
+    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do {
+        digits[count++] = char('0' + m % 10);
+        m /= 10;
+    } while (m > 0);
+    const int sign = n < 0 ? 1 : 0;
+    const int zeros = qMax(0, qMin(width, 20) - sign - count);
+    char* p = out;
+    if (sign)
+        *p++ = '-';
+    for (int i = 0; i < zeros; ++i)
+        *p++ = '0';
+    while (count > 0)
+        *p++ = digits[--count];
+    return int(p - out);
+}
+
 qint64 leadingNumber(const QString& text)
 {
     qint64 n = 0;

@@ -50,4 +50,9 @@ bool iniWrite(const QString& section, const QString& key, const QString& value, 
 // The leading decimal digits of `text` (after leading blanks) as a number; 0 without any.
 qint64 leadingNumber(const QString& text);
 
+// `n` in decimal digits with zeros in front up to `width` characters (at most
+// 20), a minus sign first, as printf's "%0*lld" writes it, into `out` (room for
+// 21 characters) without a NUL; returns the number of characters.
+int zeroPadded(qint64 n, int width, char* out);
+
 } // namespace rt

@@ -22,6 +22,8 @@ void declarePeople()
     t.triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS {S}\"people_nodelete\" BEFORE DELETE ON \"people\" "
                                  "WHEN OLD.locked <> 0 BEGIN %1 END")
                       .arg(refusalStatement(QStringLiteral("locked: it's kept")));
+    t.insertChecks << InsertCheckDecl { QStringLiteral("people_check"),
+        QStringLiteral("trim(NEW.\"姓名\") = '禁' AND NEW.locked = 0"), QStringLiteral("people: 禁 only locked") };
     Schema::declare(t);
 
     TableDecl swipes;
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void bulkInsertGivesWhatSingleInsertsGive();
     void bulkInsertRefusedRowLeavesTheBatchUsable();
     void bulkInsertWithoutCommitTakesEverythingBack();
+    void bulkInsertMakesTheInsertChecks();
     void bulkInsertKeepsTheIndexes();
     void bulkInsertInsideATransactionGoesWithIt();
     void alterColumnsKeepsValuesNumbersAndMarks();
@@ -385,6 +388,40 @@ void TestDatabase::bulkInsertWithoutCommitTakesEverythingBack()
     QCOMPARE(column(QStringLiteral("SELECT type || name || coalesce(sql, '') FROM sqlite_master ORDER BY name")), schema);
     QVERIFY(add(QStringLiteral("g")));
     QCOMPARE(peopleRows().last(), QStringLiteral("7:000007:g"));
+}
+
+void TestDatabase::bulkInsertMakesTheInsertChecks()
+{
+    // A single insert meets the check as its trigger.
+    EngineError single;
+    QVERIFY(!add(QStringLiteral("禁"), &single));
+    QCOMPARE(single.number, int(ERR_TRIGGER));
+    QCOMPARE(single.text, QStringLiteral("people: 禁 only locked"));
+    const QString schema = QStringLiteral("SELECT type || name || coalesce(sql, '') FROM sqlite_master ORDER BY name");
+    const QStringList before = column(schema);
+    {
+        // The batch leaves `locked` to its default, which the check sees.
+        BulkInsert batch(QStringLiteral("people"), { QStringLiteral("姓名") });
+        batch.bind(0, QStringLiteral("禁"));
+        EngineError e;
+        QVERIFY(!batch.insert(&e));
+        QCOMPARE(e.number, single.number);
+        QCOMPARE(e.text, single.text);
+        batch.bind(0, QStringLiteral("a"));
+        QVERIFY(batch.insert());
+        QVERIFY(batch.commit());
+    }
+    {
+        BulkInsert batch(QStringLiteral("people"), { QStringLiteral("姓名"), QStringLiteral("locked") });
+        batch.bind(0, QStringLiteral("禁"));
+        batch.bind(1, qint64(1));
+        QVERIFY(batch.insert());
+        QVERIFY(batch.commit());
+    }
+    QCOMPARE(peopleRows(), QStringList({ "1:000001:a", "2:000002:禁" }));
+    // The check's trigger stands again.
+    QCOMPARE(column(schema), before);
+    QVERIFY(!add(QStringLiteral("禁")));
 }
 
 void TestDatabase::bulkInsertKeepsTheIndexes()

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cstdio>
+#include <limits>
+
 using namespace rt;
 
 class TestProfile : public QObject {
@@ -24,6 +27,7 @@ private Q_SLOTS:
     void protectedValueRoundTrips();
     void legacyPlainValueReadsAndIsSealedAtNextWrite();
     void foreignProtectedValueReadsAsMissing();
+    void zeroPaddedWritesAsPrintf();
 };
 
 void TestProfile::readSizes_data()
@@ -183,6 +187,21 @@ void TestProfile::foreignProtectedValueReadsAsMissing()
     QCOMPARE(iniProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), 6), QString());
     folder.write(QStringLiteral("MENJIN.INI"), "[Defaults]\r\nCommMiMa=$sb1$damaged\r\n");
     QCOMPARE(iniProtected(QStringLiteral("Defaults"), QStringLiteral("CommMiMa"), 6), QString());
+}
+
+void TestProfile::zeroPaddedWritesAsPrintf()
+{
+    // Keys are made with it: every width and every order of magnitude, both signs and the extremes.
+    QList<qint64> numbers { 0, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() };
+    for (qint64 n = 1; n < std::numeric_limits<qint64>::max() / 10; n *= 10)
+        numbers << n << n - 1 << -n << 7 * n;
+    for (const qint64 n : std::as_const(numbers)) {
+        for (int width = 0; width <= 20; ++width) {
+            char expected[32], written[32];
+            const int size = std::snprintf(expected, sizeof expected, "%0*lld", width, static_cast<long long>(n));
+            QCOMPARE(QByteArray(written, zeroPadded(n, width, written)), QByteArray(expected, size));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
