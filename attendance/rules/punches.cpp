@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace attendance::rules {
@@ -118,11 +120,96 @@ bool writeStamp(Moment moment, char* out)
     return true;
 }
 
+// "yyyy-MM-dd HH:mm:ss" of moments, with the dates of the last few days kept:
+// a roster day's times fall on it and the days around it.
+class StampWriter {
+public:
+    // The date of a Julian day into `out` (10 characters); false for a year
+    // that has no such form.
+    bool date(qint64 julianDay, char* out)
+    {
+        Slot& slot = m_slots[julianDay & 3];
+        if (!slot.valid || slot.julianDay != julianDay) {
+            int y, m, d;
+            QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
+            if (y < 0 || y > 9999)
+                return false;
+            writeDate(y, m, d, slot.text);
+            slot.julianDay = julianDay;
+            slot.valid = true;
+        }
+        std::memcpy(out, slot.text, sizeof slot.text);
+        return true;
+    }
+    // As writeStamp().
+    bool stamp(Moment moment, char* out)
+    {
+        if (!date(moment / kDay, out))
+            return false;
+        const qint64 s = moment % kDay;
+        const int fields[] = { int(s / 3600), int(s / 60 % 60), int(s % 60) };
+        char* p = out + 10;
+        for (int i = 0; i < 3; ++i) {
+            *p++ = i == 0 ? ' ' : ':';
+            *p++ = char('0' + fields[i] / 10);
+            *p++ = char('0' + fields[i] % 10);
+        }
+        return true;
+    }
+
+private:
+    struct Slot {
+        bool valid = false;
+        qint64 julianDay = 0;
+        char text[10];
+    };
+    Slot m_slots[4];
+};
+
+// A stored date "yyyy-MM-dd" (and whatever follows), as dateOf() reads it.
+QDate storedDate(QByteArrayView text)
+{
+    const auto digit = [&text](int i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3)
+        && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto number = [&text](int from, int size) {
+            int n = 0;
+            for (int i = from; i < from + size; ++i)
+                n = n * 10 + (text[i] - '0');
+            return n;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
+    return dateOf(QString::fromUtf8(text));
+}
+
+// SQLite's order of two texts (that of their UTF-8 bytes), on UTF-16: code
+// point order, in which a surrogate comes after every other unit.
+bool storedBefore(QStringView a, QStringView b)
+{
+    const auto key = [](char16_t u) { return u >= 0xD800 ? (u >= 0xE000 ? u - 0x800 : u + 0x2000) : int(u); };
+    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i])
+            return key(a[i].unicode()) < key(b[i].unicode());
+    }
+    return a.size() < b.size();
+}
+
+// The weekday characters by QDate::dayOfWeek() - 1, made once.
+const QString& weekdayOf(const QDate& date)
+{
+    static const QString days[] = { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+        QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日") };
+    static const QString none;
+    return date.isValid() ? days[date.dayOfWeek() - 1] : none;
+}
+
 struct RosterRow {
     qint64 recno;
     QString id, name, number, dept;
     QDate day;
     QString code;
+    const ShiftPlan* plan = nullptr; // the shift of `code`; none when `planwork` has no such code
 };
 
 } // namespace
@@ -184,18 +271,53 @@ ConfirmResult confirmRoster(const Progress& progress)
         }
     }
 
+    // The roster is read in stored order, which the refill keeps that of the
+    // person tag, and put in the tag's order (each person's rows in stored
+    // order) should it not be. A person's rows repeat the person's fields and
+    // mostly a shift: each is made into a text only where it changes.
     QList<RosterRow> rows;
     {
         rt::Statement query(
             QStringLiteral("SELECT rowid, \"用户编号\", \"用户姓名\", \"用户工号\", \"部门编号\", \"日期\", "
-                           "\"新班别\" FROM \"yplanwork\" ORDER BY \"用户编号\", rowid"));
-        while (query.next(&error))
-            rows.append({ query.integer(0), query.text(1), query.text(2), query.text(3), query.text(4),
-                dateOf(query.text(5)), shiftCode(query.text(6)) });
+                           "\"新班别\" FROM \"yplanwork\" ORDER BY rowid"));
+        RosterRow row {};
+        QByteArray last[6]; // the stored bytes of the fields of `row`
+        bool sorted = true;
+        while (query.next(&error)) {
+            const bool first = rows.isEmpty();
+            const auto changed = [&](int column) {
+                const QByteArrayView bytes = query.utf8(column);
+                if (!first && bytes == last[column - 1])
+                    return false;
+                last[column - 1] = bytes.toByteArray();
+                return true;
+            };
+            row.recno = query.integer(0);
+            if (changed(1))
+                row.id = query.text(1);
+            if (changed(2))
+                row.name = query.text(2);
+            if (changed(3))
+                row.number = query.text(3);
+            if (changed(4))
+                row.dept = query.text(4);
+            if (changed(5))
+                row.day = storedDate(query.utf8(5));
+            if (changed(6)) {
+                row.code = shiftCode(query.text(6));
+                const auto found = shifts.constFind(row.code);
+                row.plan = found == shifts.constEnd() ? nullptr : &found.value();
+            }
+            sorted = sorted && (first || !storedBefore(row.id, rows.last().id));
+            rows.append(row);
+        }
         if (!error.ok()) {
             result.error = error.text;
             return result;
         }
+        if (!sorted)
+            std::stable_sort(rows.begin(), rows.end(),
+                [](const RosterRow& a, const RosterRow& b) { return storedBefore(a.id, b.id); });
     }
     result.rosterRows = int(rows.size());
     if (progress.reset)
@@ -229,12 +351,22 @@ ConfirmResult confirmRoster(const Progress& progress)
         }
     }
     static const char* const ordinals[] = { "1", "2", "3", "4", "5", "6" };
+    StampWriter writer;
     char stamp[19];
-    auto bindMoment = [&stamp](auto& target, int at, Moment m) {
-        if (writeStamp(m, stamp))
+    auto bindMoment = [&](auto& target, int at, Moment m) {
+        if (writer.stamp(m, stamp))
             target.bind(at, QLatin1StringView(stamp, sizeof stamp));
         else
             target.bind(at, dateTimeText(dateTimeOfMoment(m)));
+    };
+    // A value stays bound until replaced: the fields a person's days share are
+    // given again only where they change.
+    const QString* bound[Colour + 1] = {};
+    auto bindText = [&](Column column, const QString& text) {
+        if (!bound[column] || *bound[column] != text) {
+            insert.bind(column, text);
+            bound[column] = &text;
+        }
     };
 
     QString rememberedPerson;
@@ -242,35 +374,30 @@ ConfirmResult confirmRoster(const Progress& progress)
     Moment rememberedLast = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const RosterRow& row = rows.at(r);
-        const auto found = shifts.constFind(row.code);
-        const int kind = found == shifts.constEnd() ? 0 : found->kind;
+        const int kind = row.plan ? row.plan->kind : 0;
         if (kind != 0) {
-            const ShiftPlan& plan = *found;
+            const ShiftPlan& plan = *row.plan;
             const Moment start = startOf(row.day);
             Moment times[6];
             for (int i = 0; i < plan.count; ++i)
                 times[i] = start + plan.offsets[i];
             // What every row of the day shares is given once.
-            insert.bind(Person, row.id);
-            insert.bind(Name, row.name);
-            insert.bind(JobNumber, row.number);
-            insert.bind(Shift, row.code);
-            insert.bind(Department, row.dept);
-            int y, m, d;
-            row.day.getDate(&y, &m, &d);
+            bindText(Person, row.id);
+            bindText(Name, row.name);
+            bindText(JobNumber, row.number);
+            bindText(Shift, row.code);
+            bindText(Department, row.dept);
             char day[10];
-            if (y >= 0 && y <= 9999) {
-                writeDate(y, m, d, day);
+            if (writer.date(row.day.toJulianDay(), day))
                 insert.bind(Day, QLatin1StringView(day, sizeof day));
-            } else {
+            else
                 insert.bind(Day, dateText(row.day));
-            }
             insert.bind(Colour, QLatin1StringView(row.recno % 2 == 0 ? "1" : "0"));
-            const QString weekday = weekdayChar(row.day);
+            const QString& weekday = weekdayOf(row.day);
             for (int i = 0; i < plan.count; ++i) {
                 const bool lastOnNextDay = plan.nextDay && i == plan.count - 1;
                 bindMoment(insert, Time, times[i]);
-                insert.bind(Weekday, lastOnNextDay ? weekdayChar(row.day.addDays(1)) : weekday);
+                insert.bind(Weekday, lastOnNextDay ? weekdayOf(row.day.addDays(1)) : weekday);
                 insert.bind(Ordinal, QLatin1StringView(ordinals[i]));
                 if (!insert.insert(&error)) {
                     result.error = error.text;
@@ -295,12 +422,9 @@ ConfirmResult confirmRoster(const Progress& progress)
                 for (int i = 0; i < plan.count; ++i)
                     fields[count++] = times[i];
                 Moment endBound = dayEnd(last);
-                if (r + 1 < rows.size() && rows.at(r + 1).id == row.id) {
-                    const auto next = shifts.constFind(rows.at(r + 1).code);
-                    // The next day's first start, whatever that shift's kind.
-                    if (next != shifts.constEnd())
-                        endBound = midpoint(last, start + kDay + next->first);
-                }
+                // The next day's first start, whatever that shift's kind.
+                if (r + 1 < rows.size() && rows.at(r + 1).id == row.id && rows.at(r + 1).plan)
+                    endBound = midpoint(last, start + kDay + rows.at(r + 1).plan->first);
                 fields[count++] = endBound;
                 remembered = true;
                 rememberedLast = last;

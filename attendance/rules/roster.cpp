@@ -86,7 +86,7 @@ RefillResult refillRoster(const QDate& start, const QDate& end, const Progress& 
         progress.reset(int(list.size()));
     rt::Transaction tx;
     rt::EngineError error;
-    if (!rt::Database::exec(QStringLiteral("DELETE FROM \"yplanwork\""), {}, &error)) {
+    if (!rt::Database::removeAll(QStringLiteral("yplanwork"), &error)) {
         result.error = error.text;
         return result;
     }

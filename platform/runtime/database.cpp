@@ -818,20 +818,22 @@ bool Database::reindex(const QString& table)
     return runPlain(QStringLiteral("REINDEX %1").arg(qualified(table)));
 }
 
-bool Database::zap(const QString& table, EngineError* error)
+namespace {
+
+// Deletes every row of a table with its marking trigger standing aside (inside
+// the caller's transaction: a failure puts it back), so that the rows are not
+// copied into the marks one by one.
+bool deleteUnmarked(const QString& table, EngineError* error)
 {
-    const QString schema = schemaOf(table);
-    Transaction tx;
-    QSqlQuery query(db());
-    // Removed rows leave no marks, so the marking trigger stands aside for the
-    // statement (inside the transaction: a failure puts it back).
+    const QString schema = Database::schemaOf(table);
+    QSqlQuery query(Database::db());
     const TableDecl* decl = Schema::find(table);
     const bool marks = decl && decl->markDeleted && tableExists(schema, shadowName(table));
     if (marks
         && !run(query, QStringLiteral("DROP TRIGGER IF EXISTS %1.%2").arg(q(schema), q(table + QStringLiteral("__mark"))), {},
                 error))
         return false;
-    if (!run(query, QStringLiteral("DELETE FROM %1").arg(qualified(table)), {}, error))
+    if (!run(query, QStringLiteral("DELETE FROM %1").arg(Database::qualified(table)), {}, error))
         return false;
     if (marks) {
         QString why;
@@ -843,8 +845,41 @@ bool Database::zap(const QString& table, EngineError* error)
             return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool Database::zap(const QString& table, EngineError* error)
+{
+    const QString schema = schemaOf(table);
+    Transaction tx;
+    QSqlQuery query(db());
+    if (!deleteUnmarked(table, error))
+        return false;
     if (tableExists(schema, shadowName(table))
         && !run(query, QStringLiteral("DELETE FROM %1.%2").arg(q(schema), q(shadowName(table))), {}, error))
+        return false;
+    return tx.commit();
+}
+
+bool Database::removeAll(const QString& table, EngineError* error)
+{
+    const QString schema = schemaOf(table);
+    const TableDecl* decl = Schema::find(table);
+    if (!decl || !decl->markDeleted || !tableExists(schema, shadowName(table)))
+        return exec(QStringLiteral("DELETE FROM %1").arg(qualified(table)), {}, error);
+    // The marks as the engine's trigger writes them, each row at its own number.
+    QStringList columns;
+    for (const QString& c : existingColumns(schema, table))
+        columns << q(c);
+    Transaction tx;
+    QSqlQuery query(db());
+    if (!run(query,
+            QStringLiteral("INSERT INTO %1.%2(\"_recno\", %3) SELECT rowid, %3 FROM %4")
+                .arg(q(schema), q(shadowName(table)), columns.join(QStringLiteral(", ")), qualified(table)),
+            {}, error)
+        || !deleteUnmarked(table, error))
         return false;
     return tx.commit();
 }
@@ -1096,6 +1131,14 @@ QString Statement::text(int column) const
         return QString();
     const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column));
     return QString::fromUtf8(bytes, sqlite3_column_bytes(d->statement, column));
+}
+
+QByteArrayView Statement::utf8(int column) const
+{
+    if (!d->statement)
+        return {};
+    const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(d->statement, column) : 0);
 }
 
 qint64 Statement::integer(int column) const

@@ -166,6 +166,10 @@ public:
     static bool reindex(const QString& table);
     // Removes every row at once, without marks.
     static bool zap(const QString& table, EngineError* error = nullptr);
+    // Marks every row deleted, as deleting each row would (a delete check that
+    // refuses a row leaves every row as it was), in one copy into the marks
+    // instead of row by row.
+    static bool removeAll(const QString& table, EngineError* error = nullptr);
     // The engine's check of every file: problem lines, empty when healthy.
     static QStringList validate();
 
@@ -230,6 +234,9 @@ public:
     // an error, then in `error`) the statement is ready to run again.
     bool next(EngineError* error = nullptr);
     QString text(int column) const; // a NULL as a null string
+    // The column's text as the database holds it (UTF-8; a NULL as empty),
+    // valid until the next step: for telling a repeated value without a copy.
+    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
 
 private:

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void windowsAcrossDays_data();
     void windowsAcrossDays();
     void twoPersonsAndColours();
+    void walkFollowsThePersonTag();
     void confirmTwiceClearsVerdicts();
     void emptyRoster();
     void failedConfirmationChangesNothing();
@@ -219,6 +220,27 @@ void TestPunches::twoPersonsAndColours()
     QCOMPARE(times.at(2).section(u'|', 3, 3), QStringLiteral("2000-03-07 01:00:00"));
     QCOMPARE(fx.column(QStringLiteral("SELECT DISTINCT \"新班别\" FROM \"paiban\" ORDER BY 1")),
         (QStringList { "D   ", "d   " }));
+}
+
+void TestPunches::walkFollowsThePersonTag()
+{
+    RosterDatabase fx;
+    QVERIFY(fx.opened);
+    QVERIFY(fx.shift(QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("08:00-17:00")));
+    QVERIFY(
+        layOut(fx, { QStringLiteral("000001"), QStringLiteral("000002") }, QStringLiteral("D"), QDate(2000, 3, 6), 2));
+    // The first person's rows (records 1 and 2) now sort after the second's.
+    QVERIFY(rt::Database::exec(
+        QStringLiteral("UPDATE \"yplanwork\" SET \"用户编号\" = '000003' WHERE \"用户编号\" = '000001'")));
+    QVERIFY(confirmRoster().ok);
+    QCOMPARE(punchRows(fx),
+        (QStringList { "000002 2000-03-06 2000-03-06 08:00:00 一10", "000002 2000-03-06 2000-03-06 17:00:00 一20",
+            "000002 2000-03-07 2000-03-07 08:00:00 二11", "000002 2000-03-07 2000-03-07 17:00:00 二21",
+            "000003 2000-03-06 2000-03-06 08:00:00 一10", "000003 2000-03-06 2000-03-06 17:00:00 一20",
+            "000003 2000-03-07 2000-03-07 08:00:00 二11", "000003 2000-03-07 2000-03-07 17:00:00 二21" }));
+    // Each person's own days still meet halfway, and end at 23:59 before the other's.
+    QCOMPARE(rosterTimes(fx).at(0).section(u'|', 3, 3), QStringLiteral("2000-03-07 00:30:00"));
+    QCOMPARE(rosterTimes(fx).at(3).section(u'|', 3, 3), QStringLiteral("2000-03-07 23:59:00"));
 }
 
 void TestPunches::confirmTwiceClearsVerdicts()

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void exclusiveUseIsRefusedWhileInUse();
     void cursorWalksStoredOrder();
     void zapRemovesEveryRowWithoutMarks();
+    void removeAllMarksAsDeletingEachRow();
     void bulkInsertGivesWhatSingleInsertsGive_data();
     void bulkInsertGivesWhatSingleInsertsGive();
     void bulkInsertRefusedRowLeavesTheBatchUsable();
@@ -289,6 +290,38 @@ void TestDatabase::zapRemovesEveryRowWithoutMarks()
     QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 0")));
     QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
     QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(2));
+}
+
+void TestDatabase::removeAllMarksAsDeletingEachRow()
+{
+    const QString people = QStringLiteral("people");
+    // The live rows with their numbers, then the mark of every position.
+    auto state = [&] {
+        QStringList s = peopleRows();
+        for (qint64 r = 1; r <= Database::recordCount(people); ++r)
+            s << QString::number(Database::isMarked(people, r));
+        return s;
+    };
+    QVERIFY(startState({ QStringLiteral("b") }, false));
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people")));
+    QVERIFY(add(QStringLiteral("g")));
+    const QStringList rowByRow = state();
+    cleanup();
+    init();
+    QVERIFY(startState({ QStringLiteral("b") }, false));
+    QVERIFY(Database::removeAll(people));
+    QVERIFY(add(QStringLiteral("g")));
+    QCOMPARE(state(), rowByRow);
+
+    // A row the delete check refuses keeps every row, and deleting still marks.
+    QVERIFY(add(QStringLiteral("h"), nullptr, 1));
+    EngineError e;
+    QVERIFY(!Database::removeAll(people, &e));
+    QCOMPARE(e.number, int(ERR_TRIGGER));
+    QCOMPARE(state(), rowByRow.mid(0, 1) + QStringList { "8:000008:h" } + rowByRow.mid(1) + QStringList { "0" });
+    QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'g'")));
+    QCOMPARE(Database::liveCount(people), qint64(1));
+    QCOMPARE(Database::recordCount(people), qint64(8));
 }
 
 void TestDatabase::bulkInsertGivesWhatSingleInsertsGive_data()
