@@ -1,5 +1,6 @@
 // The automatic review end to end: a roster confirmed through the roster code,
 // swipes in the swipe table, then the walk over the roster and its verdicts.
+#include "attendance/rules/rostertemplate.h"
 #include "platform/runtime/profile.h"
 #include "reviewfixture.h"
 
@@ -47,6 +48,9 @@ private Q_SLOTS:
     void threeSegmentsAndRules();
     void holidays();
     void missingShiftKeepsTheWalkInStep();
+    void closeShiftsSeeEverySwipe();
+    void shiftKindChangedAfterConfirmation_data();
+    void shiftKindChangedAfterConfirmation();
     void rotation_data();
     void rotation();
     void threeShiftRotation();
@@ -257,6 +261,82 @@ void TstAutoreview::missingShiftKeepsTheWalkInStep()
     QCOMPARE(db.punches(kP1),
         QStringList({ "01 08:00||||", "01 17:00||||", "02 08:00|02 07:55||0|", "02 17:00|02 17:05|正常|480|0" }));
     QCOMPARE(db.punches(kP3),
+        QStringList({ "01 08:00|01 07:55||0|", "01 17:00|01 17:05|正常|480|0", "02 08:00|02 07:55||0|",
+            "02 17:00|02 17:05|正常|480|0" }));
+}
+
+void TstAutoreview::closeShiftsSeeEverySwipe()
+{
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(db.shift("N", ShiftKind::Ordinary, { { "20:00-08:00" } }));
+    QVERIFY(db.shift("M", ShiftKind::Ordinary, { { "06:00-14:00" } }));
+    QVERIFY(db.person(kP1, "N"));
+    // The night shift on the first day, the early shift on the next, as the
+    // roster screen sets it: a template of the person's days, then the confirmation.
+    QVERIFY(attendance::rules::refillRoster(kFirst, kFirst.addDays(2)).ok);
+    QVERIFY(attendance::rules::fillTemplate(kP1));
+    const QList<attendance::rules::TemplateDay> days = attendance::rules::templateDays();
+    QCOMPARE(days.size(), 2);
+    QVERIFY(attendance::rules::setTemplateShift(days.at(1).recno, QStringLiteral("M")));
+    QVERIFY(attendance::rules::applyTemplate({ kP1 }));
+    QVERIFY(attendance::rules::confirmRoster().ok);
+    // The second day's window starts at 07:00, halfway between 08:00 and 06:00,
+    // after its scheduled start: the arrival at 06:30 lies in its middle window.
+    QVERIFY(swipes(db, kP1, { "01 19:55", "02 06:30", "02 14:05" }));
+    const ReviewResult r = review();
+    QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+    QCOMPARE(db.punches(kP1),
+        QStringList({ "01 20:00|01 19:55|早退|90|", "02 08:00|02 06:30|正常|630|", "02 06:00|02 06:30|遲到|30|",
+            "02 14:00|02 14:05|正常|450|" }));
+}
+
+void TstAutoreview::shiftKindChangedAfterConfirmation_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("reason");
+    const QString rows = QStringLiteral("應到記錄與班別「D」不符﹐請重新確認排班");
+    const QString times = QStringLiteral("班別「D」的排班時間不全﹐請重新確認排班");
+    QTest::newRow("two periods to a two-shift rotation") << 2 << 4 << rows;
+    QTest::newRow("three periods to a three-shift rotation") << 3 << 5 << rows;
+    QTest::newRow("a two-shift rotation to two periods") << 4 << 2 << times;
+    QTest::newRow("a three-shift rotation to three periods") << 5 << 3 << times;
+}
+
+void TstAutoreview::shiftKindChangedAfterConfirmation()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, reason);
+    const QList<PeriodSpec> periods { { "08:00-12:00" }, { "13:00-17:00" }, { "18:00-21:00" } };
+    const auto kind = [](int k) {
+        return k <= 3 ? ShiftKind::Ordinary : k == 4 ? ShiftKind::TwoShift : ShiftKind::ThreeShift;
+    };
+    const auto used = [&](int k) { return periods.mid(0, k == 4 ? 2 : k == 5 ? 3 : k); };
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(db.shift("A", ShiftKind::Ordinary, { { "08:00-17:00", 60 } }));
+    QVERIFY(db.shift("D", kind(before), used(before)));
+    QVERIFY(db.person(kP1, "D") && db.person(kP2, "A"));
+    QVERIFY(db.roster(kFirst, 2));
+    // The shift is removed and stored again with the same code and number of
+    // rows a day, but of the other kind.
+    const auto shift = attendance::rules::findShift(attendance::rules::paddedCode("D"));
+    QVERIFY(shift && attendance::rules::deleteShift(shift->recno));
+    QVERIFY(db.shift("D", kind(after), used(after)));
+    for (const QString& p : { kP1, kP2 })
+        QVERIFY(swipes(db, p, { "01 07:55", "01 12:05", "01 12:55", "01 17:05", "02 07:55", "02 17:05" }));
+    const QStringList built = db.punches(kP1);
+
+    const ReviewResult r = review();
+    QCOMPARE(r.failureCount, 2);
+    const QString message = failureMessage(r);
+    QVERIFY2(message.contains(QStringLiteral("用戶 000001 2026/12/01﹕") + reason), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("用戶 000001 2026/12/02﹕") + reason));
+    // Those days are not written; the walk stays in step for the next person.
+    QCOMPARE(db.punches(kP1), built);
+    QCOMPARE(db.punches(kP2),
         QStringList({ "01 08:00|01 07:55||0|", "01 17:00|01 17:05|正常|480|0", "02 08:00|02 07:55||0|",
             "02 17:00|02 17:05|正常|480|0" }));
 }
