@@ -4,6 +4,8 @@
 #include "platform/runtime/profile.h"
 #include "reviewfixture.h"
 
+#include <QFile>
+#include <QStorageInfo>
 #include <QtTest>
 
 using namespace attendance::review;
@@ -29,6 +31,48 @@ bool swipes(ReviewDatabase& db, const QString& person, const QStringList& at)
 ReviewResult review()
 {
     return runAutomaticReview();
+}
+
+// Forty persons on a two-period shift for a week, reviewed once after the first
+// day's swipes; then the other days' swipes arrive, so that a second run writes
+// a punch into nearly every row.
+void layOutTwoRuns(ReviewDatabase& db)
+{
+    QVERIFY(db.shift("D", ShiftKind::Ordinary, { { "08:00-12:00" }, { "13:00-17:00" } }));
+    const auto person = [](int i) { return QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')); };
+    for (int i = 1; i <= 40; ++i)
+        QVERIFY(db.person(person(i), "D"));
+    QVERIFY(db.roster(kFirst, 7));
+    QVERIFY(db.roster(kFirst, 7)); // marked rows for the purge
+    const QStringList day { "07:55", "12:01", "12:59", "17:05" };
+    for (int i = 1; i <= 40; ++i) {
+        for (const QString& t : day)
+            QVERIFY(db.swipe(person(i), QStringLiteral("2026-12-01 ") + t));
+    }
+    QVERIFY(review().clean());
+    for (int i = 1; i <= 40; ++i) {
+        for (int d = 2; d <= 7; ++d) {
+            for (const QString& t : day)
+                QVERIFY(db.swipe(person(i), QStringLiteral("2026-12-0%1 %2").arg(d).arg(t)));
+        }
+    }
+}
+
+QStringList punchesOfAll()
+{
+    return testsupport::rowsOf(QStringLiteral("SELECT * FROM \"paiban\" ORDER BY rowid"));
+}
+
+// A run that failed on a full disk: it says why, and took everything back.
+void checkTakenBack(const ReviewResult& r, const QStringList& before, qint64 positions, const QString& why)
+{
+    QVERIFY2(!r.error.isEmpty(), qPrintable(why));
+    QCOMPARE(r.rowsStored, 0);
+    const QString message = failureMessage(r);
+    QVERIFY2(message.contains(QStringLiteral("應到記錄保持原狀")) && message.contains(QStringLiteral("disk is full")),
+        qPrintable(why + QStringLiteral(": ") + message));
+    QVERIFY2(punchesOfAll() == before, qPrintable(why));
+    QCOMPARE(rt::Database::recordCount(QStringLiteral("yplanwork")), positions);
 }
 
 } // namespace
@@ -57,6 +101,9 @@ private Q_SLOTS:
     void leaveOfAWholeDay();
     void nightShiftReadsTheDayAfterThePeriod();
     void emptyViewChangesNothing();
+    void writeFailureTakesTheRunBack();
+    void fullDiskTakesTheRunBack_data();
+    void fullDiskTakesTheRunBack();
     void secondRunGivesTheSameRows();
     void period_data();
     void period();
@@ -440,6 +487,77 @@ void TstAutoreview::emptyViewChangesNothing()
     QVERIFY(!r.clean());
     QCOMPARE(db.allPunches(), before);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("yplanwork")), positions);
+}
+
+void TstAutoreview::writeFailureTakesTheRunBack()
+{
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    layOutTwoRuns(db);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = punchesOfAll();
+    const qint64 positions = rt::Database::recordCount(QStringLiteral("yplanwork"));
+    // The database may grow by a few pages only: the run fails wherever the
+    // next page is wanted, the later the more room there is, until it has enough.
+    const qint64 pages = rt::Database::scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
+    int failed = 0;
+    for (qint64 room = 0; room < 200; ++room) {
+        QVERIFY(rt::Database::exec(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pages + room)));
+        const ReviewResult r = review();
+        if (r.error.isEmpty()) {
+            QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+            QVERIFY(r.rowsStored > 0);
+            break;
+        }
+        ++failed;
+        checkTakenBack(r, before, positions, QStringLiteral("%1 pages more").arg(room));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(failed > 0);
+    QVERIFY(punchesOfAll() != before);
+}
+
+void TstAutoreview::fullDiskTakesTheRunBack_data()
+{
+    QTest::addColumn<qint64>("free");
+    for (const qint64 kb : { 16, 32, 64, 96, 128, 256, 384, 512, 1024 })
+        QTest::newRow(qPrintable(QStringLiteral("%1 KB free").arg(kb))) << kb * 1024;
+}
+
+void TstAutoreview::fullDiskTakesTheRunBack()
+{
+    // A real full disk: run with TMPDIR on a small filesystem made for it, such as
+    // a tmpfs of a few megabytes; the test fills it to the given free space.
+    QFETCH(qint64, free);
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    const QStorageInfo disk(db.folder.path());
+    if (disk.bytesTotal() > 64LL * 1024 * 1024)
+        QSKIP("needs TMPDIR on a filesystem of at most 64 MB");
+    layOutTwoRuns(db);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = punchesOfAll();
+    const qint64 positions = rt::Database::recordCount(QStringLiteral("yplanwork"));
+
+    QFile filler(db.folder.file(QStringLiteral("filler")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+    QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - free)));
+
+    const ReviewResult r = review();
+    if (r.error.isEmpty()) {
+        // Room enough for this run.
+        QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+        QVERIFY(punchesOfAll() != before);
+    } else {
+        checkTakenBack(r, before, positions, QStringLiteral("%1 bytes free").arg(free));
+    }
+    QVERIFY(filler.remove());
 }
 
 void TstAutoreview::secondRunGivesTheSameRows()
