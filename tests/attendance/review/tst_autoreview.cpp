@@ -102,7 +102,6 @@ private Q_SLOTS:
     void nightShiftReadsTheDayAfterThePeriod();
     void emptyViewChangesNothing();
     void writeFailureTakesTheRunBack();
-    void fullDiskTakesTheRunBack_data();
     void fullDiskTakesTheRunBack();
     void secondRunGivesTheSameRows();
     void period_data();
@@ -519,45 +518,43 @@ void TstAutoreview::writeFailureTakesTheRunBack()
     QVERIFY(punchesOfAll() != before);
 }
 
-void TstAutoreview::fullDiskTakesTheRunBack_data()
-{
-    QTest::addColumn<qint64>("free");
-    for (const qint64 kb : { 16, 32, 64, 96, 128, 256, 384, 512, 1024 })
-        QTest::newRow(qPrintable(QStringLiteral("%1 KB free").arg(kb))) << kb * 1024;
-}
-
 void TstAutoreview::fullDiskTakesTheRunBack()
 {
     // A real full disk: run with TMPDIR on a small filesystem made for it, such as
-    // a tmpfs of a few megabytes; the test fills it to the given free space.
-    QFETCH(qint64, free);
-    ReviewDatabase db;
-    QVERIFY(db.opened);
-    const QStorageInfo disk(db.folder.path());
-    if (disk.bytesTotal() > 64LL * 1024 * 1024)
+    // a tmpfs of a few megabytes, which the test fills to each free space in turn.
+    if (QStorageInfo(QDir::tempPath()).bytesTotal() > 64LL * 1024 * 1024)
         QSKIP("needs TMPDIR on a filesystem of at most 64 MB");
-    layOutTwoRuns(db);
-    if (QTest::currentTestFailed())
-        return;
-    const QStringList before = punchesOfAll();
-    const qint64 positions = rt::Database::recordCount(QStringLiteral("yplanwork"));
+    int failed = 0;
+    for (const qint64 kb : { 16, 32, 64, 96, 128, 256, 384, 512, 1024 }) {
+        ReviewDatabase db;
+        QVERIFY(db.opened);
+        layOutTwoRuns(db);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = punchesOfAll();
+        const qint64 positions = rt::Database::recordCount(QStringLiteral("yplanwork"));
 
-    QFile filler(db.folder.file(QStringLiteral("filler")));
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(64 * 1024, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) { }
-    filler.close();
-    QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - free)));
+        QFile filler(db.folder.file(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        filler.close();
+        QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - kb * 1024)));
 
-    const ReviewResult r = review();
-    if (r.error.isEmpty()) {
-        // Room enough for this run.
-        QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
-        QVERIFY(punchesOfAll() != before);
-    } else {
-        checkTakenBack(r, before, positions, QStringLiteral("%1 bytes free").arg(free));
+        const ReviewResult r = review();
+        if (r.error.isEmpty()) {
+            // Room enough for this run.
+            QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+            QVERIFY(punchesOfAll() != before);
+        } else {
+            ++failed;
+            checkTakenBack(r, before, positions, QStringLiteral("%1 KB free").arg(kb));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(filler.remove());
     }
-    QVERIFY(filler.remove());
+    QVERIFY(failed > 0);
 }
 
 void TstAutoreview::secondRunGivesTheSameRows()
