@@ -67,7 +67,9 @@ QVariant PunchModel::data(const QModelIndex& index, int role) const
     case Code:
         return p.code;
     case Value:
-        return role == Qt::EditRole ? p.value : QVariant(minutesText(p.value));
+        // Text in both roles: every row is edited in the same line edit, whether
+        // its minutes are whole or not.
+        return minutesText(p.value);
     case Mid:
         return minutesText(p.mid);
     case Shift:
@@ -105,12 +107,12 @@ bool PunchModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (index.column() == Code) {
         ok = setVerdictCode(p.recno, value.toString(), &error);
     } else if (index.column() == Value) {
-        const QString text = value.toString().trimmed();
-        bool number = text.isEmpty();
-        const double minutes = number ? 0 : text.toDouble(&number);
-        if (!number)
-            return false; // not a number: the cell keeps what it had
-        ok = setVerdictMinutes(p.recno, minutes, &error);
+        if (!typedMinutes(value.toString())) {
+            // Not minutes: said so, and the cell keeps what it had.
+            rt::alert(typedMinutesRefusal(), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+            return false;
+        }
+        ok = setVerdictMinutes(p.recno, value.toString(), &error);
     } else {
         return false;
     }
