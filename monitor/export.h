@@ -44,7 +44,9 @@ struct ExportRows {
     bool loaded = false;
     QList<QStringList> rows; // columns in the order of exportColumnOrder()
     // The value of a column as written: text at its stored width, the date as yyyy/MM/dd.
-    QString value(int row, const QString& caption) const;
+    // With `inBig5`, for a file in that code page, a character it lacks stands as the one
+    // '?' it is written as, so that the width counts the bytes written.
+    QString value(int row, const QString& caption, bool inBig5 = false) const;
     int count() const { return int(rows.size()); }
 };
 // The cursor's fixed column order.

@@ -148,6 +148,31 @@ const quint32* codePageTable(CodePage cp)
     return cp == CodePage::Gbk ? gbk.codes() : big5.codes();
 }
 
+QString withLackingMarked(const QString& text, CodePage cp)
+{
+    QString out;
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    const quint32* table = nullptr;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            out += s[i];
+            continue;
+        }
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            const QString pair(s + i, 2);
+            out += firstUnencodable(pair, cp).isEmpty() ? pair : QStringLiteral("?");
+            ++i;
+            continue;
+        }
+        if (!table)
+            table = codePageTable(cp);
+        out += (table[c] & kLacking) ? QChar(u'?') : s[i];
+    }
+    return out;
+}
+
 LostCharacters::LostCharacters(CodePage cp)
     : m_cp(cp)
     , m_table(nullptr)

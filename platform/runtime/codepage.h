@@ -36,6 +36,10 @@ QString lastBytes(const QString& text, int length);
 // cannot hold, which encode() would turn into '?'; empty when it holds them all.
 QString firstUnencodable(const QString& text, CodePage cp = CodePage::Big5);
 
+// `text` with every character the code page lacks as '?', as encode() writes it,
+// so that widths counted on the result match the bytes written.
+QString withLackingMarked(const QString& text, CodePage cp = CodePage::Big5);
+
 // The code page's bytes of every character of the Basic Multilingual Plane, learnt
 // once from the platform's conversion, so that text is encoded by lookup: entry c
 // holds the code in its low 16 bits (a single byte below 0x100), the byte count in
