@@ -188,6 +188,21 @@ bool eachLine(const ExportRows& rows, const ExportWrite& how,
 
 } // namespace
 
+rt::LostCharacters lostCharacters(const ExportRows& rows, const ExportWrite& how)
+{
+    rt::LostCharacters lost(rt::CodePage::Big5);
+    ExportWrite checked = how;
+    checked.progress = nullptr;
+    int line = 0;
+    eachLine(rows, checked, [&](const QStringList& values, bool) {
+        ++line;
+        for (const QString& v : values)
+            lost.check(v, line);
+        return true;
+    });
+    return lost;
+}
+
 bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
 {
     return writeWhole(path, error, [&](rt::WholeFile& file) {

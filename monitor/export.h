@@ -5,6 +5,8 @@
 // joined with each person's department, and their writing to a delimited text
 // file or an HTML page.
 
+#include "platform/runtime/codepage.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -61,6 +63,12 @@ struct ExportWrite {
     // After each row: the number of the next output line.
     std::function<void(int line)> progress;
 };
+
+// What the text and spreadsheet files would lose to their code page (Big5): the
+// characters it cannot hold, which they write as "?", each with the line or row
+// (from 1, the header first when there is one) it first stands in. The HTML page
+// is UTF-8 and loses nothing.
+rt::LostCharacters lostCharacters(const ExportRows& rows, const ExportWrite& how);
 
 // The three writers below write the file whole: a file of that name is replaced
 // only once every byte is written, and a failed or short write leaves it as it
