@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 QStringList tables()
@@ -195,7 +197,7 @@ private Q_SLOTS:
             limited = shell::backupBasic(db.folder.file(QStringLiteral("bak2")), shell::backupFlagsNow());
         }
         QVERIFY(!limited.ok);
-        QCOMPARE(limited.reason, QStringLiteral("File too large"));
+        QCOMPARE(limited.reason, qt_error_string(EFBIG));
         QVERIFY(rt::Database::isOpen());
         QVERIFY(!QFileInfo::exists(db.folder.file(QStringLiteral("bak2/data/menjin.db"))));
     }

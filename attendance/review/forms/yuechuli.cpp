@@ -98,6 +98,7 @@ void FrmYuechuli::showStatus(const QString& text)
 {
     m_status->setText(text);
     m_status->setCursorPosition(0); // a long text shows from its start
+    m_status->setToolTip(text); // and whole when the pointer rests on it
 }
 
 void FrmYuechuli::failed(const QString& text)
