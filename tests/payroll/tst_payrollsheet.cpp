@@ -1,6 +1,5 @@
 #include "payroll/payrollsheet.h"
 #include "payroll/snapshots.h"
-#include "platform/runtime/progfolder.h"
 #include "shell/backup.h"
 #include "tests/payroll/salaryfixture.h"
 #include "tests/support/switchkill.h"
@@ -380,15 +379,9 @@ int main(int argc, char** argv)
 {
     // The child of saveKilledAtEveryChange: a save of month 202612 from the
     // program folder's live tables, killed at the change named by the last argument.
-    if (argc == 4 && qstrcmp(argv[1], "--save-child") == 0) {
-        QCoreApplication app(argc, argv);
-        rt::setProgramFolder(QString::fromLocal8Bit(argv[2]));
-        salarytest::declareTables();
-        if (!rt::Database::open())
-            return 2;
-        testsupport::killAtSwitchPoint(atoi(argv[3]));
-        return saveMonth(QStringLiteral("202612")).ok ? 0 : 1;
-    }
+    if (const auto rc = testsupport::runAsSwitchChild(argc, argv, "--save-child", salarytest::declareTables,
+            [] { return saveMonth(QStringLiteral("202612")).ok; }))
+        return *rc;
     QCoreApplication app(argc, argv);
     TstPayrollSheet test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -343,19 +343,9 @@ int main(int argc, char** argv)
 {
     // The child of archiveKilledAtEveryChange: an archive of the program folder's
     // data over its month 202612, killed at the change named by the last argument.
-    if (argc == 4 && qstrcmp(argv[1], "--archive-child") == 0) {
-        QCoreApplication app(argc, argv);
-        rt::setProgramFolder(QString::fromLocal8Bit(argv[2]));
-        shell::declarePeopleTables();
-        attendance::rules::declareRulesTables();
-        attendance::rules::declareRosterTables();
-        monitor::declareMonitorTables();
-        attendance::review::declareReviewViews();
-        if (!rt::Database::open())
-            return 2;
-        testsupport::killAtSwitchPoint(atoi(argv[3]));
-        return archiveMonth(QStringLiteral("202612")).ok ? 0 : 1;
-    }
+    if (const auto rc = testsupport::runAsSwitchChild(argc, argv, "--archive-child", declareReviewTables,
+            [] { return archiveMonth(QStringLiteral("202612")).ok; }))
+        return *rc;
     QCoreApplication app(argc, argv);
     TstArchive test;
     QTEST_SET_MAIN_SOURCE_PATH
