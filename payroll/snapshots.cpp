@@ -92,9 +92,12 @@ bool copyColumns(const QString& fromSchema, const QString& fromTable, const QStr
 // with the engine's reason.
 bool writeTable(const QString& live, const QString& name, const QString& path, QString* error)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        *error = QStringLiteral("无法替换文件");
-        return false;
+    // A journal left beside the name would be played into the new file.
+    for (const QString& file : QStringList { path, path + QStringLiteral("-journal") }) {
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            *error = QStringLiteral("无法替换文件");
+            return false;
+        }
     }
     const QString alias = aliasOf(name);
     if (!rt::Database::attach(path, alias, error))

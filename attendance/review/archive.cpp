@@ -47,9 +47,12 @@ shell::CopyResult failure(const QString& reason)
 // each one's failure (a full disk among them) comes with the engine's reason.
 bool writeTable(const QString& table, const QString& path, QString* error)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        *error = QStringLiteral("無法替換文件");
-        return false;
+    // A journal left beside the name would be played into the new file.
+    for (const QString& file : QStringList { path, path + QStringLiteral("-journal") }) {
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            *error = QStringLiteral("無法替換文件");
+            return false;
+        }
     }
     const QString alias = aliasOf(table);
     if (!rt::Database::attach(path, alias, error))
