@@ -131,28 +131,22 @@ double inkMissing(const QImage& from, const QImage& in)
         for (int x = 0; x < w; ++x)
             firm[y * w + x] = gray(from, x, y) < 110;
     QList<bool> onRule(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0, run = 0; x <= w; ++x) {
-            if (x < w && firm[y * w + x]) {
-                ++run;
-                continue;
+    // Marks the runs of `rule` pixels or more along each of `lines` lines of `length`.
+    auto markRules = [&](int lines, int length, auto at) {
+        for (int a = 0; a < lines; ++a)
+            for (int b = 0, run = 0; b <= length; ++b) {
+                if (b < length && firm[at(a, b)]) {
+                    ++run;
+                    continue;
+                }
+                if (run >= rule)
+                    for (int k = b - run; k < b; ++k)
+                        onRule[at(a, k)] = true;
+                run = 0;
             }
-            if (run >= rule)
-                for (int k = x - run; k < x; ++k)
-                    onRule[y * w + k] = true;
-            run = 0;
-        }
-    for (int x = 0; x < w; ++x)
-        for (int y = 0, run = 0; y <= h; ++y) {
-            if (y < h && firm[y * w + x]) {
-                ++run;
-                continue;
-            }
-            if (run >= rule)
-                for (int k = y - run; k < y; ++k)
-                    onRule[k * w + x] = true;
-            run = 0;
-        }
+    };
+    markRules(h, w, [w](int y, int x) { return y * w + x; });
+    markRules(w, h, [w](int x, int y) { return y * w + x; });
     qint64 total = 0, missing = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
