@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void writesLinesWithCrLfIntoTheFileOfTheDayItStarted();
     void appendsToAFileWithContentAndNeverChangesIt();
     void anUnfinishedLineIsCutOffAndAFailedWriteTakenBack();
+    void aBatchIsWrittenWholeOrNotAtAll();
+    void twoWritersOfOneDayAppendWithoutOverwriting();
     void anEmptyRunLeavesNoFileBehind();
     void aJournalThatCannotBeOpenedSaysWhy();
 };
@@ -257,7 +260,7 @@ void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
     QVERIFY(j.isOpen());
     QVERIFY(putrawline(j, "0001"));
     // A file-size limit that lets only part of the next line through.
-    struct rlimit old {};
+    struct rlimit old { };
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = old;
@@ -267,11 +270,52 @@ void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!written);
-    QVERIFY(!j.error.isEmpty());
+    QCOMPARE(j.error, qt_error_string(EFBIG)); // the system's reason
     QVERIFY(putrawline(j, "0002"));
     closerawjournal(j);
     QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")),
         QByteArray("0003\r\n0012345678902403040800\r\n0001\r\n0002\r\n"));
+}
+
+void TestJournal::aBatchIsWrittenWholeOrNotAtAll()
+{
+    testsupport::TempProgramFolder folder;
+    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    const QByteArray earlier("0003\r\n0012345678902403040800\r\n");
+    QVERIFY(folder.write(QStringLiteral("raw/20240304.txt"), earlier));
+    RawJournal j = openrawjournal();
+    const QByteArray batch("0001\r\n0012345678902403040801\r\n0012345678902403040802\r\n");
+    // Room for the controller line and one record and a half.
+    struct rlimit old { };
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = rlim_t(earlier.size() + 6 + 24 + 12);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = putrawbatch(j, batch);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QCOMPARE(j.error, qt_error_string(EFBIG));
+    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier);
+    QVERIFY(putrawbatch(j, batch));
+    closerawjournal(j);
+    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier + batch);
+}
+
+void TestJournal::twoWritersOfOneDayAppendWithoutOverwriting()
+{
+    testsupport::TempProgramFolder folder;
+    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    RawJournal first = openrawjournal();
+    RawJournal second = openrawjournal();
+    QVERIFY(putrawbatch(first, "0001\r\n0012345678902403040801\r\n"));
+    QVERIFY(putrawbatch(second, "0002\r\n0012345678902403040802\r\n"));
+    QVERIFY(putrawline(first, "0003"));
+    closerawjournal(first);
+    closerawjournal(second);
+    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")),
+        QByteArray("0001\r\n0012345678902403040801\r\n0002\r\n0012345678902403040802\r\n0003\r\n"));
 }
 
 void TestJournal::anEmptyRunLeavesNoFileBehind()
