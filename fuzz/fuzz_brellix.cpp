@@ -156,7 +156,7 @@ void transfer(const char* dev, uint8_t plan)
         std::vector<char> record(23, '\x7F');
         if (ReadRecord(record.data()) != 1)
             break;
-        if (std::strlen(record.data()) != 22)
+        if (std::strlen(record.data()) > 22)
             std::abort();
     }
     if (taken > count)

@@ -16,7 +16,9 @@ namespace monitor {
 struct BatchFetch {
     bool answered = false; // ZqReadAllRecord returned 1
     int announced = 0; // the count it announced (0 when it did not answer)
-    QList<RawRecord> records; // the records written to the journal, in order
+    int written = 0; // records written to the journal
+    QByteArray lines; // the batch as it stands in the journal: the controller line, then the record lines
+    QList<RawRecord> records() const; // the records written to the journal, in order
     bool writeFailed = false; // the batch could not be written: none of it is in the journal
     bool interrupted = false; // the transfer stopped before the announced count
     bool complete() const { return answered && !writeFailed && !interrupted; }
@@ -33,8 +35,9 @@ struct BatchFetch {
 // between the write and the controller's answer (see the transfer marks in
 // collection.cpp). Shows nothing and touches no table, so a monitor may run it
 // off its screen's thread, once per poll of a controller with records.
-// `started` is called once the transfer is under way, `progress` after each
-// record received.
+// `started` is called once the transfer is under way, `progress` with the
+// number received after each record (each hundredth of the count for a batch
+// of more than 100) and where the batch ended.
 BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
     const std::function<void(int announced)>& started = {}, const std::function<void(int read)>& progress = {});
 
@@ -42,8 +45,7 @@ struct CollectionRun {
     int baudRate = 0; // the screen's gnBaudRate
     std::function<void(int index, bool selected)> select; // marks the controller in hand
     // The progress of the controller in hand: its title and announced count,
-    // then the number read so far (at most about 30 times a second, and the
-    // number the batch ended at), then full.
+    // then the number read so far, then full.
     std::function<void(const QString& title, int count)> progressStart;
     std::function<void(int read)> progressUpdate;
     std::function<void()> progressComplete;

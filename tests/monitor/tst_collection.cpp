@@ -35,7 +35,7 @@ private Q_SLOTS:
 
     void recordsLandInTheJournalInOrderUnderTheirController();
     void eachBatchIsSyncedOnceBeforeItsControllerIsTold();
-    void theProgressIsPacedAndShowsWhereEachBatchEnded();
+    void aLargeBatchReportsItsProgressEachHundredth();
     void aControllerThatFailsGetsItsMessageAndTheRunGoesOn();
     void whenNoControllerCanBeReadTheEndNamesEachFailure();
     void controllersWithoutRecordsLeaveNoLineAndNoFile();
@@ -147,8 +147,7 @@ void TestCollection::recordsLandInTheJournalInOrderUnderTheirController()
     QCOMPARE(m_prompter->beeps, 0);
     QCOMPARE(titles,
         (QStringList { QStringLiteral("[0001]號機正在讀取中.../3"), QStringLiteral("[0002]號機正在讀取中.../1") }));
-    // With the test clock standing still the bar is shown the first number and the last of each batch.
-    QCOMPARE(updates, (QList<int> { 1, 3, 1 }));
+    QCOMPARE(updates, (QList<int> { 1, 2, 3, 1 }));
     QCOMPARE(completed, 2);
     QCOMPARE(marks, (QList<QPair<int, bool>> { { 0, true }, { 0, false }, { 1, true }, { 1, false } }));
     // Taken over: the collected controllers hold nothing more; the one not chosen keeps its record.
@@ -186,10 +185,10 @@ void TestCollection::eachBatchIsSyncedOnceBeforeItsControllerIsTold()
         = collectRecords({ netItem(QStringLiteral("0001")), serialItem(QStringLiteral("0002"), 2) }, run);
     rt::setSyncObserver({});
     QCOMPARE(result.records, 4);
-    // Per batch: its transfer mark (file and folder), then the journal once.
-    const QStringList batch { QStringLiteral("raw/transfers.txt.part"), QStringLiteral("raw"),
-        QStringLiteral("raw/20240304.txt") };
-    QCOMPARE(synced, batch + batch);
+    // Per batch its transfer mark, then the journal once; the first batch
+    // lays out the marks' file first (the file and its folder).
+    const QStringList batch { QStringLiteral("raw/transfers.txt"), QStringLiteral("raw/20240304.txt") };
+    QCOMPARE(synced, (QStringList { QStringLiteral("raw/transfers.txt.part"), QStringLiteral("raw") } + batch + batch));
     // Each batch is on disk whole while its controller still holds it; the first
     // controller was told once its batch was synced, before the second batch.
     const QByteArray expected = golden(QStringLiteral("collected_20240304.txt"));
@@ -201,41 +200,19 @@ void TestCollection::eachBatchIsSyncedOnceBeforeItsControllerIsTold()
     QCOMPARE(heldRecords(QStringLiteral("0002")), 0);
 }
 
-void TestCollection::theProgressIsPacedAndShowsWhereEachBatchEnded()
+void TestCollection::aLargeBatchReportsItsProgressEachHundredth()
 {
-    // A clock whose monotonic count moves 10 ms each time it is read: one read per record received.
-    class TickingClock : public testsupport::TestClock {
-    public:
-        using TestClock::TestClock;
-        qint64 monotonicMs() const override { return m_ticks += 10; }
-
-    private:
-        mutable qint64 m_ticks = 0;
-    };
-    m_clock.reset();
-    m_clock = std::make_unique<TickingClock>(QDateTime(QDate(2024, 3, 4), QTime(23, 59)));
-    QVERIFY(m_site->ok(QStringLiteral("fill 1 300")));
-    QVERIFY(m_site->ok(QStringLiteral("fill 3 2")));
+    QVERIFY(m_site->ok(QStringLiteral("fill 1 251")));
     QList<int> updates;
-    QList<int> ends; // the last number shown of each batch
     CollectionRun run;
     run.baudRate = 9600;
-    run.progressStart = [&](const QString&, int) {
-        if (!updates.isEmpty())
-            ends << updates.last();
-    };
     run.progressUpdate = [&](int read) { updates << read; };
-    const CollectionResult result
-        = collectRecords({ netItem(QStringLiteral("0001")), netItem(QStringLiteral("0003")) }, run);
-    QCOMPARE(result.records, 302);
-    ends << updates.last();
-    QCOMPARE(ends, (QList<int> { 300, 2 }));
-    // 300 records in 3 seconds: at most about 30 redraws a second, none closer than 30 ms.
-    const qsizetype first = updates.indexOf(300) + 1;
-    QVERIFY2(first <= 3000 / 33 + 2, qPrintable(QString::number(first)));
-    for (qsizetype i = 1; i + 1 < first; ++i)
-        QVERIFY2(updates.at(i) - updates.at(i - 1) >= 3,
-            qPrintable(QStringLiteral("%1 after %2").arg(updates.at(i)).arg(updates.at(i - 1))));
+    QCOMPARE(collectRecords({ netItem(QStringLiteral("0001")) }, run).records, 251);
+    // Every second record of 251, and the last.
+    QList<int> expected;
+    for (int n = 2; n <= 250; n += 2)
+        expected << n;
+    QCOMPARE(updates, expected << 251);
 }
 
 void TestCollection::aControllerThatFailsGetsItsMessageAndTheRunGoesOn()
@@ -404,12 +381,10 @@ void TestCollection::aTransferInterruptedByTheControllerLosesAndRepeatsNothing()
         expected << QStringLiteral("0001|%1").arg(1000000 + i, 10, 10, QLatin1Char('0'));
     CollectionRun run;
     run.baudRate = 9600;
-    // The controller falls silent part-way through its transfer (the clock
-    // moves on, so that the bar is shown every number).
+    // The controller falls silent part-way through its transfer.
     int shown = 0;
     run.progressUpdate = [&](int read) {
         shown = read;
-        m_clock->advanceMs(40);
         if (read == 200)
             QVERIFY(m_site->ok(QStringLiteral("mode 1 silent")));
     };
