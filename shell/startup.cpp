@@ -51,8 +51,9 @@ int startup(const QString& programFile, const ApplicationHooks& hooks)
         p = PublicVariables();
         return 1;
     }
-    // A backup or restore stopped part-way is settled before anything reads the data.
-    settleSwitches(folder);
+    // A backup, restore, payroll save or month-end archive stopped part-way is
+    // settled before anything reads the data.
+    settleAtStart(folder);
 
     // 5-7. The search path is built from the program's folder (rt::searchPath);
     // the class library is linked in.
