@@ -14,10 +14,10 @@
 #include "platform/brellix/codec.h"
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -49,30 +49,41 @@ int listenOnLoopback(int* port)
 }
 
 // Plays the controller for one input: one chunk of the input per request, on
-// every connection the library makes, until the input is used up or the
-// library is done.
+// every connection the library makes; once the input is used up, every
+// connection is closed at once, so that the library's calls end without
+// waiting for replies that cannot come.
 class Peer {
 public:
     Peer(int listener, const uint8_t* data, size_t size)
         : m_listener(listener)
         , m_data(data)
         , m_size(size)
-        , m_thread([this] { run(); })
     {
+        if (::pipe2(m_wake, O_CLOEXEC) != 0)
+            std::abort();
+        m_thread = std::thread([this] { run(); });
     }
     ~Peer()
     {
-        m_stop = true;
+        [[maybe_unused]] auto w = ::write(m_wake[1], "x", 1);
         m_thread.join();
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
     }
 
 private:
+    // Waits until `fd` can be read; false once the peer is told to stop.
+    bool wait(int fd)
+    {
+        pollfd p[2] = { { fd, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
+        while (::poll(p, 2, -1) < 0)
+            ;
+        return !(p[1].revents & POLLIN);
+    }
+
     void run()
     {
-        while (!m_stop && m_at < m_size) {
-            pollfd p { m_listener, POLLIN, 0 };
-            if (::poll(&p, 1, 10) <= 0)
-                continue;
+        while (wait(m_listener)) {
             const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
@@ -85,13 +96,7 @@ private:
     {
         Bytes in;
         uint8_t chunk[8192];
-        while (!m_stop && m_at < m_size) {
-            pollfd q { fd, POLLIN, 0 };
-            const int ready = ::poll(&q, 1, 10);
-            if (ready == 0)
-                continue;
-            if (ready < 0)
-                return;
+        while (m_at < m_size && wait(fd)) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n <= 0)
                 return; // the library closed or dropped the connection
@@ -136,7 +141,7 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
-    std::atomic<bool> m_stop = false;
+    int m_wake[2] = { -1, -1 };
     std::thread m_thread;
 };
 
@@ -159,7 +164,7 @@ void transfer(const char* dev, uint8_t plan)
         if (std::strlen(record.data()) > 22)
             std::abort();
     }
-    if (taken > count)
+    if (uint32_t(taken) > uint32_t(count))
         std::abort(); // more records than announced
     if ((plan & 64) && marked && taken > 0)
         KeepRecords(dev, store, first + taken - 1);

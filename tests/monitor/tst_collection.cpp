@@ -17,9 +17,7 @@
 #include <QThread>
 #include <QtTest>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace monitor;
 using testsupport::SimulatedSite;
@@ -345,15 +343,11 @@ void TestCollection::aFileSizeLimitPartWayLosesAndRepeatsNothing()
     CollectionRun run;
     run.baudRate = 9600;
     // The journal may grow to 0001's batch and 20 and a half of 0002's records.
-    struct rlimit old { };
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = rlim_t(6 + 50 * 24 + 6 + 20 * 24 + 12);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const CollectionResult first = collectRecords(items, run);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    CollectionResult first;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(6 + 50 * 24 + 6 + 20 * 24 + 12));
+        first = collectRecords(items, run);
+    }
     QVERIFY(first.writeFailed);
     QCOMPARE(first.records, 50);
     // The failure, with the system's reason, and no completion text after it.

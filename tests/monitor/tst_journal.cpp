@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QtTest>
 #include <cerrno>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace monitor;
 
@@ -260,15 +258,11 @@ void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
     QVERIFY(j.isOpen());
     QVERIFY(putrawline(j, "0001"));
     // A file-size limit that lets only part of the next line through.
-    struct rlimit old { };
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = rlim_t(j.file->size() + 10);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = putrawline(j, "0012345678902403040801");
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = false;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(j.file->size() + 10));
+        written = putrawline(j, "0012345678902403040801");
+    }
     QVERIFY(!written);
     QCOMPARE(j.error, qt_error_string(EFBIG)); // the system's reason
     QVERIFY(putrawline(j, "0002"));
@@ -286,15 +280,11 @@ void TestJournal::aBatchIsWrittenWholeOrNotAtAll()
     RawJournal j = openrawjournal();
     const QByteArray batch("0001\r\n0012345678902403040801\r\n0012345678902403040802\r\n");
     // Room for the controller line and one record and a half.
-    struct rlimit old { };
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = rlim_t(earlier.size() + 6 + 24 + 12);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = putrawbatch(j, batch);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = false;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(earlier.size() + 6 + 24 + 12));
+        written = putrawbatch(j, batch);
+    }
     QVERIFY(!written);
     QCOMPARE(j.error, qt_error_string(EFBIG));
     QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier);
