@@ -232,20 +232,32 @@ void TestJournal::writesLinesWithCrLfIntoTheFileOfTheDayItStarted()
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("raw/20240305.txt"))));
 }
 
+namespace {
+
+// A program folder whose journal of 4 March 2024 holds an earlier batch.
+struct EarlierJournal {
+    testsupport::TempProgramFolder folder;
+    testsupport::TestClock clock { QDateTime(QDate(2024, 3, 4), QTime(9, 0)) };
+    const QByteArray earlier { "0003\r\n0012345678902403040800\r\n" };
+    bool written = folder.write(QStringLiteral("raw/20240304.txt"), earlier);
+    QByteArray journal() const { return folder.read(QStringLiteral("raw/20240304.txt")); }
+};
+
+} // namespace
+
 void TestJournal::appendsToAFileWithContentAndNeverChangesIt()
 {
-    testsupport::TempProgramFolder folder;
-    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
-    const QByteArray earlier("0003\r\n0012345678902403040800\r\n");
-    QVERIFY(folder.write(QStringLiteral("raw/20240304.txt"), earlier));
+    EarlierJournal site;
+    QVERIFY(site.written);
+    const QByteArray& earlier = site.earlier;
     RawJournal empty = openrawjournal();
     QVERIFY(empty.isOpen());
     closerawjournal(empty);
-    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier);
+    QCOMPARE(site.journal(), earlier);
     RawJournal j = openrawjournal();
     QVERIFY(putrawline(j, "0001"));
     closerawjournal(j);
-    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier + "0001\r\n");
+    QCOMPARE(site.journal(), earlier + "0001\r\n");
 }
 
 void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
@@ -273,10 +285,9 @@ void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
 
 void TestJournal::aBatchIsWrittenWholeOrNotAtAll()
 {
-    testsupport::TempProgramFolder folder;
-    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
-    const QByteArray earlier("0003\r\n0012345678902403040800\r\n");
-    QVERIFY(folder.write(QStringLiteral("raw/20240304.txt"), earlier));
+    EarlierJournal site;
+    QVERIFY(site.written);
+    const QByteArray& earlier = site.earlier;
     RawJournal j = openrawjournal();
     const QByteArray batch("0001\r\n0012345678902403040801\r\n0012345678902403040802\r\n");
     // Room for the controller line and one record and a half.
@@ -287,10 +298,10 @@ void TestJournal::aBatchIsWrittenWholeOrNotAtAll()
     }
     QVERIFY(!written);
     QCOMPARE(j.error, qt_error_string(EFBIG));
-    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier);
+    QCOMPARE(site.journal(), earlier);
     QVERIFY(putrawbatch(j, batch));
     closerawjournal(j);
-    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier + batch);
+    QCOMPARE(site.journal(), earlier + batch);
 }
 
 void TestJournal::twoWritersOfOneDayAppendWithoutOverwriting()
