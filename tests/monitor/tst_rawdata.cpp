@@ -9,6 +9,7 @@
 #include "tests/support/programsite.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/windowclick.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -168,8 +169,8 @@ void TestRawdata::theBarIsRedrawnAtMostAboutThirtyTimesASecond()
         }
     } counter;
     bar->bar->installEventFilter(&counter);
-    child<QPushButton>(f, "cmdAddAll")->click();
-    child<QPushButton>(f, "cmdOK")->click();
+    testsupport::clickThroughWindow(child<QPushButton>(f, "cmdAddAll"));
+    testsupport::clickThroughWindow(child<QPushButton>(f, "cmdOK"));
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("讀取機內信息完成﹗") });
     // About 100 reports of 1000 records came, one clock read (1 ms) each: at
     // most a few repaints, where one per hundredth would be a hundred.
