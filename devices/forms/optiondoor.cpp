@@ -1,6 +1,6 @@
 #include "devices/forms/optiondoor.h"
 
-#include "devices/doorpasswords.h"
+#include "devices/devicepasswords.h"
 #include "devices/forms/typednumber.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/prompter.h"
@@ -183,8 +183,8 @@ void DoorOptionsPage::redraw()
     m_openTime->setValue(row.value(QStringLiteral("开门时间")).toInt());
     m_closeTime->setValue(row.value(QStringLiteral("超时报警")).toInt());
     // Kept sealed: a value that cannot be opened here (another machine's) shows as none, to be typed again.
-    m_duress->setText(openDoorPassword(row.value(QStringLiteral("胁迫密码")).toString()).value_or(QString()));
-    m_super->setText(openDoorPassword(row.value(QStringLiteral("超级密码")).toString()).value_or(QString()));
+    m_duress->setText(openPassword(row.value(QStringLiteral("胁迫密码")).toString()).value_or(QString()));
+    m_super->setText(openPassword(row.value(QStringLiteral("超级密码")).toString()).value_or(QString()));
     for (Group& g : m_groups) {
         const QSignalBlocker bc(g.check), bb(g.box);
         const bool ticked = row.value(g.flagField).toBool();
@@ -199,15 +199,7 @@ void DoorOptionsPage::store(const QString& field, const QVariant& value)
     if (m_loadedDoor < 0)
         return; // no door was chosen: nothing to edit
     rt::EngineError error;
-    QVariant stored = value;
-    if (isDoorPasswordField(field)) {
-        stored = sealDoorPassword(value.toString());
-        if (!value.toString().trimmed().isEmpty() && stored.toString().isEmpty()) {
-            // Never kept in clear: without the machine key the password is not stored.
-            error.text = QStringLiteral("密碼無法加密保存﹗");
-            stored = QVariant();
-        }
-    }
+    const QVariant stored = storedForm(QStringLiteral("door"), field, value, &error);
     if (!stored.isValid() || !storeDoorField(m_loadedDoor, field, stored, &error)) {
         rt::alert(error.text.isEmpty() ? QStringLiteral("資料保存失敗﹗") : error.text,
             rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));

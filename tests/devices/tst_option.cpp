@@ -449,6 +449,11 @@ void TestOption::passwordBoxesTakeSixDigits()
     f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
     f->chooseNode(f->nodeOf(QStringLiteral("0004"), false));
     QCOMPARE(duress->text(), QStringLiteral("124567"));
+    // Emptied, it stores none.
+    duress->clear();
+    emit duress->editingFinished();
+    QVERIFY2(m_prompter->messages().isEmpty(), qPrintable(m_prompter->messages().join(u'|')));
+    QCOMPARE(doorField(4, QStringLiteral("胁迫密码")).toString(), QString());
 }
 
 void TestOption::doorOpeningFailureHasItsOwnMessage()
