@@ -64,48 +64,56 @@ bool BareDatabase::exec(const std::string& sql)
     return true;
 }
 
-std::vector<std::string> schemaStatements(const QString& sourceFile, const QStringList& tables)
+namespace {
+
+// Runs `sql` (one parameter: a table's name) on a file for each of `tables`,
+// handing the first two texts of every row to `row` (the second null when there is none).
+void masterRows(const QString& sourceFile, const char* sql, const QStringList& tables,
+    const std::function<void(const char* const* texts)>& row)
 {
-    std::vector<std::string> statements;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(utf8(sourceFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         Statement q;
-        const char* sql = "SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('table', 'index') "
-                          "AND sql IS NOT NULL ORDER BY type = 'index', rowid";
         if (sqlite3_prepare_v2(db, sql, -1, &q.s, nullptr) == SQLITE_OK) {
             for (const QString& t : tables) {
                 const std::string name = utf8(t);
                 sqlite3_bind_text(q.s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                while (sqlite3_step(q.s) == SQLITE_ROW)
-                    statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
+                while (sqlite3_step(q.s) == SQLITE_ROW) {
+                    const char* texts[2] = { reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)),
+                        sqlite3_column_count(q.s) > 1 ? reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1))
+                                                      : nullptr };
+                    row(texts);
+                }
                 sqlite3_reset(q.s);
             }
         }
     }
     sqlite3_close(db);
+}
+
+} // namespace
+
+std::vector<std::string> schemaStatements(const QString& sourceFile, const QStringList& tables)
+{
+    std::vector<std::string> statements;
+    masterRows(sourceFile,
+        "SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN ('table', 'index') "
+        "AND sql IS NOT NULL ORDER BY type = 'index', rowid",
+        tables, [&](const char* const* texts) { statements.emplace_back(texts[0]); });
     return statements;
 }
 
 DeferredIndexes deferredIndexes(const QString& sourceFile, const QString& table)
 {
     DeferredIndexes indexes;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(utf8(sourceFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        Statement q;
-        // Unique indexes are those whose statement says so; automatic ones have none.
-        const char* sql = "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                          "AND sql IS NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%' ORDER BY rowid";
-        if (sqlite3_prepare_v2(db, sql, -1, &q.s, nullptr) == SQLITE_OK) {
-            const std::string name = utf8(table);
-            sqlite3_bind_text(q.s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(q.s) == SQLITE_ROW) {
-                indexes.drop += "DROP INDEX "
-                    + quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)))) + ";";
-                indexes.create += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1))) + ";";
-            }
-        }
-    }
-    sqlite3_close(db);
+    // Unique indexes are those whose statement says so; automatic ones have none.
+    masterRows(sourceFile,
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+        "AND sql IS NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%' ORDER BY rowid",
+        { table }, [&](const char* const* texts) {
+            indexes.drop += "DROP INDEX " + quoted(QString::fromUtf8(texts[0])) + ";";
+            indexes.create += std::string(texts[1]) + ";";
+        });
     return indexes;
 }
 
