@@ -62,11 +62,12 @@ void importPersons(benchmark::State& state)
     }
     benchsupport::Pair pair;
     for (auto _ : state) {
-        bool ok = rt::Database::zap(QStringLiteral("customer"));
+        // Both tables are emptied outside the timing: the import adds to an empty one.
+        bool ok = rt::Database::zap(QStringLiteral("customer")) && bare.exec("DELETE FROM \"customer\"");
         const double b = benchsupport::seconds([&] {
             ok = ok
                 && benchsupport::bareLoop(
-                    bare.handle(), "DELETE FROM \"customer\";" + indexes.drop, insert, rows.size(),
+                    bare.handle(), indexes.drop, insert, rows.size(),
                     [&](sqlite3_stmt* s, long i) { return benchsupport::bindRow(s, rows, i); }, indexes.create);
         });
         const double p = benchsupport::seconds([&] { ok = ok && shell::importPersons(path).added == lines; });

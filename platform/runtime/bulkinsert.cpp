@@ -45,35 +45,55 @@ struct BulkInsert::Private {
     qint64 cacheSize = 0;
     QList<IndexDecl> deferred; // indexes built once the rows are in
     bool insertTrigger = false; // the engine's insert trigger stands aside for the batch
-    // The insert checks made by the batch, their triggers standing aside: each
-    // a query over the row's parameters, numbered as the insert's.
+    sqlite3* handle = nullptr;
+    // The insert checks made by the batch, their triggers standing aside until
+    // it closes: each a query over the row's parameters, numbered as the insert's.
+    struct Check {
+        std::unique_ptr<Statement> query;
+        QString why;
+        bool fixed = false; // every field it names keeps a constant default in the batch
+        qint64 passedAt = -1; // the connection's count of changed rows when it last let a row pass
+    };
     QList<InsertCheckDecl> checksAside;
-    std::vector<std::unique_ptr<Statement>> checks;
+    std::vector<Check> checks;
     bool closed = false;
 
     template <typename Value> void bindParameter(int parameter, Value value)
     {
         insert->bind(parameter, value);
-        for (const auto& c : checks)
-            c->bind(parameter, value);
+        for (const Check& c : checks)
+            c.query->bind(parameter, value);
     }
-    // False, with the refusal in `error`, when one of the checks refuses the row.
-    bool passesChecks(EngineError* error)
+    // False, with the refusal in `error`, when one of the checks refuses the
+    // row. A check over constant fields gives the next row the answer it gave
+    // the last one, unless something but the batch's own rows changed since.
+    bool passesChecks(EngineError* error, qint64 changes)
     {
-        for (size_t i = 0; i < checks.size(); ++i) {
+        for (Check& c : checks) {
+            if (c.fixed && c.passedAt == changes)
+                continue;
             EngineError e;
-            if (checks[i]->next(&e)) {
-                while (checks[i]->next()) { } // to its end, ready for the next row
+            if (c.query->next(&e)) {
+                while (c.query->next()) { } // to its end, ready for the next row
                 e.number = ERR_TRIGGER;
-                e.text = checksAside.at(qsizetype(i)).why;
+                e.text = c.why;
             }
             if (!e.ok()) {
                 if (error)
                     *error = e;
                 return false;
             }
+            c.passedAt = changes;
         }
         return true;
+    }
+    // A row was added: when it was the only change, what passed before still passes.
+    void rowAdded(qint64 before, qint64 after)
+    {
+        for (Check& c : checks) {
+            if (after == before + 1 && c.passedAt == before)
+                c.passedAt = after;
+        }
     }
 
     // The automatic key: its parameter and, when the caller gives it, its column.
@@ -190,6 +210,7 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
     // transaction it adds no savepoint, which would copy every page the job
     // changes aside once more.
     sqlite3* handle = sqliteHandle();
+    d->handle = handle;
     if (!handle || sqlite3_get_autocommit(handle)) {
         d->tx = std::make_unique<Transaction>();
         if (!d->tx->active()) {
@@ -278,6 +299,9 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
     // names, so that no other default is worked out row by row).
     if (d->decl.insertChecks.isEmpty())
         return;
+    static const QRegularExpression constant(
+        QStringLiteral("^\\s*(NULL|TRUE|FALSE|[-+]?[0-9]+(\\.[0-9]+)?|'([^']|'')*')\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     struct Field {
         QString name;
         QString value;
@@ -302,9 +326,13 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
     }
     for (const InsertCheckDecl& c : std::as_const(d->decl.insertChecks)) {
         QStringList row { QStringLiteral("NULL AS \"_row\"") };
+        // A check over constants and other tables only: the batch's own rows cannot change its answer.
+        bool fixed = d->handle && !c.condition.contains(q(d->decl.name));
         for (const Field& f : std::as_const(fields)) {
-            if (c.condition.contains(f.name, Qt::CaseInsensitive))
+            if (c.condition.contains(f.name, Qt::CaseInsensitive)) {
                 row << f.value + QStringLiteral(" AS ") + q(f.name);
+                fixed = fixed && f.value.contains(constant);
+            }
         }
         auto check = std::make_unique<Statement>(QStringLiteral("SELECT 1 FROM (SELECT %1) AS NEW WHERE (%2) LIMIT 1")
                                                      .arg(row.join(QStringLiteral(", ")), c.condition));
@@ -314,7 +342,7 @@ BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
             return;
         }
         d->checksAside << c;
-        d->checks.push_back(std::move(check));
+        d->checks.push_back({ std::move(check), c.why, fixed });
     }
 }
 
@@ -357,8 +385,8 @@ void BulkInsert::bindNull(int column)
     if (d->closed || !d->insert || column < 0 || column >= d->columns)
         return;
     d->insert->bindNull(column + 1);
-    for (const auto& c : d->checks)
-        c->bindNull(column + 1);
+    for (const Private::Check& c : d->checks)
+        c.query->bindNull(column + 1);
     if (column == d->keyColumn)
         d->keyText.clear();
 }
@@ -383,7 +411,10 @@ bool BulkInsert::insert(EngineError* error)
     } else if (d->keyParam >= 0) {
         key = keyNumber(d->keyText);
     }
-    const bool added = d->passesChecks(error) && d->insert->exec(error);
+    const qint64 changes = d->handle ? sqlite3_total_changes64(d->handle) : 0;
+    const bool added = d->passesChecks(error, changes) && d->insert->exec(error);
+    if (added && d->handle)
+        d->rowAdded(changes, sqlite3_total_changes64(d->handle));
     // An empty key the caller gave stands again for the next row.
     if (numbered && d->keyColumn >= 0)
         d->bindParameter(d->keyParam, QLatin1StringView(""));

@@ -173,6 +173,12 @@ void confirmMonth(benchmark::State& state)
             && benchsupport::replay(db, update, windows);
         return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     };
+    // As the program's `paiban` holds the first confirmation's rows, the bare
+    // one holds them too before it is timed: each run empties a full table.
+    if (!loop()) {
+        state.SkipWithError("the bare loop failed");
+        return;
+    }
     benchsupport::Pair pair;
     int rows = 0;
     for (auto _ : state) {

@@ -24,7 +24,15 @@ void declarePeople()
                       .arg(refusalStatement(QStringLiteral("locked: it's kept")));
     t.insertChecks << InsertCheckDecl { QStringLiteral("people_check"),
         QStringLiteral("trim(NEW.\"姓名\") = '禁' AND NEW.locked = 0"), QStringLiteral("people: 禁 only locked") };
+    t.insertChecks << InsertCheckDecl { QStringLiteral("people_stop"),
+        QStringLiteral("NEW.locked = 0 AND EXISTS (SELECT 1 FROM \"stops\" WHERE \"what\" = 'all')"),
+        QStringLiteral("people: stopped") };
     Schema::declare(t);
+
+    TableDecl stops;
+    stops.name = QStringLiteral("stops");
+    stops.col(QStringLiteral("what"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    Schema::declare(stops);
 
     TableDecl swipes;
     swipes.name = QStringLiteral("swipes");
@@ -204,7 +212,7 @@ void TestDatabase::separateFileIsAttachedAndListed()
 {
     QVERIFY(QFile::exists(Database::tableFilePath(QStringLiteral("swipes"))));
     QVERIFY(Database::exec(QStringLiteral("INSERT INTO swipes(card) VALUES ('0001234567')")));
-    QCOMPARE(Database::tableNames(), QStringList({"people", "swipes"}));
+    QCOMPARE(Database::tableNames(), QStringList({ "people", "stops", "swipes" }));
     QVERIFY(Database::validate().isEmpty());
     Database::close();
     // A damaged separate file is reported, and the container still opens.
@@ -214,7 +222,7 @@ void TestDatabase::separateFileIsAttachedAndListed()
     f.close();
     QVERIFY(Database::open());
     QCOMPARE(Database::damagedFiles(), QStringList({Database::tableFilePath(QStringLiteral("swipes"))}));
-    QCOMPARE(Database::tableNames(), QStringList({"people"}));
+    QCOMPARE(Database::tableNames(), QStringList({ "people", "stops" }));
     QVERIFY(!Database::validate().isEmpty());
 }
 
@@ -451,10 +459,24 @@ void TestDatabase::bulkInsertMakesTheInsertChecks()
         QVERIFY(batch.insert());
         QVERIFY(batch.commit());
     }
-    QCOMPARE(peopleRows(), QStringList({ "1:000001:a", "2:000002:禁" }));
-    // The check's trigger stands again.
+    {
+        // A check over a default the batch leaves alone is made again once
+        // something else than the batch's rows has changed.
+        BulkInsert batch(QStringLiteral("people"), { QStringLiteral("姓名") });
+        batch.bind(0, QStringLiteral("b"));
+        QVERIFY(batch.insert());
+        QVERIFY(Database::exec(QStringLiteral("INSERT INTO stops(what) VALUES ('all')")));
+        batch.bind(0, QStringLiteral("c"));
+        EngineError e;
+        QVERIFY(!batch.insert(&e));
+        QCOMPARE(e.text, QStringLiteral("people: stopped"));
+        QVERIFY(batch.commit());
+    }
+    QCOMPARE(peopleRows(), QStringList({ "1:000001:a", "2:000002:禁", "3:000003:b" }));
+    // The checks' triggers stand again.
     QCOMPARE(column(schema), before);
     QVERIFY(!add(QStringLiteral("禁")));
+    QVERIFY(!add(QStringLiteral("d")));
 }
 
 void TestDatabase::bulkInsertKeepsTheIndexes()
