@@ -69,8 +69,10 @@ IndexDecl tagIndex(const QString& table, const QString& name, const QStringList&
 // refused with `why`, as a trigger refuses it (ERR_TRIGGER). The table keeps
 // it as a trigger named `name`; a bulk insert makes the check itself, row by
 // row, over the values the row gives and the defaults of the others, so that
-// adding a row needs no statement journal. The condition therefore must not
-// rest on a column type's conversion of a value (compare texts as texts).
+// adding a row needs no statement journal (a check over constant defaults
+// alone is made again only once a change other than the batch's rows was
+// counted). The condition therefore must not rest on a column type's
+// conversion of a value (compare texts as texts).
 struct InsertCheckDecl {
     QString name;
     QString condition;
