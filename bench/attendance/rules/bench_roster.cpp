@@ -130,7 +130,7 @@ void refillMonth(benchmark::State& state)
     pair.report(state);
     rt::Database::close();
 }
-BENCHMARK(refillMonth)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(refillMonth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void confirmMonth(benchmark::State& state)
 {
@@ -202,7 +202,7 @@ void confirmMonth(benchmark::State& state)
     state.counters["roster_rows"] = first.rosterRows;
     rt::Database::close();
 }
-BENCHMARK(confirmMonth)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(confirmMonth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
