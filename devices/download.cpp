@@ -1,5 +1,6 @@
 #include "devices/download.h"
 
+#include "devices/devicepasswords.h"
 #include "devices/exchange.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
@@ -134,6 +135,13 @@ QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* 
         : QStringLiteral("FF");
 }
 
+// False when a password of the row is sealed under a key this machine does not hold.
+bool passwordsOpenAt(const char* tableName, qint64 recno)
+{
+    const QSqlRecord row = rowAt(tableName, recno);
+    return row.isEmpty() || passwordsOpen(QString::fromUtf8(tableName), row);
+}
+
 } // namespace
 
 QString settingPassword(const QString& text)
@@ -170,8 +178,13 @@ QString buildDoorRecord(int door, int year)
     r += code2(d.value(QStringLiteral("出门按钮")));
     r += hex2(d.value(QStringLiteral("开门时间")).toInt());
     r += hex2(d.value(QStringLiteral("超时报警")).toInt());
-    r += settingPassword(d.value(QStringLiteral("超级密码")).toString());
-    r += settingPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    // Stored sealed; one that cannot be opened here is never sent as something else.
+    const std::optional<QString> opening = openPassword(d.value(QStringLiteral("超级密码")).toString());
+    const std::optional<QString> duress = openPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    if (!opening || !duress)
+        return {};
+    r += settingPassword(*opening);
+    r += settingPassword(*duress);
     r += flaggedGroup(d, "首卡常开", "应用群组");
 
     const QList<QSqlRecord> segments
@@ -216,7 +229,11 @@ QList<SettingItem> buildControllerItems(int controller)
     items << SettingItem { 8,
         QString(v("防撬开关").toInt() == 1 ? QLatin1Char('A') : QLatin1Char('F'))
             + v("设备类型").toString().trimmed() };
-    items << SettingItem { 1, settingPassword(v("菜单密码").toString()) };
+    // Stored sealed; one that cannot be opened here is never sent as something else.
+    const std::optional<QString> menuPassword = openPassword(v("菜单密码").toString());
+    if (!menuPassword)
+        return {};
+    items << SettingItem { 1, settingPassword(*menuPassword) };
     items << SettingItem { 2, code2(v("背光模式")) };
     const QStringList period = v("背光时区").toString().split(QLatin1Char('-'));
     items << SettingItem { 3, timeHex(period.value(0)) + timeHex(period.value(1)) };
@@ -246,6 +263,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
             hooks.status(text);
     };
     QString lastDone; // the run's last controller whose items were accepted
+    QStringList unreadable; // controllers named for a password that cannot be opened
     for (int i = 0; i < doorItems.size(); ++i) {
         if (hooks.select)
             hooks.select(i, true);
@@ -266,7 +284,11 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
                 && ZqWriteSetting(exchange.devNo(), 65 + door % kDoorsPerController, record.constData()) == 1;
             if (!written) {
                 status(failed);
-                refused.show(number);
+                if (record.isEmpty() && !passwordsOpenAt("door", doorRecord(door)))
+                    rt::alert(QStringLiteral("[%1]號門的密碼無法讀出﹐請重新輸入後再下載﹗").arg(doorKey),
+                        rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
+                else
+                    refused.show(number);
                 ++outcome.doorsRefused;
             } else {
                 ++outcome.doorsWritten;
@@ -285,6 +307,14 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
                         status(done);
                     } else {
                         status(failed);
+                        // Named once a run, however many of its doors follow.
+                        if (items.isEmpty() && !unreadable.contains(number)
+                            && !passwordsOpenAt("set", setRecord(number.toInt()))) {
+                            unreadable << number;
+                            rt::alert(
+                                QStringLiteral("[%1]號控制器的選項密碼無法讀出﹐請重新輸入後再下載﹗").arg(number),
+                                rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
+                        }
                     }
                 } else {
                     status(done);

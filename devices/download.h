@@ -23,7 +23,8 @@ QString decimalHex(const QString& decimal);
 
 // The door record of `door` (0..1019) from `door`, `timeduan`, `timequ`,
 // `usegroup` and `holiday1`, with the holiday days of `year`: always 2024
-// upper-case hexadecimal digits. Empty when the door row cannot be read.
+// upper-case hexadecimal digits. Empty when the door row cannot be read or a
+// password of the door is sealed under another machine's key.
 QString buildDoorRecord(int door, int year);
 
 struct SettingItem {
@@ -31,7 +32,8 @@ struct SettingItem {
     QString value;
 };
 // The controller's 29 setting items from its `set` row, in the order they are
-// sent (8, 1, 2, 3, 4, 6, 7, 10 to 15, 17 to 32). Empty when the row cannot be read.
+// sent (8, 1, 2, 3, 4, 6, 7, 10 to 15, 17 to 32). Empty when the row cannot be
+// read or its options password is sealed under another machine's key.
 QList<SettingItem> buildControllerItems(int controller);
 
 // What the download run reports while it goes.
@@ -53,7 +55,9 @@ struct DownloadOutcome {
 // once per controller and run (again with the next door while any of them was
 // refused: a controller's items are done only when it took every one). Open
 // failures and refused door records show their message and the run goes on
-// with the next door; nothing in the tables changes. `year` is the
+// with the next door; a controller whose options password cannot be opened
+// here is named once a run and gets no items, while its doors' records still
+// go. Nothing in the tables changes. `year` is the
 // year whose holidays are sent (the PC's current year).
 DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year, const DownloadHooks& hooks = {});
 

@@ -1,22 +1,24 @@
 #include "devices/bells.h"
+#include "devices/devicepasswords.h"
 #include "devices/forms/baonao.h"
 #include "devices/forms/copycs.h"
 #include "devices/forms/deviceforms.h"
 #include "devices/forms/door.h"
+#include "devices/forms/news.h"
+#include "devices/forms/option.h"
 #include "devices/forms/optioncontroller.h"
 #include "devices/forms/optiongroups.h"
 #include "devices/forms/optionusers.h"
-#include "devices/forms/news.h"
-#include "devices/forms/option.h"
 #include "devices/forms/reader.h"
 #include "devices/forms/reader2.h"
 #include "devices/forms/timer.h"
 #include "devices/forms/title.h"
 #include "devices/forms/xiafa.h"
 #include "devices/paramtables.h"
-#include "devices/usergroups.h"
 #include "devices/shortmessage.h"
+#include "devices/usergroups.h"
 #include "platform/tormic/mjapplication.h"
+#include "shell/maintenance.h"
 
 namespace devices {
 
@@ -24,6 +26,10 @@ namespace devices {
 void registerSubsystem()
 {
     declareParameterTables();
+    // Databases of earlier versions hold the door and controller passwords in
+    // clear; the start seals them. Should that fail (no machine key), they stay
+    // readable as they are and the next start tries again.
+    shell::addStartupStep([] { sealClearPasswords(); });
     declareNewsTables();
     registerExchangeForms();
     tormic::registerForm(QStringLiteral("door"), [](QWidget* parent) { return FrmDoor::create(parent); });

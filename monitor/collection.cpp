@@ -2,14 +2,19 @@
 
 #include "devices/exchange.h"
 #include "monitor/journal.h"
+#include "platform/runtime/diskwrite.h"
 #include "platform/runtime/prompter.h"
 #include "shell/zq.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace monitor {
 
@@ -21,12 +26,18 @@ void journalFailure(const QString& text)
 }
 
 // Which records of a transfer reached the journal, kept beside it in
-// raw/transfers.txt, one line per controller: its number, its DevNo, the
-// controller's record store, the serial number of the batch's first record,
-// the journal file and the offset where the batch's record lines begin. Should
-// the writer be stopped before the controller heard which records it kept, the
-// next fetch from that controller counts the whole record lines there and
-// tells it (KeepRecords), so that none of them comes again.
+// raw/transfers.txt: after a header line, one line of kSlot bytes for each
+// controller number (0 to 254), at kSlot times the number plus one, holding its
+// number, its DevNo, the controller's record store, the serial number of the
+// batch's first record, the journal file, the offset where the batch's record
+// lines begin (just after its controller line) and a check over them, padded
+// with blanks. The line is written in place and synced before its batch is
+// fetched, and blanked once the controller took the batch. Should the writer
+// be stopped after the batch reached the disk but before the controller heard
+// which records it kept, the next fetch from that controller counts the whole
+// record lines there and tells it (KeepRecords), so that none of them comes
+// again. A line torn by a crash of the machine fails its check and counts as
+// none; so does a line never written (past the end, or a hole).
 struct TransferNote {
     QString controller;
     QByteArray devNo;
@@ -36,90 +47,218 @@ struct TransferNote {
     qint64 offset = 0;
 };
 
+constexpr qint64 kSlot = 128;
+constexpr int kControllers = 255;
+
 QString notesPath()
 {
     return QDir(rawJournalFolder()).filePath(QStringLiteral("transfers.txt"));
 }
 
-QList<TransferNote> readNotes()
+QByteArray padded(const QByteArray& text)
 {
-    QList<TransferNote> notes;
-    QFile f(notesPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return notes;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 6)
-            continue;
-        TransferNote n { QString::fromLatin1(fields[0]), fields[1], fields[2].toInt(), fields[3].toInt(),
-                         QString::fromUtf8(fields[4]), fields[5].toLongLong() };
-        // Only a plain file name of the journal's folder, never a path elsewhere.
-        if (n.journal.contains(u'/') || n.journal.startsWith(u'.') || n.offset < 0)
-            continue;
-        notes << n;
+    return text.leftJustified(kSlot - 1, ' ', true) + '\n';
+}
+
+const QByteArray& header()
+{
+    static const QByteArray h = padded("transfer marks: one line of 128 bytes per controller, in number order");
+    return h;
+}
+
+// Where the line of a controller (0 to 254) begins; -1 for a number that has none.
+qint64 slotOf(const QString& controller)
+{
+    bool ok = false;
+    const int n = controller.toInt(&ok);
+    return ok && controller.size() == 4 && n >= 0 && n < kControllers ? (n + 1) * kSlot : -1;
+}
+
+QByteArray noteFields(const TransferNote& n)
+{
+    return n.controller.toLatin1() + '\t' + n.devNo + '\t' + QByteArray::number(n.store) + '\t'
+        + QByteArray::number(n.first) + '\t' + n.journal.toUtf8() + '\t' + QByteArray::number(n.offset);
+}
+
+QByteArray check(const QByteArray& fields)
+{
+    return QCryptographicHash::hash(fields, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+QByteArray noteLine(const TransferNote& n)
+{
+    const QByteArray fields = noteFields(n);
+    return padded(fields + '\t' + check(fields));
+}
+
+// A note of a line, checked: none for a blank line, a torn one, or one that
+// names a path outside the journal's folder. Lines of six fields without a
+// check were written whole, as the whole file, by an earlier version.
+std::optional<TransferNote> parseNote(const QByteArray& line)
+{
+    QList<QByteArray> fields = line.trimmed().split('\t');
+    if (fields.size() == 7) {
+        const QByteArray given = fields.takeLast();
+        if (check(fields.join('\t')) != given)
+            return std::nullopt;
     }
-    return notes;
+    if (fields.size() != 6)
+        return std::nullopt;
+    TransferNote n { QString::fromLatin1(fields[0]), fields[1], fields[2].toInt(), fields[3].toInt(),
+        QString::fromUtf8(fields[4]), fields[5].toLongLong() };
+    if (n.journal.isEmpty() || n.journal.contains(u'/') || n.journal.startsWith(u'.') || n.offset < 0)
+        return std::nullopt;
+    return n;
 }
 
-bool writeNotes(const QList<TransferNote>& notes)
+// The notes file, open for reading and writing in place; -1 when it cannot be
+// (with the reason), or when it does not exist and `create` is false. A file
+// without the header (an earlier version's) is laid out anew first, on disk,
+// with its notes kept.
+int openNotes(bool create, QString* error)
 {
-    QByteArray out;
-    for (const TransferNote& n : notes)
-        out += n.controller.toLatin1() + '\t' + n.devNo + '\t' + QByteArray::number(n.store) + '\t'
-            + QByteArray::number(n.first) + '\t' + n.journal.toUtf8() + '\t' + QByteArray::number(n.offset) + '\n';
-    QSaveFile f(notesPath());
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    const QByteArray path = QFile::encodeName(notesPath());
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno != ENOENT || !create)) {
+        if (errno != ENOENT)
+            *error = qt_error_string(errno);
+        return -1;
+    }
+    QByteArray laid = header();
+    if (fd >= 0) {
+        QByteArray first(kSlot, '\0');
+        if (::pread(fd, first.data(), size_t(kSlot), 0) == ssize_t(kSlot) && first == header())
+            return fd;
+        QFile old;
+        if (old.open(fd, QIODevice::ReadOnly)) {
+            for (const QByteArray& line : old.readAll().split('\n')) {
+                const std::optional<TransferNote> n = parseNote(line);
+                const qint64 at = n ? slotOf(n->controller) : -1;
+                if (at < 0)
+                    continue;
+                if (laid.size() < at + kSlot)
+                    laid += QByteArray(at + kSlot - laid.size(), ' ');
+                laid.replace(at, kSlot, noteLine(*n));
+            }
+        }
+        old.close();
+        ::close(fd);
+    }
+    const QByteArray part = path + ".part";
+    fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (!ok)
+        *error = qt_error_string(errno);
+    ok = ok && rt::writeAll(fd, laid.constData(), laid.size(), nullptr, error)
+        && rt::syncFile(fd, notesPath() + QStringLiteral(".part"), error);
+    if (fd >= 0)
+        ::close(fd);
+    if (ok && ::rename(part.constData(), path.constData()) != 0) {
+        *error = qt_error_string(errno);
+        ok = false;
+    }
+    ok = ok && rt::syncFolder(rawJournalFolder(), error);
+    if (!ok) {
+        ::unlink(part.constData());
+        return -1;
+    }
+    fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        *error = qt_error_string(errno);
+    return fd;
 }
 
-// The whole record lines of the batch that begins at `offset` of `journal`.
-int keptLines(const QString& journal, qint64 offset)
+// Writes a controller's line in place; `sync`: on disk before it returns.
+bool writeSlot(qint64 at, const QByteArray& line, bool sync, QString* error)
 {
-    QFile f(QDir(rawJournalFolder()).filePath(journal));
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+    const int fd = openNotes(true, error);
+    if (fd < 0)
+        return false;
+    bool ok = ::pwrite(fd, line.constData(), size_t(line.size()), at) == ssize_t(line.size());
+    if (!ok)
+        *error = qt_error_string(errno);
+    ok = ok && (!sync || rt::syncFile(fd, notesPath(), error));
+    ::close(fd);
+    return ok;
+}
+
+std::optional<TransferNote> readSlot(qint64 at)
+{
+    QString ignored;
+    const int fd = openNotes(false, &ignored);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray line(kSlot, '\0');
+    const bool ok = ::pread(fd, line.data(), size_t(kSlot), at) == ssize_t(kSlot);
+    ::close(fd);
+    return ok ? parseNote(line) : std::nullopt;
+}
+
+// Forgets the note of a controller, once the controller took what it names.
+void dropNote(const QString& controller)
+{
+    QString ignored; // a note left behind only costs one more KeepRecords
+    writeSlot(slotOf(controller), padded(QByteArray()), false, &ignored);
+}
+
+// The whole record lines of the batch the note names: the lines after its
+// controller's line at the noted place. A batch that never got there (the
+// writer stopped before it, or its lines were taken back) counts none, also
+// when another controller's batch was written in its place later.
+int keptLines(const TransferNote& n)
+{
+    QFile f(QDir(rawJournalFolder()).filePath(n.journal));
+    const QByteArray controllerLine = n.controller.toLatin1() + "\r\n";
+    if (!f.open(QIODevice::ReadOnly) || n.offset < controllerLine.size() || !f.seek(n.offset - controllerLine.size())
+        || f.read(controllerLine.size()) != controllerLine)
         return 0;
-    int n = 0;
+    int lines = 0;
     for (;;) {
         const QByteArray line = f.readLine(kRecordLength + 3);
         if (!line.endsWith("\r\n") || line.size() != kRecordLength + 2)
-            return n; // the end, an unfinished line, or the next batch's controller line
-        ++n;
+            return lines; // the end, an unfinished line, or the next batch's controller line
+        ++lines;
     }
 }
 
 // Tells the controller which records of its last noted batch are in the journal.
 void settleNote(const char* devNo, const QString& controller)
 {
-    QList<TransferNote> notes = readNotes();
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        const TransferNote& n = notes.at(i);
-        if (n.controller != controller || n.devNo != devNo)
-            continue;
-        const int kept = keptLines(n.journal, n.offset);
-        const int32_t result = kept > 0 ? ZqKeepRecords(devNo, n.store, n.first + kept - 1) : 1;
-        // Settled, or meant for a store the controller no longer has.
-        if (result == 1 || result == -3) {
-            notes.removeAt(i);
-            writeNotes(notes);
-        }
+    const qint64 slot = slotOf(controller);
+    const std::optional<TransferNote> n = slot >= 0 ? readSlot(slot) : std::nullopt;
+    if (!n || n->controller != controller || n->devNo != devNo)
         return;
-    }
+    const int kept = keptLines(*n);
+    const int32_t result = kept > 0 ? ZqKeepRecords(devNo, n->store, n->first + kept - 1) : 1;
+    // Settled, or meant for a store the controller no longer has.
+    if (result == 1 || result == -3)
+        dropNote(controller);
 }
 
-// Notes where the batch about to be written begins, before its first record line.
-bool noteTransfer(const char* devNo, const QString& controller, const RawJournal& journal)
+// Notes, on disk, where the batch about to be written will begin.
+bool noteTransfer(const char* devNo, const QString& controller, qint32 store, qint32 first, const RawJournal& journal,
+    qint64 offset, QString* error)
 {
-    int32_t store = 0, first = 0;
-    if (ZqReadRecordMark(&store, &first) != 1)
-        return true; // nothing to note: the library has no transfer open
-    QList<TransferNote> notes = readNotes();
-    notes.erase(std::remove_if(notes.begin(), notes.end(),
-                               [&](const TransferNote& n) { return n.controller == controller && n.devNo == devNo; }),
-                notes.end());
-    notes << TransferNote { controller, devNo, store, first, QFileInfo(journal.name).fileName(), journal.file->pos() };
-    return writeNotes(notes);
+    const qint64 slot = slotOf(controller);
+    if (slot < 0) {
+        *error = QStringLiteral("控制器編號 %1 不在 0000 至 0254 之間").arg(controller);
+        return false;
+    }
+    return writeSlot(
+        slot, noteLine({ controller, devNo, store, first, QFileInfo(journal.name).fileName(), offset }), true, error);
 }
 
 } // namespace
+
+QList<RawRecord> BatchFetch::records() const
+{
+    QList<RawRecord> out;
+    out.reserve(written);
+    const qsizetype start = lines.indexOf('\n') + 1; // after the controller line
+    for (qsizetype at = start; at + kRecordLength <= lines.size(); at += kRecordLength + 2)
+        out << lines.mid(at, kRecordLength);
+    return out;
+}
 
 BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal& journal,
     const std::function<void(int announced)>& started, const std::function<void(int read)>& progress)
@@ -133,40 +272,60 @@ BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal
     batch.announced = count > 0 ? count : 0;
     if (batch.announced == 0)
         return batch;
-    if (!putrawline(journal, controller.toLatin1())) {
-        batch.writeFailed = true;
-        return batch;
-    }
-    if (!noteTransfer(devNo, controller, journal)) {
-        // Without the note a stopped run could not tell the controller what it kept: nothing is taken.
-        journal.error = QStringLiteral("%1 cannot be written").arg(QDir::toNativeSeparators(notesPath()));
-        batch.writeFailed = true;
-        return batch;
+
+    // The controller keeps every record of the batch until the whole batch is
+    // on disk here: the library confirms none of them while they are fetched.
+    const QByteArray controllerLine = controller.toLatin1() + "\r\n";
+    int32_t store = 0, first = 0;
+    const bool held = ZqHoldRecords() == 1 && ZqReadRecordMark(&store, &first) == 1;
+    if (held) {
+        const qint64 end = rawJournalEnd(journal);
+        QString why;
+        if (end < 0 || !noteTransfer(devNo, controller, store, first, journal, end + controllerLine.size(), &why)) {
+            // Without the mark a stopped run could not tell the controller what it kept: nothing is taken.
+            journal.error = QStringLiteral("無法寫入 %1﹕%2")
+                                .arg(QDir::toNativeSeparators(notesPath()), end < 0 ? journal.error : why);
+            batch.writeFailed = true;
+            return batch;
+        }
     }
     if (started)
         started(batch.announced);
-    char buffer[kRecordLength + 1];
-    // Asking the library for a record tells it the one before is in the journal.
-    auto next = [&] {
-        std::fill(buffer, buffer + kRecordLength, ' ');
-        buffer[kRecordLength] = '\0';
-        return ZqReadRecord(buffer) == 1;
-    };
-    while (batch.records.size() < batch.announced) {
-        if (!next()) {
-            batch.interrupted = true;
-            return batch;
+    QByteArray lines = controllerLine;
+    lines.reserve(controllerLine.size() + qsizetype(std::min(batch.announced, 65536)) * (kRecordLength + 2));
+    int received = 0;
+    int reported = 0;
+    // A bar shows hundredths: a large batch is reported each hundredth of the way, and where it ended.
+    const int step = std::max(1, batch.announced / 100);
+    // Without a held transfer nothing is fetched: the library would take each
+    // record as kept the moment the next one is asked for.
+    while (held && received < batch.announced) {
+        // The record goes straight into its line; the library's NUL after it is where the CR goes.
+        const qsizetype at = lines.size();
+        lines.resize(at + kRecordLength + 2);
+        char* line = lines.data() + at;
+        if (ZqReadRecord(line) != 1) {
+            lines.resize(at);
+            break;
         }
-        const RawRecord record(buffer, kRecordLength);
-        if (!putrawline(journal, record)) {
-            batch.writeFailed = true; // not confirmed: it stays in the controller
-            return batch;
-        }
-        batch.records << record;
-        if (progress)
-            progress(int(batch.records.size()));
+        line[kRecordLength] = '\r';
+        line[kRecordLength + 1] = '\n';
+        if (++received - reported >= step && progress)
+            progress(reported = received);
     }
-    next(); // the last one is in the journal too; no record follows
+    if (progress && received != reported)
+        progress(received);
+    batch.interrupted = received < batch.announced;
+    // One write and one sync for the whole batch, then the confirmation.
+    if (!putrawbatch(journal, lines)) {
+        batch.writeFailed = true; // none of it is in the journal, all of it still in the controller
+        return batch;
+    }
+    batch.lines = std::move(lines);
+    batch.written = received;
+    if (held && received > 0 && ZqKeepRecords(devNo, store, first + received - 1) == 1)
+        dropNote(controller);
+    // Otherwise the mark stays, and the next fetch from this controller settles it.
     return batch;
 }
 
@@ -178,11 +337,14 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
     if (!journal.isOpen()) {
         // Fetching would take the records over with nowhere to keep them.
         journalFailure(QStringLiteral("無法打開原始數據文件 %1﹕%2\n沒有讀取任何控制器。")
-                           .arg(QDir::toNativeSeparators(journal.name), journal.error));
+                           .arg(QDir::toNativeSeparators(journal.name.isEmpty() ? rawJournalFolder() : journal.name),
+                               journal.error));
         return result;
     }
     result.journalOpened = true;
 
+    // Each controller that did not open or did not answer, named for the end message.
+    QStringList failures;
     for (int i = 0; i < items.size() && !result.writeFailed; ++i) {
         if (run.select)
             run.select(i, true);
@@ -192,6 +354,7 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
         bool interrupted = false;
         if (!exchange.open()) {
             devices::openFailureMessage().show(number);
+            failures << QStringLiteral("[%1]號控制器打開端口錯誤﹗").arg(number);
         } else {
             const BatchFetch batch = fetchRecords(
                 exchange.devNo(), number, journal,
@@ -200,15 +363,18 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
                         run.progressStart(QStringLiteral("[%1]號機正在讀取中...").arg(number), count);
                 },
                 run.progressUpdate);
-            result.records += int(batch.records.size());
+            result.records += batch.written;
             result.writeFailed = batch.writeFailed;
-            interrupted = batch.interrupted;
-            if (!batch.answered)
-                devices::commandFailureMessage().show(number);
-            else if (batch.complete() && batch.announced > 0 && run.progressComplete)
+            interrupted = batch.interrupted && !batch.writeFailed;
+            if (!batch.answered) {
+                const devices::FailureMessage failure = devices::commandFailureMessage();
+                failure.show(number);
+                failures << QString(failure.text).replace(QLatin1String("%1"), number);
+            } else if (batch.complete() && batch.announced > 0 && run.progressComplete) {
                 run.progressComplete();
+            }
         }
-        // Closing settles the acknowledgement of what is in the journal.
+        // Closing ends the transfer; what is in the journal was confirmed already.
         exchange.close();
         if (run.select)
             run.select(i, false);
@@ -223,9 +389,12 @@ CollectionResult collectRecords(const QStringList& items, const CollectionRun& r
     }
 
     if (!result.writeFailed && !result.transferFailed) {
-        rt::prompter().messageBox(
-            result.records != 0 ? QStringLiteral("讀取機內信息完成﹗") : QStringLiteral("機內沒有信息存在﹗"),
-            rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+        QString text
+            = result.records != 0 ? QStringLiteral("讀取機內信息完成﹗") : QStringLiteral("機內沒有信息存在﹗");
+        // When no controller could be read, the end says so before it says the controllers hold nothing.
+        if (result.records == 0 && failures.size() == items.size() && !failures.isEmpty())
+            text = failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + text;
+        rt::prompter().messageBox(text, rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
     }
     closerawjournal(journal);
     return result;

@@ -1,12 +1,16 @@
 #include "monitor/journal.h"
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/diskwrite.h"
 #include "platform/runtime/progfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace monitor {
 
@@ -190,49 +194,97 @@ bool RawJournal::isOpen() const
     return file && file->isOpen();
 }
 
+namespace {
+
+qint64 endOf(int fd)
+{
+    struct stat st { };
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// Makes the folder; 0, or the system's error code of what stands in the way.
+int makeFolder(const QString& folder)
+{
+    if (QDir().mkpath(folder))
+        return 0;
+    if (QFileInfo(folder).exists())
+        return ENOTDIR;
+    // The last step tried once more, for its reason.
+    return ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 ? 0 : errno;
+}
+
+bool notOpen(RawJournal& journal)
+{
+    if (journal.isOpen())
+        return false;
+    if (journal.error.isEmpty())
+        journal.error = QStringLiteral("原始數據文件沒有打開");
+    return true;
+}
+
+// Appends the bytes (and syncs them); on failure whatever part of them got out
+// is taken back, so that the file ends as it did before, and the journal's
+// error says why.
+bool append(RawJournal& journal, const QByteArray& bytes, bool sync)
+{
+    if (notOpen(journal))
+        return false;
+    const int fd = journal.file->handle();
+    const qint64 at = endOf(fd);
+    qint64 written = 0;
+    QString why;
+    bool ok = rt::writeAll(fd, bytes.constData(), bytes.size(), &written, &why);
+    if (ok && sync)
+        ok = rt::syncFile(fd, journal.name, &why);
+    if (ok)
+        return true;
+    journal.error = why;
+    if ((written > 0 || sync) && (at < 0 || ::ftruncate(fd, at) != 0))
+        journal.error += QStringLiteral("﹔寫入一半的行未能刪除﹕") + qt_error_string(errno);
+    return false;
+}
+
+} // namespace
+
 RawJournal openrawjournal()
 {
     RawJournal j;
     const QString folder = rawJournalFolder();
-    if (!QDir().mkpath(folder)) {
-        j.error = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+    if (const int code = makeFolder(folder)) {
+        j.error = QStringLiteral("無法建立文件夾 %1﹕%2").arg(QDir::toNativeSeparators(folder), qt_error_string(code));
         return j;
     }
     j.name = rawJournalPath(rt::clock().now().date());
     j.file = std::make_unique<QFile>(j.name);
-    // Unbuffered: a line is handed to the system by the write itself, and a
-    // failed write leaves nothing behind in a buffer to be written later.
-    if (!j.file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    // Opened for appending: every write lands at the end of the file as it is
+    // then, never over lines that are already there.
+    if (!j.file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         j.error = j.file->errorString();
         return j;
     }
     // A writer that was stopped in the middle of a line left a line without its
     // end: it is cut off, so that the next controller line stands on its own.
     const qint64 whole = lastWholeLineEnd(*j.file);
-    if ((whole != j.file->size() && !j.file->resize(whole)) || !j.file->seek(whole)) {
-        j.error = j.file->errorString();
+    if (whole != j.file->size() && ::ftruncate(j.file->handle(), whole) != 0) {
+        j.error = qt_error_string(errno);
         j.file->close();
     }
     return j;
 }
 
+qint64 rawJournalEnd(const RawJournal& journal)
+{
+    return journal.isOpen() ? endOf(journal.file->handle()) : -1;
+}
+
 bool putrawline(RawJournal& journal, const QByteArray& text)
 {
-    if (!journal.isOpen()) {
-        if (journal.error.isEmpty())
-            journal.error = QStringLiteral("the journal is not open");
-        return false;
-    }
-    const QByteArray line = text + "\r\n";
-    const qint64 at = journal.file->pos();
-    if (journal.file->write(line) != line.size()) {
-        journal.error = journal.file->errorString();
-        // Whatever part of the line got out is taken back: the file ends with its last whole line.
-        if (!journal.file->resize(at) || !journal.file->seek(at))
-            journal.error += QStringLiteral("; the unfinished line could not be removed: ") + journal.file->errorString();
-        return false;
-    }
-    return true;
+    return append(journal, text + "\r\n", false);
+}
+
+bool putrawbatch(RawJournal& journal, const QByteArray& lines)
+{
+    return append(journal, lines, true);
 }
 
 void closerawjournal(RawJournal& journal)

@@ -73,15 +73,21 @@ struct RawJournal {
 };
 
 // Opens (creating the folder and the file when missing) the journal of the PC's
-// date at this moment, positioned after its last whole line: a line left
-// unfinished by a writer that was stopped is cut off; whole lines are never
-// changed. On failure the result is not open and says why.
+// date at this moment, for appending: a line left unfinished by a writer that
+// was stopped is cut off; whole lines are never changed. On failure the result
+// is not open and says why.
 RawJournal openrawjournal();
-// Appends the text and CR LF and hands it to the system at once, so that a
-// record taken over from a controller is on disk before the next is fetched.
-// False (with the reason in the journal's error) when it could not be written
-// whole; the file then still ends with its last whole line.
+// Appends the text and CR LF at the end of the file. False, with the system's
+// reason in the journal's error, when it could not be written whole; the file
+// then ends as it did before.
 bool putrawline(RawJournal& journal, const QByteArray& text);
+// Appends a batch's lines (each ended by CR LF already) in one write and hands
+// them to the disk: once it returned true they survive the machine going down,
+// and only then are they confirmed to their controller. On failure, with the
+// reason in the journal's error, none of them is left in the file.
+bool putrawbatch(RawJournal& journal, const QByteArray& lines);
+// The journal's length now; -1 when it is not open.
+qint64 rawJournalEnd(const RawJournal& journal);
 // The length of `file` up to the end of its last line ended by a line feed.
 qint64 lastWholeLineEnd(QFile& file);
 // Closes the journal and deletes its file when it is then 0 bytes long.

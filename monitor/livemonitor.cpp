@@ -260,7 +260,7 @@ void LiveMonitor::visited(int index, const PollResult& result, const QString& jo
     if (ofThisRun)
         Q_EMIT nodeImage(index, imageAfterPoll(node.ownImage, result.status));
     if (result.batch.announced > 0) {
-        const BatchRows rows = decodeBatch(node.controller(), result.batch.records, m_counters);
+        const BatchRows rows = decodeBatch(node.controller(), result.batch.records(), m_counters);
         Q_EMIT batch(index, rows.rows);
         if (result.batch.writeFailed || !rows.error.isEmpty()) {
             m_stopAfterVisit = true;

@@ -213,7 +213,7 @@ void VideoWatch::fetched(const BatchFetch& batch, const Snapshot& snapshot)
 {
     if (batch.announced > 0) {
         QString copyError;
-        const QList<VideoRow> rows = fileBatch(m_settings.gcSetId, batch.records, snapshot, &copyError);
+        const QList<VideoRow> rows = fileBatch(m_settings.gcSetId, batch.records(), snapshot, &copyError);
         rt::prompter().beep();
         if (!rows.isEmpty())
             Q_EMIT display(rows.last().view, rows.last().filed);

@@ -359,6 +359,7 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
         }
     }
 
+    // Its commit names why the rows could not be written (a full disk, a file-size limit).
     rt::Transaction tx;
     rt::EngineError error;
     if (!rt::Database::zap(kTable, &error)) {
@@ -390,8 +391,7 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
         }
         ++result.persons;
     }
-    if (!tx.commit()) {
-        result.error = db.lastError().text();
+    if (!tx.commit(&result.error)) {
         result.persons = 0;
         return result;
     }

@@ -2,7 +2,9 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/folderlock.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/prompter.h"
 #include "shell/backup.h"
 #include "shell/zq.h"
 
@@ -38,8 +40,20 @@ int startup(const QString& programFile, const ApplicationHooks& hooks)
     const QString folder = rt::folderOfProgram(QDir::fromNativeSeparators(programFile));
     QDir::setCurrent(folder);
     rt::setProgramFolder(folder);
-    // A backup or restore stopped part-way is settled before anything reads the data.
-    settleSwitches(folder);
+    // One program per folder, checked before anything in it is settled or read:
+    // a second one would write over the first one's journal and database.
+    rt::FolderLock lock;
+    if (lock.take(folder) == rt::FolderLock::Result::HeldElsewhere) {
+        rt::alert(QStringLiteral("程序文件夾 %1 中已有本程序在運行﹐不能再啟動一個﹗")
+                      .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))),
+            rt::MB_ICONEXCLAMATION, QStringLiteral("信息窗口"));
+        releaseZq();
+        p = PublicVariables();
+        return 1;
+    }
+    // A backup, restore, payroll save or month-end archive stopped part-way is
+    // settled before anything reads the data.
+    settleAtStart(folder);
 
     // 5-7. The search path is built from the program's folder (rt::searchPath);
     // the class library is linked in.

@@ -33,6 +33,7 @@
     X(ReadAllRecord, int32_t, (const char* a, int32_t b, int32_t* c), (a, b, c), 0)                                  \
     X(ReadRecord, int32_t, (char* a), (a), 0)                                                                        \
     X(ReadRecordMark, int32_t, (int32_t* a, int32_t* b), (a, b), 0)                                                 \
+    X(HoldRecords, int32_t, (), (), 0)                                                                               \
     X(KeepRecords, int32_t, (const char* a, int32_t b, int32_t c), (a, b, c), 0)
 
 namespace {

@@ -8,7 +8,7 @@
 // bound (or when it cannot be loaded) each call fails: the open gives 0, commands 0.
 namespace shell {
 
-// Binds the 25 functions from the shared object at `path` (default: libbrellix.so
+// Binds the 26 functions from the shared object at `path` (default: libbrellix.so
 // in the program's folder). False when the object or one of its functions is missing;
 // the functions not found keep failing.
 bool bindZq(const QString& path = QString());
@@ -33,7 +33,7 @@ int32_t ZqReadSetting(const char* DevNo, int32_t SetType, char* pSetting);
 int32_t ZqSetShowTitle(const char* DevNo, const char* pInfo);
 int32_t ZqSetShowMessage(const char* DevNo, const char* pMsg, const char* pCtr, int32_t CardSN, int32_t Index);
 int32_t ZqAddList(const char* DevNo, int32_t CardSN, const char* pName, const char* pNo, const char* pPIN,
-                  const char* pLimitTime, int32_t Door1App, int32_t Door2App, int32_t Door3App, int32_t Door4App);
+    const char* pLimitTime, int32_t Door1App, int32_t Door2App, int32_t Door3App, int32_t Door4App);
 int32_t ZqDelList(const char* DevNo, int32_t CardSN);
 int32_t ZqClearList(const char* DevNo);
 int32_t ZqReadCardSN(const char* DevNo, int32_t* pCardSN);
@@ -42,4 +42,5 @@ int32_t ZqReadState(const char* DevNo, int32_t* pState);
 int32_t ZqReadAllRecord(const char* DevNo, int32_t RecordType, int32_t* pRecordCount);
 int32_t ZqReadRecord(char* pRecord);
 int32_t ZqReadRecordMark(int32_t* pStore, int32_t* pFirstSerial);
+int32_t ZqHoldRecords();
 int32_t ZqKeepRecords(const char* DevNo, int32_t Store, int32_t Serial);

@@ -49,6 +49,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
+#include <unistd.h>
 
 void registerSubsystems(); // generated: every subsystem in build order
 
@@ -212,13 +213,15 @@ qint64 readAll(const QStringList& queries)
     return touched;
 }
 
-// The library's transfer of every controller, each record line written to a plain file.
+// The library's transfer of every controller, each record line written to a
+// plain buffered file, synced once per controller as the collection does.
 qint64 bareCollection(const QStringList& ips, const QString& path)
 {
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!out)
         return -1;
     qint64 moved = 0;
+    bool synced = true;
     char record[monitor::kRecordLength + 1];
     for (const QString& ip : ips) {
         const QByteArray devNo = ip.toLatin1();
@@ -232,12 +235,13 @@ qint64 bareCollection(const QStringList& ips, const QString& path)
                 std::fwrite(record, 1, monitor::kRecordLength, out);
                 std::fwrite("\r\n", 1, 2, out);
             }
+            synced = synced && std::fflush(out) == 0 && ::fdatasync(::fileno(out)) == 0;
             ZqReadRecord(record);
         }
         ZqCloseCommPort();
     }
     std::fclose(out);
-    return moved;
+    return synced ? moved : -1;
 }
 
 const QStringList& comeinfoFields()

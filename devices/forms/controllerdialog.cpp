@@ -75,7 +75,12 @@ std::function<void(int, bool)> chosenMarker(tormic::MjPickerWidget* picker)
     return [chosen](int index, bool selected) {
         if (QListWidgetItem* item = chosen->item(index))
             item->setSelected(selected);
-        chosen->repaint();
+        // The controller in hand shows at once, during its exchange; taking the
+        // mark off shows with the next one, or when the event loop runs.
+        if (selected)
+            chosen->repaint();
+        else
+            chosen->update();
     };
 }
 

@@ -43,8 +43,8 @@ tormic::MjPickerWidget* newControllerPicker(QWidget* parent);
 void offerControllers(tormic::MjPickerWidget* picker, QPushButton* ok, const QStringList& items);
 // The chosen items in their order.
 QStringList chosenItems(const tormic::MjPickerWidget* picker);
-// Selects or clears the chosen item at an index and repaints the list at once,
-// so that it shows which one a run is at.
+// Selects or clears the chosen item at an index; a selection repaints the list
+// at once, so that it shows which one a run is at.
 std::function<void(int index, bool selected)> chosenMarker(tormic::MjPickerWidget* picker);
 
 } // namespace devices

@@ -2,6 +2,7 @@
 
 #include "devices/bells.h"
 #include "devices/controllerparams.h"
+#include "devices/devicepasswords.h"
 #include "devices/forms/baonao.h"
 #include "devices/forms/timeentrybox.h"
 #include "platform/runtime/prompter.h"
@@ -179,7 +180,8 @@ void ControllerPage::redraw()
     auto field = [this](const char* f) { return controllerField(m_controller, QString::fromUtf8(f)); };
     {
         const QSignalBlocker b1(m_password), b2(m_period), b3(m_percent), b4(m_drift);
-        m_password->setText(present ? field("菜单密码").toString().trimmed() : QString());
+        // Kept sealed: a value that cannot be opened here (another machine's) shows as none, to be typed again.
+        m_password->setText(present ? openPassword(field("菜单密码").toString()).value_or(QString()) : QString());
         m_period->setText(present ? field("背光时区").toString() : QString());
         m_percent->setValue(present ? field("报警容限").toInt() : 0);
         m_drift->setValue(present ? field("时钟误差").toInt() : 0);
@@ -220,10 +222,14 @@ bool ControllerPage::storeBoxes()
     if (m_controller < 0)
         return true;
     bool ok = true;
-    if (m_password->text() != m_shownPassword) {
+    // Edited counts even back to the text drawn: a password that cannot be opened
+    // here shows as empty, and emptying the box must still replace it.
+    if (m_password->text() != m_shownPassword || m_password->isModified()) {
         const bool stored = store(QStringLiteral("菜单密码"), menuPasswordDigits(m_password->text()));
-        if (stored)
+        if (stored) {
             m_shownPassword = m_password->text();
+            m_password->setModified(false);
+        }
         ok = stored && ok;
     }
     if (m_period->text() != m_shownPeriod) {
@@ -254,7 +260,8 @@ bool ControllerPage::store(const QString& field, const QVariant& value)
     if (m_controller < 0)
         return false;
     rt::EngineError error;
-    if (storeControllerField(m_controller, field, value, &error))
+    const QVariant stored = storedForm(QStringLiteral("set"), field, value, &error);
+    if (stored.isValid() && storeControllerField(m_controller, field, stored, &error))
         return true;
     rt::alert(QStringLiteral("控制器參數未能保存﹗") + error.text, rt::MB_OK | rt::MB_ICONEXCLAMATION,
         QStringLiteral("錯誤"));

@@ -40,6 +40,8 @@ FrmRawdata::FrmRawdata(QWidget* parent)
     m_progress = new tormic::MjProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Mjprogressbar1"));
     m_progress->setVisible(false);
+    // Redrawn at most about 30 times a second: a redraw per record would cost more than the record.
+    m_progress->setRepaintInterval(33);
     layout->addWidget(m_progress);
 
     auto* buttons = new QHBoxLayout;

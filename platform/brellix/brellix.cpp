@@ -1,4 +1,4 @@
-// The library's 25 functions over one connection: the serial bus or the network
+// The library's 26 functions over one connection: the serial bus or the network
 // controller named by each command. Every function catches everything: no
 // exception crosses into the caller, and a failure is a result.
 
@@ -27,7 +27,8 @@ enum class Link { Closed, Serial, Net };
 
 // A record transfer. Records are acknowledged by serial number, and only those
 // the caller has confirmed as kept: a record counts as kept once the caller asks
-// for the next one (or, after the last, asks once more).
+// for the next one (or, after the last, asks once more), unless the caller holds
+// the transfer's records and confirms them itself with KeepRecords.
 struct Transfer {
     bool open = false;
     uint8_t address = 0;
@@ -41,6 +42,7 @@ struct Transfer {
     uint32_t lastHanded = 0; // serial of the record the caller holds now
     uint32_t kept = 0; // serial of the last record the caller confirmed; below the first: none
     uint32_t acked = 0; // the acknowledgement last carried by a request that was answered
+    bool hold = false; // HoldRecords: asking for a record confirms nothing
     // The record requests on their way: what each acknowledges, and which records it asks for.
     struct Asked {
         uint32_t ack = 0;
@@ -630,7 +632,7 @@ int32_t ReadRecord(char* pRecord)
         if (!pRecord || !t.open)
             return 0;
         // Asking for the next record says the one handed over before is kept.
-        if (t.handed > 0)
+        if (t.handed > 0 && !t.hold)
             t.kept = t.lastHanded;
         if (t.handed >= t.count) {
             endTransfer();
@@ -682,6 +684,16 @@ int32_t ReadRecordMark(int32_t* pStore, int32_t* pFirstSerial)
         *pStore = t.open ? int32_t(t.store) : 0;
         *pFirstSerial = t.open ? int32_t(t.first) : 0;
         return t.open ? 1 : 0;
+    });
+}
+
+int32_t HoldRecords(void)
+{
+    return guarded([&]() -> int32_t {
+        if (!g.transfer.open)
+            return 0;
+        g.transfer.hold = true;
+        return 1;
     });
 }
 

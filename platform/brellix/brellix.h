@@ -64,6 +64,11 @@ BRELLIX_API int32_t ReadRecord(char* pRecord);
  * records somewhere lasting keeps these beside them, so that after it was
  * stopped it can tell the controller with KeepRecords which ones it holds. */
 BRELLIX_API int32_t ReadRecordMark(int32_t* pStore, int32_t* pFirstSerial);
+/* For the rest of the transfer ReadAllRecord started, ReadRecord no longer
+ * counts the record handed before as kept: a caller that stores a whole batch
+ * at once takes every record first and then, once they are on its disk, tells
+ * the controller with KeepRecords. 1 while a transfer is open. */
+BRELLIX_API int32_t HoldRecords(void);
 /* Tells the controller that every record of store Store up to serial number
  * Serial is kept, so that it removes them and hands them over no more. 1 when
  * it took it; -3 when the store is not its own (nothing removed). */

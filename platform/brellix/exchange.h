@@ -50,7 +50,8 @@ public:
     // How many requests may be on their way at once: two where both directions
     // run at the same time (a TCP connection), one on a serial bus, where a
     // request sent while a controller answers would collide with its answer.
-    std::size_t depth() const { return m_transport.byteTimeMs() > 0 ? 1 : 2; }
+    std::size_t depth() const { return m_transport.byteTimeMs() > 0 ? 1 : kNetworkDepth; }
+    static constexpr std::size_t kNetworkDepth = 2;
 
     // True once the link reported itself broken (a closed TCP connection).
     bool broken() const { return m_broken; }

@@ -1,5 +1,7 @@
 #include "platform/tormic/mjprogress.h"
 
+#include "platform/runtime/clock.h"
+
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
@@ -21,19 +23,27 @@ MjProgressBar::MjProgressBar(QWidget* parent)
     layout->addWidget(bar);
 }
 
+void MjProgressBar::setRepaintInterval(int ms)
+{
+    m_interval = qMax(0, ms);
+    if (m_interval > 0 && !m_pending) {
+        m_pending = new QTimer(this);
+        m_pending->setSingleShot(true);
+        connect(m_pending, &QTimer::timeout, this, [this] { bar->setValue(m_shown); });
+    }
+}
+
 void MjProgressBar::ReSet(int total)
 {
     m_total = qMax(0, total);
     m_done = 0;
-    bar->setValue(0);
-    repaintNow();
+    display(0);
 }
 
 void MjProgressBar::Update(int done)
 {
     m_done = qMax(0, done);
-    bar->setValue(percent());
-    repaintNow();
+    display(percent());
 }
 
 void MjProgressBar::Step(int done)
@@ -47,7 +57,25 @@ void MjProgressBar::Step(int done)
 void MjProgressBar::Complete()
 {
     m_done = m_total;
-    bar->setValue(100);
+    display(100);
+}
+
+void MjProgressBar::display(int percent)
+{
+    m_shown = percent;
+    if (m_interval > 0 && isVisible()) {
+        // The bar repaints itself at once on a new value: one held back waits for its turn.
+        const qint64 now = rt::clock().monotonicMs();
+        if (m_repainted && now - m_repaintedAt < m_interval) {
+            if (!m_pending->isActive())
+                m_pending->start(m_interval);
+            return;
+        }
+        m_repaintedAt = now;
+        m_repainted = true;
+        m_pending->stop();
+    }
+    bar->setValue(percent);
     repaintNow();
 }
 

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace tormic {
 
@@ -32,6 +33,11 @@ public:
     void Step(int done);
     // Shows it full.
     void Complete();
+    // Repaints at most once in `ms` milliseconds (0, the default: at every
+    // call), for work that reports faster than anyone can read. A call in
+    // between keeps its values (total(), done()) and the bar shows them at the
+    // next repaint, or as soon as the event loop runs.
+    void setRepaintInterval(int ms);
     int total() const { return m_total; }
     int done() const { return m_done; }
     // The percentage shown, 0 to 100.
@@ -41,9 +47,15 @@ public:
     QProgressBar* bar = nullptr;
 
 private:
+    void display(int percent);
     void repaintNow();
     int m_total = 0;
     int m_done = 0;
+    int m_interval = 0;
+    int m_shown = 0; // the percentage the bar is to show
+    qint64 m_repaintedAt = 0;
+    bool m_repainted = false;
+    QTimer* m_pending = nullptr; // shows a value held back, once the event loop runs
 };
 
 class MjProgressForm : public QDialog {

@@ -1,3 +1,4 @@
+#include "devices/devicepasswords.h"
 #include "devices/download.h"
 #include "devices/exchange.h"
 #include "devices/paramtables.h"
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void refusedDoorRecordLetsTheNextDoorCarryTheItems();
     void refusedLastItemIsSentAgainWithTheNextDoor();
     void openFailureSkipsTheDoor();
+    void passwordsAreKeptSealed_data();
+    void passwordsAreKeptSealed();
 
 private:
     void setDoor(int door, const QVariantMap& values);
@@ -433,6 +436,97 @@ void TestDownload::openFailureSkipsTheDoor()
     QCOMPARE(out.openFailures, 1);
     QCOMPARE(out.controllersDone, QStringList { QStringLiteral("0012") });
     QCOMPARE(status.first(), QStringLiteral("正在對[0012]號控制器下載[0048]號門的參數..."));
+}
+
+void TestDownload::passwordsAreKeptSealed_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("row"); // door 21 or its controller 5
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("setType"); // the setting that carries it to controller 5
+    QTest::addColumn<int>("from"); // its first digit there
+    QTest::addColumn<QString>("unreadable"); // what the download says when it cannot be opened
+    const QString door = QStringLiteral("[0021]號門的密碼無法讀出﹐請重新輸入後再下載﹗");
+    QTest::newRow("door opening") << "door" << 21 << "超级密码" << 66 << 11 << door;
+    QTest::newRow("door duress") << "door" << 21 << "胁迫密码" << 66 << 17 << door;
+    QTest::newRow("controller options") << "set" << 5 << "菜单密码" << 1 << 1
+                                        << QStringLiteral("[0005]號控制器的選項密碼無法讀出﹐請重新輸入後再下載﹗");
+}
+
+// The passwords stand sealed in the database, and the controllers get them as typed.
+void TestDownload::passwordsAreKeptSealed()
+{
+    QFETCH(QString, table);
+    QFETCH(int, row);
+    QFETCH(QString, field);
+    QFETCH(int, setType);
+    QFETCH(int, from);
+    QFETCH(QString, unreadable);
+    registerSite();
+    const qint64 recno = table == QLatin1String("door") ? doorRecord(row) : setRecord(row);
+    const auto stored = [&](qint64 r) {
+        return testsupport::rowsOf(
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(rt::q(field), rt::q(table)), { r })
+            .value(0);
+    };
+    const auto store = [&](qint64 r, const QString& value) {
+        rt::Cursor c(table);
+        return c.gotoRecord(r) && c.replace(field, value);
+    };
+    const auto sent = [&](int type) { return digits(setting(QStringLiteral("0005"), type), from, from + 5); };
+    DeviceScreenValues screen;
+    screen.open();
+    QStringList items = doorItemsInUse(); // doors 20 and 21 of controller 5
+    items.removeIf([](const QString& i) { return doorOfDoorItem(i).toInt() != 20 && doorOfDoorItem(i).toInt() != 21; });
+    QCOMPARE(items.size(), 2);
+
+    // As a database of an earlier version holds it: in clear, beside one sealed already.
+    QVERIFY(store(recno, QStringLiteral("731904")));
+    const QString sealedBefore = rt::protectText(QStringLiteral("1111"));
+    QVERIFY(store(recno - 1, sealedBefore));
+    runDownload(items, screen.gnBaudRate, 2023, {});
+    QCOMPARE(sent(setType), QStringLiteral("731904"));
+    if (table == QLatin1String("door"))
+        QCOMPARE(sent(65), QStringLiteral("1111FF")); // door 20's, opened
+
+    QVERIFY(sealClearPasswords());
+    QVERIFY(rt::isProtected(stored(recno)));
+    QCOMPARE(stored(recno - 1), sealedBefore); // a sealed one is left as it is
+    QCOMPARE(stored(recno + 1), QString()); // and none stays none
+    QVERIFY(m_site->ok(QStringLiteral("reset 5")));
+    runDownload(items, screen.gnBaudRate, 2023, {});
+    QCOMPARE(sent(setType), QStringLiteral("731904"));
+    QVERIFY2(m_prompter->messages().isEmpty(), qPrintable(m_prompter->messages().join(u'|')));
+    // Not in the file either, not even where the clear value stood before.
+    QFile file(rt::Database::containerPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains("731904"));
+    QVERIFY(!bytes.contains(QByteArray("7\0"
+                                       "3\0"
+                                       "1\0"
+                                       "9\0"
+                                       "0\0"
+                                       "4\0",
+        12)));
+
+    // One sealed under a key this machine does not hold is never sent as another
+    // password; its owner is named once, however many doors of the run it concerns.
+    QVERIFY(store(recno, QStringLiteral("$sb1$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")));
+    QVERIFY(m_site->ok(QStringLiteral("reset 5")));
+    const DownloadOutcome out = runDownload(items, screen.gnBaudRate, 2023, {});
+    QCOMPARE(m_prompter->messages(), QStringList { unreadable });
+    QVERIFY(setting(QStringLiteral("0005"), setType).isEmpty());
+    if (table == QLatin1String("door")) {
+        QCOMPARE(out.doorsRefused, 1);
+        QCOMPARE(out.controllersDone, QStringList { QStringLiteral("0005") }); // with door 20
+    } else {
+        // The doors' own records still go; the controller's items wait for the password.
+        QCOMPARE(out.doorsWritten, 2);
+        QCOMPARE(setting(QStringLiteral("0005"), 66), buildDoorRecord(21, 2023));
+        QVERIFY(out.controllersDone.isEmpty());
+        QVERIFY(setting(QStringLiteral("0005"), 32).isEmpty());
+    }
 }
 
 QTEST_MAIN(TestDownload)

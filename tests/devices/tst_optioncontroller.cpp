@@ -6,6 +6,7 @@
 #include "devices/paramtables.h"
 #include "devices/registry.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/protect.h"
 #include "platform/tormic/mjapplication.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
@@ -340,7 +341,14 @@ void TestOptionController::passwordStoresDigitsWhenLeft()
     QCOMPARE(password->text(), QStringLiteral("123456"));
     QCOMPARE(setField(1, "菜单密码"), QString());
     leave(password);
-    QCOMPARE(setField(1, "菜单密码"), QStringLiteral("123456"));
+    // Stored sealed, shown as typed when the controller is chosen again.
+    const QString stored = setField(1, "菜单密码");
+    QVERIFY(!stored.contains(QStringLiteral("123456")));
+    QCOMPARE(rt::unprotectText(stored), std::optional<QString>(QStringLiteral("123456")));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
+    QCOMPARE(password->text(), QStringLiteral("123456"));
+    QCOMPARE(setField(1, "菜单密码"), stored); // shown, not stored again
     auto* period = child<QLineEdit>("txtBacklightPeriod");
     QCOMPARE(period->text(), QStringLiteral("17:00-07:00"));
     period->setFocus();
@@ -348,6 +356,20 @@ void TestOptionController::passwordStoresDigitsWhenLeft()
     QTest::keyClicks(period, QStringLiteral("1830"));
     leave(period);
     QCOMPARE(setField(1, "背光时区"), QStringLiteral("18:30-07:00"));
+    // One sealed under another machine's key shows as none and stays until the
+    // box is edited; emptying the box replaces it.
+    const QString foreign = QStringLiteral("$sb1$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"菜单密码\" = ? WHERE \"控制器编号\" = '0003'"), { foreign });
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
+    QCOMPARE(password->text(), QString());
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));
+    m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
+    QCOMPARE(setField(3, "菜单密码"), foreign);
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("7"));
+    QTest::keyClick(password, Qt::Key_Backspace);
+    leave(password);
+    QCOMPARE(setField(3, "菜单密码"), QString());
 }
 
 void TestOptionController::eachControllerShowsItsOwnValues()
@@ -378,6 +400,7 @@ void TestOptionController::choosingNodesAloneWritesNothing()
                                               "\"时钟误差\" || \"闹铃01\", ',') FROM \"set\""))
               .toString();
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0003"), true));
+    QCOMPARE(child<QLineEdit>("txtMenuPassword")->text(), QStringLiteral("12")); // in clear, as older databases hold it
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0013"), false));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0004"), false));
     m_form->chooseNode(m_form->nodeOf(QStringLiteral("0001"), true));

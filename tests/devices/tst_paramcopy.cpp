@@ -1,7 +1,9 @@
+#include "devices/devicepasswords.h"
 #include "devices/paramcopy.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/protect.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
@@ -153,6 +155,11 @@ void TestParamCopy::init()
         "\"记满循环\" = 0, \"禁止相同\" = 1, \"容量预警\" = 0, \"报警容限\" = 80, \"五位卡号\" = 1, \"防撬开关\" = 1, "
         "\"继电器一\" = '05', \"继电器二\" = '02', \"wg接口一\" = '07', \"wg接口二\" = '04', \"本机接口\" = '04', "
         "\"时钟误差\" = -5, \"闹铃01\" = 'FF081E05', \"闹铃16\" = 'A208001E' WHERE \"控制器编号\" = '0000'"));
+    // The passwords stand sealed, as the option pages store them.
+    execOrFail(QStringLiteral("UPDATE door SET \"胁迫密码\" = ?, \"超级密码\" = ? WHERE \"门编号\" = '0001'"),
+        { protectText(QStringLiteral("1234")), protectText(QStringLiteral("5678")) });
+    execOrFail(QStringLiteral("UPDATE \"set\" SET \"菜单密码\" = ? WHERE \"控制器编号\" = '0000'"),
+        { protectText(QStringLiteral("123456")) });
 }
 
 void TestParamCopy::listsTheDoorsInUse()
@@ -195,6 +202,8 @@ void TestParamCopy::everythingCarriesTheSourceButNeverTheIdentity()
             = doorIdentity.contains(it.key()) ? targetDoor.value(it.key()) : sourceDoor.value(it.key());
         QVERIFY2(it.value() == expected, qPrintable(it.key()));
     }
+    for (const char* f : { "胁迫密码", "超级密码" })
+        QVERIFY2(isProtected(door.value(QString::fromUtf8(f)).toString()), f); // carried sealed
     const QStringList setIdentity { "控制器编号", "控制器名称", "设备类型", "通讯方式", "通讯端口", "ip地址" };
     const QVariantMap set = row(QStringLiteral("set"), setRecord(1));
     for (auto it = set.cbegin(); it != set.cend(); ++it) {
@@ -286,7 +295,10 @@ void TestParamCopy::twoTargetsOnOneController()
     const QVariantMap target = row(QStringLiteral("set"), setRecord(1));
     QCOMPARE(target.value(QStringLiteral("闹铃01")).toString(), QStringLiteral("FF081E05"));
     QCOMPARE(target.value(QStringLiteral("时钟误差")).toInt(), -5);
+    // Copied as sealed text, which opens to the password typed at the source.
     QCOMPARE(target.value(QStringLiteral("菜单密码")), source.value(QStringLiteral("菜单密码")));
+    QCOMPARE(openPassword(target.value(QStringLiteral("菜单密码")).toString()),
+        std::optional<QString>(QStringLiteral("123456")));
     QCOMPARE(target.value(QStringLiteral("控制器名称")).toString().trimmed(), QStringLiteral("0001#控制器"));
     QCOMPARE(target.value(QStringLiteral("通讯端口")).toInt(), 1);
 }

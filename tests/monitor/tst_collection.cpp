@@ -1,22 +1,23 @@
 #include "devices/exchange.h"
 #include "monitor/collection.h"
-#include "shell/zq.h"
 #include "monitor/journalimport.h"
+#include "platform/runtime/diskwrite.h"
 #include "platform/runtime/progfolder.h"
+#include "shell/zq.h"
 #include "tests/monitor/monitorfixture.h"
 #include "tests/support/simulatedsite.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
+#include <cerrno>
 #include <cstdio>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace monitor;
 using testsupport::SimulatedSite;
@@ -31,12 +32,16 @@ private Q_SLOTS:
     void cleanup();
 
     void recordsLandInTheJournalInOrderUnderTheirController();
+    void eachBatchIsSyncedOnceBeforeItsControllerIsTold();
+    void aLargeBatchReportsItsProgressEachHundredth();
     void aControllerThatFailsGetsItsMessageAndTheRunGoesOn();
+    void whenNoControllerCanBeReadTheEndNamesEachFailure();
     void controllersWithoutRecordsLeaveNoLineAndNoFile();
     void aTransferThatEndsAtOnceKeepsTheControllerLine();
     void aJournalThatCannotBeOpenedFetchesNothing();
     void aFileSizeLimitPartWayLosesAndRepeatsNothing();
     void aTransferInterruptedByTheControllerLosesAndRepeatsNothing();
+    void aCollectorKilledPartWayLosesAndRepeatsNothing_data();
     void aCollectorKilledPartWayLosesAndRepeatsNothing();
 
 private:
@@ -154,6 +159,60 @@ void TestCollection::recordsLandInTheJournalInOrderUnderTheirController()
     QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), expected + "0001\r\n0212345678902403042358\r\n");
 }
 
+void TestCollection::eachBatchIsSyncedOnceBeforeItsControllerIsTold()
+{
+    for (const char* r : { "0012345678902403040801", "0112345678902403040802", "92!PASSWORD!2403040803" })
+        QVERIFY(m_site->ok(QStringLiteral("record 1 %1").arg(QLatin1String(r))));
+    QVERIFY(m_site->ok(QStringLiteral("record 2 0700000000422403041730")));
+    const QString journal = m_folder->file(QStringLiteral("raw/20240304.txt"));
+    // What each sync was asked for, and at each sync of the journal what it
+    // held and how many records each controller still had.
+    QStringList synced;
+    QList<QByteArray> journalAtSync;
+    QList<QPair<int, int>> heldAtSync;
+    rt::setSyncObserver([&](const QString& path) {
+        synced << QDir(m_folder->path()).relativeFilePath(path);
+        if (path == journal) {
+            journalAtSync << m_folder->read(QStringLiteral("raw/20240304.txt"));
+            heldAtSync << qMakePair(heldRecords(QStringLiteral("0001")), heldRecords(QStringLiteral("0002")));
+        }
+    });
+    CollectionRun run;
+    run.baudRate = 9600;
+    const CollectionResult result
+        = collectRecords({ netItem(QStringLiteral("0001")), serialItem(QStringLiteral("0002"), 2) }, run);
+    rt::setSyncObserver({});
+    QCOMPARE(result.records, 4);
+    // Per batch its transfer mark, then the journal once; the first batch
+    // lays out the marks' file first (the file and its folder).
+    const QStringList batch { QStringLiteral("raw/transfers.txt"), QStringLiteral("raw/20240304.txt") };
+    QCOMPARE(synced, (QStringList { QStringLiteral("raw/transfers.txt.part"), QStringLiteral("raw") } + batch + batch));
+    // Each batch is on disk whole while its controller still holds it; the first
+    // controller was told once its batch was synced, before the second batch.
+    const QByteArray expected = golden(QStringLiteral("collected_20240304.txt"));
+    QCOMPARE(journalAtSync.size(), 2);
+    QCOMPARE(journalAtSync.at(0), expected.left(6 + 3 * 24));
+    QCOMPARE(journalAtSync.at(1), expected);
+    QCOMPARE(heldAtSync, (QList<QPair<int, int>> { { 3, 1 }, { 0, 1 } }));
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
+    QCOMPARE(heldRecords(QStringLiteral("0002")), 0);
+}
+
+void TestCollection::aLargeBatchReportsItsProgressEachHundredth()
+{
+    QVERIFY(m_site->ok(QStringLiteral("fill 1 251")));
+    QList<int> updates;
+    CollectionRun run;
+    run.baudRate = 9600;
+    run.progressUpdate = [&](int read) { updates << read; };
+    QCOMPARE(collectRecords({ netItem(QStringLiteral("0001")) }, run).records, 251);
+    // Every second record of 251, and the last.
+    QList<int> expected;
+    for (int n = 2; n <= 250; n += 2)
+        expected << n;
+    QCOMPARE(updates, expected << 251);
+}
+
 void TestCollection::aControllerThatFailsGetsItsMessageAndTheRunGoesOn()
 {
     QVERIFY(m_site->ok(QStringLiteral("record 3 0012345678902403040900")));
@@ -175,6 +234,19 @@ void TestCollection::aControllerThatFailsGetsItsMessageAndTheRunGoesOn()
     QCOMPARE(m_prompter->beeps, 2);
     QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")), QByteArray("0003\r\n0012345678902403040900\r\n"));
     QCOMPARE(heldRecords(QStringLiteral("0001")), 1);
+}
+
+void TestCollection::whenNoControllerCanBeReadTheEndNamesEachFailure()
+{
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 ReadAllRecord")));
+    CollectionRun run;
+    run.baudRate = 9600;
+    collectRecords({ serialItem(QStringLiteral("0009"), 250), netItem(QStringLiteral("0001")) }, run);
+    QCOMPARE(m_prompter->messages(),
+        (QStringList { QStringLiteral("打開端口錯誤﹗"), QStringLiteral("與[0001]號控制器通訊失敗﹗"),
+            QStringLiteral("[0009]號控制器打開端口錯誤﹗\n與[0001]號控制器通訊失敗﹗\n機內沒有信息存在﹗") }));
+    QCOMPARE(m_prompter->shown.at(2).title, QStringLiteral("信息"));
+    QCOMPARE(m_prompter->beeps, 2);
 }
 
 void TestCollection::controllersWithoutRecordsLeaveNoLineAndNoFile()
@@ -244,9 +316,10 @@ QStringList TestCollection::importedSwipes()
     ImportOptions options;
     options.from = options.to = QDate(2024, 3, 4);
     const ImportResult imported = importJournal(options);
-    QStringList rows = testsupport::rowsOf(QStringLiteral("SELECT %1, %2 FROM %3")
-                                               .arg(rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("卡编号")),
-                                                   rt::Database::qualified(QStringLiteral("comeinfo"))));
+    QStringList rows
+        = testsupport::rowsOf(QStringLiteral("SELECT %1, %2 FROM %3")
+                                  .arg(rt::q(QStringLiteral("控制器编号")), rt::q(QStringLiteral("卡编号")),
+                                      rt::Database::qualified(QStringLiteral("comeinfo"))));
     monitortest::closeTables();
     if (!imported.ok)
         return { imported.error };
@@ -269,30 +342,28 @@ void TestCollection::aFileSizeLimitPartWayLosesAndRepeatsNothing()
         = { netItem(QStringLiteral("0001")), serialItem(QStringLiteral("0002"), 2), netItem(QStringLiteral("0003")) };
     CollectionRun run;
     run.baudRate = 9600;
-    // The journal may grow to 0001's batch, 0002's line and 20 and a half of its records.
-    struct rlimit old {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = rlim_t(6 + 50 * 24 + 6 + 20 * 24 + 12);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const CollectionResult first = collectRecords(items, run);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    // The journal may grow to 0001's batch and 20 and a half of 0002's records.
+    CollectionResult first;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(6 + 50 * 24 + 6 + 20 * 24 + 12));
+        first = collectRecords(items, run);
+    }
     QVERIFY(first.writeFailed);
-    QCOMPARE(first.records, 70);
-    QCOMPARE(m_prompter->messages().size(), 1); // the failure, and no completion text after it
-    QVERIFY2(m_prompter->messages().at(0).contains(QStringLiteral("[0002]號控制器的記錄未能全部保存")),
-        qPrintable(m_prompter->messages().at(0)));
-    // The journal ends with its last whole line; what was not written stays in the controllers.
-    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")).size(), 6 + 50 * 24 + 6 + 20 * 24);
+    QCOMPARE(first.records, 50);
+    // The failure, with the system's reason, and no completion text after it.
+    QCOMPARE(m_prompter->messages().size(), 1);
+    const QString message = m_prompter->messages().at(0);
+    QVERIFY2(message.contains(QStringLiteral("[0002]號控制器的記錄未能全部保存")), qPrintable(message));
+    QVERIFY2(message.contains(qt_error_string(EFBIG)), qPrintable(message));
+    // The batch that did not fit is not in the journal at all and still whole in its controller.
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")).size(), 6 + 50 * 24);
     QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
-    QCOMPARE(heldRecords(QStringLiteral("0002")), 30);
+    QCOMPARE(heldRecords(QStringLiteral("0002")), 50);
     QCOMPARE(heldRecords(QStringLiteral("0003")), 50);
 
     const CollectionResult second = collectRecords(items, run);
     QVERIFY(!second.writeFailed);
-    QCOMPARE(second.records, 80);
+    QCOMPARE(second.records, 100);
     QCOMPARE(importedSwipes(), expected);
 }
 
@@ -305,14 +376,19 @@ void TestCollection::aTransferInterruptedByTheControllerLosesAndRepeatsNothing()
     CollectionRun run;
     run.baudRate = 9600;
     // The controller falls silent part-way through its transfer.
+    int shown = 0;
     run.progressUpdate = [&](int read) {
+        shown = read;
         if (read == 200)
             QVERIFY(m_site->ok(QStringLiteral("mode 1 silent")));
     };
     const CollectionResult first = collectRecords({ netItem(QStringLiteral("0001")) }, run);
     QVERIFY(first.transferFailed);
     QVERIFY(first.records >= 200 && first.records < 1000);
+    QCOMPARE(shown, first.records); // the bar stops where the transfer stopped
     QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("與[0001]號控制器通訊失敗﹗") });
+    // Those records are on disk; the silent controller could not be told, and holds them still.
+    QCOMPARE(m_folder->read(QStringLiteral("raw/20240304.txt")).size(), 6 + first.records * 24);
 
     QVERIFY(m_site->ok(QStringLiteral("mode 1 normal")));
     run.progressUpdate = {};
@@ -323,53 +399,75 @@ void TestCollection::aTransferInterruptedByTheControllerLosesAndRepeatsNothing()
     QCOMPARE(importedSwipes(), expected);
 }
 
+void TestCollection::aCollectorKilledPartWayLosesAndRepeatsNothing_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<int>("inJournal");
+    // Stopped while the records come: nothing written, nothing confirmed.
+    QTest::newRow("while fetching") << "fetching" << 0;
+    // Stopped with the batch written, before the controller heard it is kept:
+    // the next fetch tells it from the transfer mark, and nothing comes twice.
+    QTest::newRow("before the controller is told") << "synced" << 600;
+}
+
 void TestCollection::aCollectorKilledPartWayLosesAndRepeatsNothing()
 {
+    QFETCH(QString, moment);
+    QFETCH(int, inJournal);
     QVERIFY(m_site->ok(QStringLiteral("fill 1 600")));
     QStringList expected;
     for (int i = 0; i < 600; ++i)
         expected << QStringLiteral("0001|%1").arg(1000000 + i, 10, 10, QLatin1Char('0'));
-    // A collector in a process of its own, stopped with SIGKILL in the middle of its transfer.
+    // A collector in a process of its own, stopped with SIGKILL at that moment.
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--collect-child"), m_folder->path(), netItem(QStringLiteral("0001")) });
+        { QStringLiteral("--collect-child"), m_folder->path(), netItem(QStringLiteral("0001")), moment });
     QVERIFY(child.waitForStarted(5000));
-    QVERIFY(child.waitForReadyRead(10000)); // it prints a line once records are coming
-    QTest::qWait(150);
+    QVERIFY(child.waitForReadyRead(10000)); // it prints a line at that moment and waits there
     child.kill();
     QVERIFY(child.waitForFinished(5000));
-    const int written = int(m_folder->read(QStringLiteral("raw/20240304.txt")).count('\n')) - 1;
-    QVERIFY2(written > 0 && written < 600, qPrintable(QString::number(written)));
-    // Those records are in the journal; the controller never heard so, and holds them still.
-    QVERIFY(heldRecords(QStringLiteral("0001")) > 600 - written);
+    const QByteArray journal = m_folder->read(QStringLiteral("raw/20240304.txt"));
+    QCOMPARE(journal.isEmpty() ? 0 : int(journal.count('\n')) - 1, inJournal);
+    QCOMPARE(heldRecords(QStringLiteral("0001")), 600);
 
     CollectionRun run;
     run.baudRate = 9600;
     const CollectionResult again = collectRecords({ netItem(QStringLiteral("0001")) }, run);
-    QCOMPARE(again.records, 600 - written);
+    QCOMPARE(again.records, 600 - inJournal);
     QCOMPARE(heldRecords(QStringLiteral("0001")), 0);
     QCOMPARE(importedSwipes(), expected);
 }
 
 int main(int argc, char** argv)
 {
-    // The child of aCollectorKilledPartWayLosesAndRepeatsNothing: a slow collection of one controller.
-    if (argc == 4 && qstrcmp(argv[1], "--collect-child") == 0) {
+    // The child of aCollectorKilledPartWayLosesAndRepeatsNothing: a collection of
+    // one controller that stops to be killed while its records come
+    // ("fetching") or when its batch is about to be synced ("synced").
+    if (argc == 5 && qstrcmp(argv[1], "--collect-child") == 0) {
         QCoreApplication app(argc, argv);
         rt::setProgramFolder(QString::fromLocal8Bit(argv[2]));
         testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(23, 59)));
         testsupport::ScriptedPrompter prompter;
         if (!shell::bindZq(qEnvironmentVariable("VARNEL_PROGRAM_DIR") + QStringLiteral("/libbrellix.so")))
             return 2;
+        const bool whileFetching = qstrcmp(argv[4], "fetching") == 0;
+        const auto stopHere = [] {
+            std::printf("stopped\n");
+            std::fflush(stdout);
+            for (;;)
+                QThread::sleep(1);
+        };
+        const QString journal = rt::progPath(QStringLiteral("raw/20240304.txt"));
+        rt::setSyncObserver([&](const QString& path) {
+            if (!whileFetching && path == journal)
+                stopHere();
+        });
         CollectionRun run;
         run.baudRate = 9600;
-        run.progressUpdate = [](int read) {
-            if (read == 1) {
-                std::printf("records are coming\n");
-                std::fflush(stdout);
-            }
-            QThread::msleep(1);
+        run.progressUpdate = [&](int read) {
+            if (whileFetching && read > 0)
+                stopHere();
         };
         collectRecords({ QString::fromLocal8Bit(argv[3]) }, run);
         return 0;

@@ -18,38 +18,9 @@
 
 #include <QDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace monitor;
 using testsupport::child;
-
-namespace {
-
-// A file-size limit on this process while it lives: a write beyond it fails
-// (with the signal ignored, as the program ignores it) instead of growing the file.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldSignal);
-    }
-
-private:
-    rlimit m_old {};
-    void (*m_oldSignal)(int) = nullptr;
-};
-
-} // namespace
+using testsupport::FileSizeLimit;
 
 class TestDaochu : public QObject {
     Q_OBJECT

@@ -3,8 +3,7 @@
 
 #include <QFile>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
 
 using namespace monitor;
 
@@ -23,6 +22,8 @@ private Q_SLOTS:
     void writesLinesWithCrLfIntoTheFileOfTheDayItStarted();
     void appendsToAFileWithContentAndNeverChangesIt();
     void anUnfinishedLineIsCutOffAndAFailedWriteTakenBack();
+    void aBatchIsWrittenWholeOrNotAtAll();
+    void twoWritersOfOneDayAppendWithoutOverwriting();
     void anEmptyRunLeavesNoFileBehind();
     void aJournalThatCannotBeOpenedSaysWhy();
 };
@@ -231,20 +232,32 @@ void TestJournal::writesLinesWithCrLfIntoTheFileOfTheDayItStarted()
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("raw/20240305.txt"))));
 }
 
+namespace {
+
+// A program folder whose journal of 4 March 2024 holds an earlier batch.
+struct EarlierJournal {
+    testsupport::TempProgramFolder folder;
+    testsupport::TestClock clock { QDateTime(QDate(2024, 3, 4), QTime(9, 0)) };
+    const QByteArray earlier { "0003\r\n0012345678902403040800\r\n" };
+    bool written = folder.write(QStringLiteral("raw/20240304.txt"), earlier);
+    QByteArray journal() const { return folder.read(QStringLiteral("raw/20240304.txt")); }
+};
+
+} // namespace
+
 void TestJournal::appendsToAFileWithContentAndNeverChangesIt()
 {
-    testsupport::TempProgramFolder folder;
-    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
-    const QByteArray earlier("0003\r\n0012345678902403040800\r\n");
-    QVERIFY(folder.write(QStringLiteral("raw/20240304.txt"), earlier));
+    EarlierJournal site;
+    QVERIFY(site.written);
+    const QByteArray& earlier = site.earlier;
     RawJournal empty = openrawjournal();
     QVERIFY(empty.isOpen());
     closerawjournal(empty);
-    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier);
+    QCOMPARE(site.journal(), earlier);
     RawJournal j = openrawjournal();
     QVERIFY(putrawline(j, "0001"));
     closerawjournal(j);
-    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")), earlier + "0001\r\n");
+    QCOMPARE(site.journal(), earlier + "0001\r\n");
 }
 
 void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
@@ -257,21 +270,53 @@ void TestJournal::anUnfinishedLineIsCutOffAndAFailedWriteTakenBack()
     QVERIFY(j.isOpen());
     QVERIFY(putrawline(j, "0001"));
     // A file-size limit that lets only part of the next line through.
-    struct rlimit old {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = rlim_t(j.file->size() + 10);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = putrawline(j, "0012345678902403040801");
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = false;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(j.file->size() + 10));
+        written = putrawline(j, "0012345678902403040801");
+    }
     QVERIFY(!written);
-    QVERIFY(!j.error.isEmpty());
+    QCOMPARE(j.error, qt_error_string(EFBIG)); // the system's reason
     QVERIFY(putrawline(j, "0002"));
     closerawjournal(j);
     QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")),
         QByteArray("0003\r\n0012345678902403040800\r\n0001\r\n0002\r\n"));
+}
+
+void TestJournal::aBatchIsWrittenWholeOrNotAtAll()
+{
+    EarlierJournal site;
+    QVERIFY(site.written);
+    const QByteArray& earlier = site.earlier;
+    RawJournal j = openrawjournal();
+    const QByteArray batch("0001\r\n0012345678902403040801\r\n0012345678902403040802\r\n");
+    // Room for the controller line and one record and a half.
+    bool written = false;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(earlier.size() + 6 + 24 + 12));
+        written = putrawbatch(j, batch);
+    }
+    QVERIFY(!written);
+    QCOMPARE(j.error, qt_error_string(EFBIG));
+    QCOMPARE(site.journal(), earlier);
+    QVERIFY(putrawbatch(j, batch));
+    closerawjournal(j);
+    QCOMPARE(site.journal(), earlier + batch);
+}
+
+void TestJournal::twoWritersOfOneDayAppendWithoutOverwriting()
+{
+    testsupport::TempProgramFolder folder;
+    testsupport::TestClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    RawJournal first = openrawjournal();
+    RawJournal second = openrawjournal();
+    QVERIFY(putrawbatch(first, "0001\r\n0012345678902403040801\r\n"));
+    QVERIFY(putrawbatch(second, "0002\r\n0012345678902403040802\r\n"));
+    QVERIFY(putrawline(first, "0003"));
+    closerawjournal(first);
+    closerawjournal(second);
+    QCOMPARE(folder.read(QStringLiteral("raw/20240304.txt")),
+        QByteArray("0001\r\n0012345678902403040801\r\n0002\r\n0012345678902403040802\r\n0003\r\n"));
 }
 
 void TestJournal::anEmptyRunLeavesNoFileBehind()

@@ -9,6 +9,7 @@
 #include "tests/support/programsite.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/windowclick.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void opensWithTheControllersOfTheDoorsInUse();
     void collectsTheChosenControllersIntoTodaysJournal();
     void nothingToOfferTellsTheOperator();
+    void theBarIsRedrawnAtMostAboutThirtyTimesASecond();
 
 private:
     void registerSite(bool withDoors);
@@ -136,6 +138,47 @@ void TestRawdata::nothingToOfferTellsTheOperator()
     QCOMPARE(m_prompter->shown.at(0).title, QStringLiteral("信息窗口"));
     QVERIFY(!child<QPushButton>(f, "cmdOK")->isEnabled());
     QVERIFY(!child<QPushButton>(f, "cmdAddAll")->isEnabled());
+}
+
+void TestRawdata::theBarIsRedrawnAtMostAboutThirtyTimesASecond()
+{
+    // A clock whose monotonic count moves 1 ms each time it is read.
+    class TickingClock : public testsupport::TestClock {
+    public:
+        using TestClock::TestClock;
+        qint64 monotonicMs() const override { return m_ticks += 1; }
+
+    private:
+        mutable qint64 m_ticks = 0;
+    };
+    m_clock.reset();
+    m_clock = std::make_unique<TickingClock>(QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30)));
+    registerSite(true);
+    QVERIFY(m_site->ok(QStringLiteral("fill 5 1000")));
+    FrmRawdata f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto* bar = child<tormic::MjProgressBar>(f, "Mjprogressbar1");
+    // Each repaint of the bar is one paint event of its progress bar.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar->bar->installEventFilter(&counter);
+    testsupport::clickThroughWindow(child<QPushButton>(f, "cmdAddAll"));
+    testsupport::clickThroughWindow(child<QPushButton>(f, "cmdOK"));
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("讀取機內信息完成﹗") });
+    // About 100 reports of 1000 records came, one clock read (1 ms) each: at
+    // most a few repaints, where one per hundredth would be a hundred.
+    QVERIFY2(counter.paints <= 6, qPrintable(QString::number(counter.paints)));
+    QCOMPARE(bar->done(), 1000);
+    QCOMPARE(bar->total(), 1000);
+    // What was held back shows as soon as the event loop runs.
+    QTRY_COMPARE(bar->bar->value(), 100);
 }
 
 QTEST_MAIN(TestRawdata)

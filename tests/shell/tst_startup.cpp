@@ -5,7 +5,10 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QThread>
 #include <QtTest>
+#include <cstdio>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -14,6 +17,7 @@ private Q_SLOTS:
     void programFolderBecomesCurrent();
     void noApplicationObjectSkipsTheRun();
     void unboundLibraryFailsEveryCall();
+    void aSecondProgramOnTheSameFolderIsRefused();
 };
 
 void TestStartup::programFolderBecomesCurrent()
@@ -68,5 +72,57 @@ void TestStartup::unboundLibraryFailsEveryCall()
     ZqCloseCommPort();
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+void TestStartup::aSecondProgramOnTheSameFolderIsRefused()
+{
+    testsupport::TempProgramFolder install;
+    // The first program: another process running on the folder until it is killed.
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--run-on"), install.path() });
+    QVERIFY(first.waitForStarted(5000));
+    QVERIFY(first.waitForReadyRead(10000)); // it prints a line once its run has begun
+
+    testsupport::ScriptedPrompter prompter;
+    bool created = false;
+    shell::ApplicationHooks hooks;
+    hooks.create = [&] {
+        created = true;
+        return true;
+    };
+    QCOMPARE(shell::startup(install.file(QStringLiteral("varnel")), hooks), 1);
+    QVERIFY(!created);
+    QCOMPARE(prompter.messages().size(), 1);
+    QVERIFY2(prompter.messages().at(0).contains(QDir::toNativeSeparators(QDir::cleanPath(install.path()))),
+        qPrintable(prompter.messages().at(0)));
+    QCOMPARE(prompter.shown.at(0).title, QStringLiteral("信息窗口"));
+
+    // Once the first is gone, however it ended, the folder is free again.
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    prompter.clear();
+    QCOMPARE(shell::startup(install.file(QStringLiteral("varnel")), hooks), 0);
+    QVERIFY(created);
+    QVERIFY(prompter.messages().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    // The first program of aSecondProgramOnTheSameFolderIsRefused: its run waits to be killed.
+    if (argc == 3 && qstrcmp(argv[1], "--run-on") == 0) {
+        QCoreApplication app(argc, argv);
+        shell::ApplicationHooks hooks;
+        hooks.create = [] { return true; };
+        hooks.run = [] {
+            std::printf("running\n");
+            std::fflush(stdout);
+            for (;;)
+                QThread::sleep(1);
+        };
+        return shell::startup(QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("varnel")), hooks);
+    }
+    QCoreApplication app(argc, argv);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

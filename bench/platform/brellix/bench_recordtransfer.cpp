@@ -1,14 +1,17 @@
 // The record transfer beside its bare baselines, in one run:
 //  - over loopback TCP: ReadAllRecord/ReadRecord of 20,000 records from the
 //    simulator, against an echo of the same frames (a peer that answers each
-//    request frame with its reply frame, made beforehand);
+//    request frame with its reply frame, made beforehand), the client keeping
+//    as many record requests on their way as the library does;
 //  - over a serial line: the same transfer of 400 records through a relay of
-//    pseudo-terminals that paces both directions at 9600 baud (ten bits a
-//    byte), against the line rate for the bytes that crossed.
+//    pseudo-terminals that carries both directions on one line clock at 9600
+//    baud (ten bits a byte; a half-duplex bus carries one byte at a time),
+//    against the line rate for the bytes that crossed.
 // An argument "tcp" or "serial" runs that part alone.
 
 #include "platform/brellix/brellix.h"
 #include "platform/brellix/codec.h"
+#include "platform/brellix/exchange.h"
 #include "tests/support/simulatedsite.h"
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -89,8 +93,10 @@ bool writeAll(int fd, const Bytes& bytes)
     return true;
 }
 
-// The bare baseline: the same frames, one round trip each, between two plain sockets on loopback.
-double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames)
+// The bare baseline: the same frames between two plain sockets on loopback,
+// the record requests kept `inFlight` at a time on their way, as the library
+// keeps them (the count before and the end after go one at a time).
+double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames, std::size_t inFlight)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr {};
@@ -116,14 +122,20 @@ double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames)
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     std::vector<uint8_t> buffer(kMaxFrame);
     const auto start = Clock::now();
-    for (const auto& [request, reply] : frames)
-        if (!writeAll(fd, request) || !readExactly(fd, buffer.data(), reply.size()))
-            break;
+    const std::size_t last = frames.size() - 1; // the end of the transfer
+    bool ok = writeAll(fd, frames[0].first) && readExactly(fd, buffer.data(), frames[0].second.size());
+    std::size_t sent = 1, answered = 1;
+    while (ok && answered < last) {
+        while (ok && sent < last && sent - answered < inFlight)
+            ok = writeAll(fd, frames[sent++].first);
+        ok = ok && readExactly(fd, buffer.data(), frames[answered++].second.size());
+    }
+    ok = ok && writeAll(fd, frames[last].first) && readExactly(fd, buffer.data(), frames[last].second.size());
     const double ms = msSince(start);
     ::close(fd);
     peer.join();
     ::close(listener);
-    return ms;
+    return ok ? ms : -1;
 }
 
 // One whole transfer through the library; -1 when it did not deliver `count` records.
@@ -173,11 +185,35 @@ struct Pty {
     }
 };
 
-// Copies bytes from `in` to `out` no faster than `bytesPerSecond`, counting them.
-void pace(int in, int out, double bytesPerSecond, std::atomic<bool>& stop, std::atomic<long>& moved)
+// The half-duplex line both directions share: one byte on it at a time, each
+// taking the time of ten bits.
+struct Line {
+    explicit Line(double bytesPerSecond)
+        : byteTime(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / bytesPerSecond)))
+    {
+    }
+    // Waits until a byte handed over now has crossed: it goes on the line as
+    // soon as the line is free, whichever direction had it before.
+    void carry()
+    {
+        Clock::time_point crossed;
+        {
+            std::lock_guard lock(m_mutex);
+            crossed = std::max(Clock::now(), m_freeAt) + byteTime;
+            m_freeAt = crossed;
+        }
+        std::this_thread::sleep_until(crossed);
+    }
+    const Clock::duration byteTime;
+
+private:
+    std::mutex m_mutex;
+    Clock::time_point m_freeAt {};
+};
+
+// Copies bytes from `in` to `out` over the line, counting them.
+void pace(int in, int out, Line& line, std::atomic<bool>& stop, std::atomic<long>& moved)
 {
-    const auto start = Clock::now();
-    long sent = 0;
     uint8_t chunk[64];
     while (!stop) {
         pollfd p { in, POLLIN, 0 };
@@ -187,11 +223,8 @@ void pace(int in, int out, double bytesPerSecond, std::atomic<bool>& stop, std::
         if (n <= 0)
             continue;
         for (ssize_t i = 0; i < n; ++i) {
-            // Byte `sent` may leave once the line has carried the ones before it.
-            const auto due = start + std::chrono::duration<double>(double(sent) / bytesPerSecond);
-            std::this_thread::sleep_until(due);
+            line.carry();
             [[maybe_unused]] auto w = ::write(out, chunk + i, 1);
-            ++sent;
             ++moved;
         }
     }
@@ -203,7 +236,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SimulatedSite site({ SimulatedSite::net(QStringLiteral("0001")), SimulatedSite::serial(QStringLiteral("0002"), 2) },
-                       { 1000, 200, 2 });
+        { 1000, 200, 2 });
     if (!site.start()) {
         std::fprintf(stderr, "the simulator did not start: %s\n", qPrintable(site.error()));
         return 1;
@@ -213,39 +246,45 @@ int main(int argc, char** argv)
 
     // Loopback TCP.
     if (only != QLatin1String("serial")) {
-    const int count = 20000;
-    const auto frames = framesOf(count);
-    std::size_t bytes = 0;
-    for (const auto& [request, reply] : frames)
-        bytes += request.size() + reply.size();
-    // Each run measures both, one right after the other, so that they share
-    // the machine's load of that moment; the ratio is the median of the runs'.
-    std::vector<double> library, echo, ratio;
-    const int runs = 11;
-    for (int run = 0; run < runs; ++run) {
-        site.command(QStringLiteral("fill 1 %1").arg(count));
-        const double ms = transferMs("NET", 1868, ip.constData(), count);
-        if (ms < 0) {
-            std::fprintf(stderr, "the transfer over TCP did not deliver every record\n");
-            return 1;
+        const int count = 20000;
+        const auto frames = framesOf(count);
+        std::size_t bytes = 0;
+        for (const auto& [request, reply] : frames)
+            bytes += request.size() + reply.size();
+        // Each run measures both, one right after the other, so that they share
+        // the machine's load of that moment; the ratio is the median of the runs'.
+        std::vector<double> library, echo, ratio;
+        const int runs = 11;
+        for (int run = 0; run < runs; ++run) {
+            site.command(QStringLiteral("fill 1 %1").arg(count));
+            const double ms = transferMs("NET", 1868, ip.constData(), count);
+            if (ms < 0) {
+                std::fprintf(stderr, "the transfer over TCP did not deliver every record\n");
+                return 1;
+            }
+            library.push_back(ms);
+            echo.push_back(echoMs(frames, Exchange::kNetworkDepth));
+            if (echo.back() < 0) {
+                std::fprintf(stderr, "the echo did not carry every frame\n");
+                return 1;
+            }
+            ratio.push_back(echo.back() / library.back());
         }
-        library.push_back(ms);
-        echo.push_back(echoMs(frames));
-        ratio.push_back(echo.back() / library.back());
-    }
-    const double lib = median(library), base = median(echo);
-    std::printf("loopback TCP, %d records in %zu frames (%zu bytes), median of %d runs:\n", count, frames.size() * 2,
-                bytes, runs);
-    std::printf("  echo of the same frames   %8.2f ms  %10.0f records/s\n", base, count / base * 1000);
-    std::printf("  library from the simulator%8.2f ms  %10.0f records/s\n", lib, count / lib * 1000);
-    std::printf("  library / echo throughput %8.2f  (each run's own ratio; goal at least 0.80)\n", median(ratio));
+        const double lib = median(library), base = median(echo);
+        std::printf("loopback TCP, %d records in %zu frames (%zu bytes), median of %d runs:\n", count,
+            frames.size() * 2, bytes, runs);
+        std::printf("  echo of the same frames, %zu in flight %6.2f ms  %10.0f records/s\n", Exchange::kNetworkDepth,
+            base, count / base * 1000);
+        std::printf("  library from the simulator%8.2f ms  %10.0f records/s\n", lib, count / lib * 1000);
+        std::printf("  library / echo throughput %8.2f  (each run's own ratio; goal at least 0.80)\n", median(ratio));
     }
     if (only == QLatin1String("tcp"))
         return 0;
 
     // Serial at 9600 baud through the paced relay.
     const QJsonObject ports = QJsonDocument::fromJson(site.command(QStringLiteral("ports")).toUtf8()).object();
-    const QByteArray busPath = ports.value(QStringLiteral("ports")).toObject().value(QStringLiteral("COM2")).toString().toLocal8Bit();
+    const QByteArray busPath
+        = ports.value(QStringLiteral("ports")).toObject().value(QStringLiteral("COM2")).toString().toLocal8Bit();
     const int bus = ::open(busPath.constData(), O_RDWR | O_NOCTTY);
     Pty line;
     if (bus < 0 || !line.open()) {
@@ -264,8 +303,9 @@ int main(int argc, char** argv)
     std::atomic<bool> stop = false;
     std::atomic<long> moved = 0;
     const double bytesPerSecond = 9600 / 10.0;
-    std::thread toBus(pace, line.master, bus, bytesPerSecond, std::ref(stop), std::ref(moved));
-    std::thread fromBus(pace, bus, line.master, bytesPerSecond, std::ref(stop), std::ref(moved));
+    Line wire(bytesPerSecond);
+    std::thread toBus(pace, line.master, bus, std::ref(wire), std::ref(stop), std::ref(moved));
+    std::thread fromBus(pace, bus, line.master, std::ref(wire), std::ref(stop), std::ref(moved));
     const int serialCount = 400;
     site.command(QStringLiteral("fill 2 %1").arg(serialCount));
     const double serialMs = transferMs("COM7", 9600, "0002", serialCount);
@@ -279,7 +319,7 @@ int main(int argc, char** argv)
     // Both directions share the half-duplex bus: the line rate for every byte that crossed.
     const double lineMs = double(moved) / bytesPerSecond * 1000;
     std::printf("serial at 9600 baud through a paced pseudo-terminal relay, %d records (%ld bytes on the line):\n",
-                serialCount, long(moved));
+        serialCount, long(moved));
     std::printf("  line rate for those bytes %8.0f ms\n", lineMs);
     std::printf("  library from the simulator%8.0f ms\n", serialMs);
     std::printf("  share of the line rate    %8.2f\n", lineMs / serialMs);

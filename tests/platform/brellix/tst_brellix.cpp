@@ -43,6 +43,7 @@ private Q_SLOTS:
     void recordTransfer();
     void partialTransferKeepsTheRest();
     void anInterruptedTransferIsSettledNextTime();
+    void aHeldTransferKeepsEveryRecordUntilTold();
     void freshConnectionsAreNeverTakenForRepeats();
     void password();
     void silentAndGarbledFailWithinBound_data();
@@ -194,9 +195,9 @@ void TestBrellix::titleAndMessages()
     QCOMPARE(SetShowTitle(ip("0001"), QByteArray(150, 'T').constData()), 1);
     QVERIFY(SetShowTitle(ip("0001"), QByteArray(151, 'T').constData()) != 1);
     QVERIFY(SetShowTitle(ip("0001"), "") != 1);
-    QCOMPARE(QByteArray::fromHex(
-                 m_site->state(QStringLiteral("0001")).value(QStringLiteral("title")).toString().toLatin1()),
-             QByteArray(150, 'T'));
+    QCOMPARE(
+        QByteArray::fromHex(m_site->state(QStringLiteral("0001")).value(QStringLiteral("title")).toString().toLatin1()),
+        QByteArray(150, 'T'));
 
     QCOMPARE(SetShowMessage(ip("0001"), "hello", "06030F081E0603141200", -1, 1), 1);
     QCOMPARE(SetShowMessage(ip("0001"), "card", "06030F081E0603141200", 42, 2), 1);
@@ -366,6 +367,37 @@ void TestBrellix::anInterruptedTransferIsSettledNextTime()
     for (int i = 0; i < 400; ++i)
         QCOMPARE(got.at(i).mid(2, 10), QByteArray::number(1000000 + i).rightJustified(10, '0'));
     QCOMPARE(m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(), 0);
+}
+
+void TestBrellix::aHeldTransferKeepsEveryRecordUntilTold()
+{
+    const auto held
+        = [&] { return m_site->state(QStringLiteral("0001")).value(QStringLiteral("records")).toArray().size(); };
+    Open open("NET", 1868);
+    QCOMPARE(DevReset(ip("0001")), 1);
+    QCOMPARE(HoldRecords(), 0); // no transfer open
+    QVERIFY(m_site->ok(QStringLiteral("fill 1 400")));
+    int32_t count = 0;
+    QCOMPARE(ReadAllRecord(ip("0001"), 0, &count), 1);
+    QCOMPARE(HoldRecords(), 1);
+    int32_t store = 0, first = 0;
+    QCOMPARE(ReadRecordMark(&store, &first), 1);
+    // Every record taken, and the transfer ended: none is confirmed.
+    char record[23];
+    int taken = 0;
+    while (ReadRecord(record) == 1)
+        ++taken;
+    QCOMPARE(taken, 400);
+    int32_t state = 0;
+    QCOMPARE(ReadState(ip("0001"), &state), 1);
+    QCOMPARE(held(), 400);
+    // Told which ones are kept, the controller drops those and no other.
+    QCOMPARE(KeepRecords(ip("0001"), store, first + 299), 1);
+    QCOMPARE(held(), 100);
+    QCOMPARE(ReadAllRecord(ip("0001"), 0, &count), 1);
+    QCOMPARE(count, 100);
+    QCOMPARE(ReadRecord(record), 1);
+    QCOMPARE(QByteArray(record).mid(2, 10), QByteArray("0001000300"));
 }
 
 void TestBrellix::freshConnectionsAreNeverTakenForRepeats()
