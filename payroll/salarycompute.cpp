@@ -47,35 +47,35 @@ struct CellShape {
     bool text = false;
     int width = 0;
     int decimals = 0;
-    // A rounded number fits when its magnitude (a count of 10^-10) is below
-    // these: 10^(whole digits the width leaves) of them, one digit fewer for
-    // the sign of a negative number; 0 when not even one digit is left.
-    Decimal::Raw fitsBelow = 0;
-    Decimal::Raw negativeFitsBelow = 0;
+    // A number rounded to the decimals, as a count of their units, fits when
+    // its magnitude is below these: 10^(whole digits the width leaves +
+    // decimals), one digit fewer for the sign of a negative number; 0 when
+    // not even one digit is left.
+    quint64 fitsBelow = 0;
+    quint64 negativeFitsBelow = 0;
 
     CellShape() = default;
     explicit CellShape(const SalaryItem& item)
         : text(item.isText())
         , width(item.width)
-        , decimals(item.decimals)
+        , decimals(std::clamp(item.decimals, 0, 6))
     {
         const int whole = width - (decimals > 0 ? 1 + decimals : 0);
         fitsBelow = bound(whole);
         negativeFitsBelow = bound(whole - 1);
     }
-    static Decimal::Raw bound(int wholeDigits)
+    quint64 bound(int wholeDigits) const
     {
         if (wholeDigits < 1)
             return 0; // even 0 takes one digit
-        // Every number in range is below 10^24, which any wider cell takes.
-        Decimal::Raw b = 1;
-        for (int i = 0; i < std::min(wholeDigits, 24) + Decimal::kPlaces; ++i)
+        quint64 b = 1;
+        for (int i = 0; i < std::min(wholeDigits + decimals, 19); ++i)
             b *= 10;
         return b;
     }
-    bool fits(Decimal rounded) const
+    bool fits(qint64 units) const
     {
-        return rounded.isNegative() ? -rounded.raw() < negativeFitsBelow : rounded.raw() < fitsBelow;
+        return units < 0 ? quint64(0) - quint64(units) < negativeFitsBelow : quint64(units) < fitsBelow;
     }
 };
 
@@ -122,27 +122,37 @@ bool storedValue(const CellShape& item, const FormulaValue& value, QVariant* sto
         *reason = QStringLiteral("公式的数据类型与项目不一致");
         return false;
     }
-    const std::optional<Decimal> r = value.number.rounded(item.decimals);
-    if (!r) {
-        *reason = QStringLiteral("数值溢出");
+    // Rounded to the decimals as a count of their units: a number this cell
+    // cannot hold does not fit in 64 bits either.
+    auto tooWide = [&] {
+        *reason = QStringLiteral("数值 %1 超出项目宽度 %2").arg(value.number.toString(item.decimals)).arg(item.width);
         return false;
+    };
+    const std::optional<qint64> units = value.number.scaled(item.decimals);
+    if (!units) {
+        // Beyond 64 bits: only a column wider than any item the dialog makes
+        // (one restored as it was stored) can hold it.
+        const std::optional<Decimal> r = value.number.rounded(item.decimals);
+        if (!r || r->textWidth(item.decimals) > item.width)
+            return tooWide();
+        if (readBack) {
+            readBack->type = ValueType::Number;
+            readBack->number = *r;
+        }
+        setNumber(stored, r->toDouble());
+        return true;
     }
-    // The value is rounded already: its width is sign, whole digits, point and decimals.
-    if (!item.fits(*r)) {
-        *reason = QStringLiteral("数值 %1 超出项目宽度 %2").arg(r->toString(item.decimals)).arg(item.width);
-        return false;
-    }
+    if (!item.fits(*units))
+        return tooWide();
+    const Decimal r = Decimal::fromScaled(*units, item.decimals);
     if (readBack) {
         readBack->type = ValueType::Number;
-        readBack->number = *r;
+        readBack->number = r;
     }
-    if (item.decimals == 0) {
-        if (const std::optional<qint64> n = r->toInt()) {
-            setNumber(stored, qint64(*n));
-            return true;
-        }
-    }
-    setNumber(stored, r->toDouble());
+    if (item.decimals == 0)
+        setNumber(stored, qint64(*units));
+    else
+        setNumber(stored, r.toDouble());
     return true;
 }
 
