@@ -16,7 +16,7 @@ static_assert(std::size(kFunctionNames) == size_t(Fn::Upper) + 1);
 class Parser {
 public:
     Parser(const QString& text, const FormulaNames& names, FormulaProgram* p)
-        : m_lexer(text)
+        : m_lexer(text, names)
         , m_names(names)
         , m_p(p)
     {

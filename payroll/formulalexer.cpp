@@ -1,5 +1,7 @@
 #include "payroll/formulalexer.h"
 
+#include <cstring>
+
 namespace payroll::detail {
 
 bool isBlankChar(char32_t c)
@@ -46,8 +48,15 @@ int functionIndex(const QString& word)
     return -1;
 }
 
-Lexer::Lexer(const QString& text)
+namespace {
+
+constexpr const char* kKeywords[] = { "and", "or" };
+
+} // namespace
+
+Lexer::Lexer(const QString& text, const FormulaNames& names)
     : m_chars(text.toUcs4())
+    , m_names(names)
 {
 }
 
@@ -62,8 +71,10 @@ bool Lexer::next(Token* t, FormulaError* error)
         return true;
     }
     const char32_t c = m_chars[m_i];
-    if (isIdentChar(c))
-        return word(t, error);
+    if (isDigitChar(c))
+        return number(t, error);
+    if (isLetterChar(c))
+        return word(t);
     if (c == U'.') {
         if (m_i + 2 < m_chars.size() && m_chars[m_i + 2] == U'.') {
             const char32_t l = m_chars[m_i + 1];
@@ -145,35 +156,69 @@ bool Lexer::unexpected(FormulaError* error)
     return false;
 }
 
-// An identifier is a maximal run of letters, digits and "_"; a run of
-// digits alone (with a fractional part) is a number.
-bool Lexer::word(Token* t, FormulaError* error)
+// A word is a run of letters, digits and "_" that begins with a letter.
+bool Lexer::word(Token* t)
 {
     const qsizetype start = m_i;
-    bool digitsOnly = true;
-    while (m_i < m_chars.size() && isIdentChar(m_chars[m_i])) {
-        digitsOnly = digitsOnly && isDigitChar(m_chars[m_i]);
-        ++m_i;
-    }
-    if (digitsOnly) {
-        m_i = start;
-        return number(t, error);
-    }
-    if (isDigitChar(m_chars[start])) {
-        m_i = start;
-        qsizetype e = start;
-        while (e < m_chars.size() && isIdentChar(m_chars[e]))
-            ++e;
-        *error = makeError(FormulaFailure::Syntax,
-            QStringLiteral("第 %1 个字符起的“%2”不是数字也不是名称").arg(start + 1).arg(chars(start, e - start)));
-        return false;
-    }
+    qsizetype end = start;
+    while (end < m_chars.size() && isIdentChar(m_chars[end]))
+        ++end;
+    const qsizetype length = wordLength(start, end);
+    m_i = start + length;
     t->kind = Tok::Ident;
-    t->text = chars(start, m_i - start);
+    t->text = chars(start, length);
     return true;
 }
 
-// Digits with at most one decimal point, the number exactly as typed.
+bool Lexer::knownWord(qsizetype start, qsizetype end) const
+{
+    const QString w = chars(start, end - start);
+    return m_names.indexOf(w) >= 0 || functionIndex(w) >= 0;
+}
+
+qsizetype Lexer::keywordAt(qsizetype at, qsizetype end) const
+{
+    for (const char* k : kKeywords) {
+        const qsizetype n = qsizetype(std::strlen(k));
+        if (at + n <= end && asciiEqualsNoCase(chars(at, n), k))
+            return n;
+    }
+    return 0;
+}
+
+// The length of the first piece of [start, end) read as names, functions
+// and keywords, never two names or functions side by side; 0 when it does
+// not read so.
+qsizetype Lexer::firstPiece(qsizetype start, qsizetype end, bool afterWord) const
+{
+    if (const qsizetype n = keywordAt(start, end); n > 0 && (start + n == end || firstPiece(start + n, end, false) > 0))
+        return n;
+    if (afterWord)
+        return 0;
+    for (qsizetype c = end; c > start; --c) {
+        if (knownWord(start, c) && (c == end || firstPiece(c, end, true) > 0))
+            return c - start;
+    }
+    return 0;
+}
+
+// The length of the word that begins the run [start, end). A run that is a
+// name, a function or a keyword is one word, and so is a run that reads no
+// other way. Since blanks between elements are optional, any other run is
+// read as names and functions joined by "and" and "or" where it can be:
+// "基本工资and" is 基本工资 and "and".
+qsizetype Lexer::wordLength(qsizetype start, qsizetype end) const
+{
+    constexpr qsizetype kLongestSplit = 64;
+    const qsizetype whole = end - start;
+    if (knownWord(start, end) || keywordAt(start, end) == whole || whole > kLongestSplit)
+        return whole;
+    const qsizetype first = firstPiece(start, end, false);
+    return first > 0 ? first : whole;
+}
+
+// Digits with at most one decimal point, the number exactly as typed. A
+// letter after it begins the next element.
 bool Lexer::number(Token* t, FormulaError* error)
 {
     const qsizetype start = m_i;
@@ -183,10 +228,6 @@ bool Lexer::number(Token* t, FormulaError* error)
         ++m_i;
         while (m_i < m_chars.size() && isDigitChar(m_chars[m_i]))
             ++m_i;
-    }
-    if (m_i < m_chars.size() && isIdentChar(m_chars[m_i])) {
-        *error = makeError(FormulaFailure::Syntax, QStringLiteral("第 %1 个字符起的数字写法不对").arg(start + 1));
-        return false;
     }
     const QString digits = chars(start, m_i - start);
     const std::optional<Decimal> d = Decimal::parse(digits);

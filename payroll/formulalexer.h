@@ -57,7 +57,8 @@ struct Token {
 
 class Lexer {
 public:
-    explicit Lexer(const QString& text);
+    // `names` tells words apart where no blank does: "基本工资and" is a name and "and".
+    Lexer(const QString& text, const FormulaNames& names);
 
     // Reads the next token; false with `error` set when the text does not read.
     bool next(Token* t, FormulaError* error);
@@ -65,12 +66,17 @@ public:
 private:
     QString chars(qsizetype start, qsizetype count) const;
     bool unexpected(FormulaError* error);
-    bool word(Token* t, FormulaError* error);
+    bool word(Token* t);
+    qsizetype wordLength(qsizetype start, qsizetype end) const;
+    qsizetype firstPiece(qsizetype start, qsizetype end, bool afterWord) const;
+    qsizetype keywordAt(qsizetype at, qsizetype end) const;
+    bool knownWord(qsizetype start, qsizetype end) const;
     bool number(Token* t, FormulaError* error);
     bool textLiteral(Token* t, FormulaError* error);
     bool dateLiteral(Token* t, FormulaError* error);
 
     QList<uint> m_chars;
+    const FormulaNames& m_names;
     qsizetype m_i = 0;
 };
 

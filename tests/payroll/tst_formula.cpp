@@ -365,6 +365,19 @@ void TstFormula::evaluate_data()
     QTest::newRow("blanks anywhere") << "  mod ( 36 ,10 ) +  1 "
                                      << ""
                                      << "N:7";
+    // Blanks between elements are optional, also beside the words and, or.
+    QTest::newRow("number then and") << "1<2and 2<3"
+                                     << ""
+                                     << "L:T";
+    QTest::newRow("number then or") << "迟到分数>2or .F."
+                                    << "迟到分数=3"
+                                    << "L:T";
+    QTest::newRow("name then and then name") << "基本工资>1 and基本工资<10AND学历=\"本\""
+                                             << "基本工资=5;学历=本科"
+                                             << "L:T";
+    QTest::newRow("name joined to and") << "iif(a>1 and a<10and.T.or.F., a, 0)"
+                                        << "a=5"
+                                        << "N:5";
     QTest::newRow("decimal literal") << "9.25*4"
                                      << ""
                                      << "N:37";
@@ -567,6 +580,8 @@ void TstFormula::check_data()
     QTest::newRow("dangling operator") << "加班分数+" << N << "" << bad << false << int(FormulaFailure::Syntax);
     QTest::newRow("text plus number") << "学历+1" << N << "" << bad << false << int(FormulaFailure::TypeMismatch);
     QTest::newRow("unknown name") << "津贴*2" << N << "" << bad << false << int(FormulaFailure::UnknownName);
+    QTest::newRow("names side by side are no split")
+        << "基本工资奖金+1" << N << "" << bad << false << int(FormulaFailure::UnknownName);
     QTest::newRow("names keep their case") << "A*2" << N << "" << bad << false << int(FormulaFailure::UnknownName);
     QTest::newRow("empty") << "" << N << "" << bad << false << int(FormulaFailure::Empty);
     QTest::newRow("blanks only") << "   " << N << "" << bad << false << int(FormulaFailure::Empty);
