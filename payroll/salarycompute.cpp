@@ -176,6 +176,7 @@ struct PayrollComputation::Plan {
     QHash<QString, int> summaryIndex;
     QList<int> summaryRead; // the summary columns the formulas read, by their slot
     QList<SalaryItem> items;
+    FormulaNames names; // the name list the steps were read against
     QList<Step> steps;
     int idColumn = -1;
     int nameColumn = -1;
@@ -306,12 +307,13 @@ struct PayrollComputation::Plan {
     }
 
     // Every step of the row; the failures are appended.
+    // The step of column `fixed` (-1: none) is left out: its cell keeps what it holds.
     void computeRow(Row& row, const SummaryRows& summary, qsizetype person, bool skipConstants,
-        QList<ComputeFailure>* failures, RowValues& cache) const
+        QList<ComputeFailure>* failures, RowValues& cache, int fixed = -1) const
     {
         cache.reset(row.size());
         for (const Step& s : steps) {
-            if (skipConstants && s.item.constant)
+            if ((skipConstants && s.item.constant) || s.column == fixed)
                 continue;
             QString reason;
             if (!run(s, row, cache, summary, person, &reason))
@@ -385,8 +387,12 @@ struct PayrollComputation::Plan {
 
     // One row by its record number: read, computed, changed further by
     // `more` (which names the columns it changed), written.
-    ComputeResult oneRow(
-        qint64 recno, bool skipConstants, const std::function<QList<int>(Row&, ComputeResult&)>& more = {}) const
+    // One row read, worked on and written. `work` computes it with the
+    // compute function (as often as it needs, the step of a fixed column left
+    // out) and gives back the columns it changed beyond the steps'.
+    using Compute = std::function<void(int fixedColumn)>;
+    using RowWork = std::function<QList<int>(Row&, ComputeResult&, const Compute&)>;
+    ComputeResult oneRow(qint64 recno, bool skipConstants, const RowWork& work = {}) const
     {
         ComputeResult result;
         if (!unusable.isEmpty()) {
@@ -403,8 +409,14 @@ struct PayrollComputation::Plan {
         }
         const SummaryRows summary = readSummary(rows[0].at(idColumn).toString());
         RowValues cache(summaryRead.size());
-        computeRow(rows[0], summary, summaryRow(summary, rows[0]), skipConstants, &result.failures, cache);
-        const QList<int> changed = more ? more(rows[0], result) : QList<int>();
+        const qsizetype person = summaryRow(summary, rows[0]);
+        const Compute compute
+            = [&](int fixed) { computeRow(rows[0], summary, person, skipConstants, &result.failures, cache, fixed); };
+        QList<int> changed;
+        if (work)
+            changed = work(rows[0], result, compute);
+        else
+            compute(-1);
         rt::Transaction tx;
         if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit()) {
             if (result.error.isEmpty())
@@ -414,6 +426,15 @@ struct PayrollComputation::Plan {
         result.ok = true;
         result.rows = 1;
         return result;
+    }
+
+    const Step* stepOf(int column) const
+    {
+        for (const Step& s : steps) {
+            if (s.column == column)
+                return &s;
+        }
+        return nullptr;
     }
 
     // Writes the computed columns of the rows; false when the table refused.
@@ -468,7 +489,8 @@ PayrollComputation::PayrollComputation()
     for (int i = 0; i < p.summaryColumns.size(); ++i)
         p.summaryIndex.insert(p.summaryColumns.at(i), i);
     p.items = loadSalaryItems();
-    const FormulaNames names = loadNameList();
+    p.names = loadNameList();
+    const FormulaNames& names = p.names;
 
     // The item columns from column 10 on, then the three totals.
     QList<int> order;
@@ -550,74 +572,107 @@ ComputeResult PayrollComputation::computeRow(qint64 recno, bool skipConstants)
 ComputeResult PayrollComputation::recalculate(qint64 recno, const TaxSettings& tax)
 {
     const Plan& p = *m_plan;
-    return p.oneRow(recno, false, [&](Row& row, ComputeResult& result) -> QList<int> {
-        const QString personId = row.at(p.idColumn).toString();
-        const bool netFailed = std::any_of(
-            result.failures.cbegin(), result.failures.cend(), [](const ComputeFailure& f) { return f.item == kNet; });
-        if (tax.daikoushui == 1 && !netFailed) {
-            const QList<TaxBracket> brackets = loadTaxBrackets();
-            const SalaryItem* taxItem = p.itemNamed(kTaxItem);
-            const int taxColumn = taxItem ? p.columnIndex.value(taxItem->name, -1) : -1;
-            if (brackets.isEmpty()) {
-                result.notes << QStringLiteral("税率表中没有税率，未计算代扣税。");
-            } else if (!taxItem || taxItem->isText() || taxColumn < 9) {
-                result.notes << QStringLiteral("工资项目中没有数字项目“代扣税”，未计算代扣税。");
-            } else {
-                const bool foreign = rt::Database::scalar(QStringLiteral("SELECT \"外籍人员\" FROM \"customer\" WHERE "
-                                                                         "\"用户编号\" = ? ORDER BY rowid LIMIT 1"),
-                                         { personId })
-                                         .toInt()
-                    != 0;
-                const SalaryItem* gross = p.itemNamed(kGross);
-                const SalaryItem* deductions = p.itemNamed(kDeductions);
-                const SalaryItem* net = p.itemNamed(kNet);
-                QString reason;
-                auto fail = [&](const QString& item, const QString& why) {
-                    result.failures.append({ personId, row.at(p.nameColumn).toString(), item, why });
-                };
-                const std::optional<Decimal> grossValue = numberOf(row.at(6)), dedValue = numberOf(row.at(7)),
-                                             netValue = numberOf(row.at(8)), oldTax = numberOf(row.at(taxColumn));
-                if (!gross || !deductions || !net || !grossValue || !dedValue || !netValue || !oldTax) {
-                    fail(kTaxItem, QStringLiteral("合计项目的值不是数字"));
-                } else {
-                    // A tax that is itself a deduction is already inside 扣款合计 and
-                    // outside 实发合计: leave it out, so that another run gives the same tax.
-                    const Decimal inside = taxItem->role == kDeduction ? *oldTax : Decimal();
-                    std::optional<Decimal> taxable = Decimal::add(*netValue, inside);
-                    if (taxable)
-                        taxable = Decimal::sub(*taxable, tax.jishu);
-                    if (taxable && foreign)
-                        taxable = Decimal::sub(*taxable, tax.fujiafei);
-                    std::optional<Decimal> amount = taxable ? taxOf(*taxable, brackets) : std::nullopt;
-                    if (amount)
-                        amount = amount->rounded(taxItem->decimals);
-                    std::optional<Decimal> newDed = amount ? Decimal::sub(*dedValue, inside) : std::nullopt;
-                    if (newDed)
-                        newDed = Decimal::add(*newDed, *amount);
-                    if (newDed)
-                        newDed = newDed->rounded(deductions->decimals);
-                    std::optional<Decimal> newNet = newDed ? Decimal::sub(*grossValue, *newDed) : std::nullopt;
-                    QVariant taxStored, dedStored, netStored;
-                    if (!newNet) {
-                        fail(kTaxItem, QStringLiteral("数值溢出"));
-                    } else if (!storedValue(*taxItem, FormulaValue::ofNumber(*amount), &taxStored, &reason)) {
-                        fail(kTaxItem, reason);
-                    } else if (!storedValue(*deductions, FormulaValue::ofNumber(*newDed), &dedStored, &reason)) {
-                        fail(kDeductions, reason);
-                    } else if (!storedValue(*net, FormulaValue::ofNumber(*newNet), &netStored, &reason)) {
-                        fail(kNet, reason);
-                    } else {
-                        row[taxColumn] = taxStored;
-                        row[7] = dedStored;
-                        row[8] = netStored;
-                    }
-                }
-            }
+    return p.oneRow(recno, false, [&](Row& row, ComputeResult& result, const Plan::Compute& compute) -> QList<int> {
+        if (tax.daikoushui != 1) {
+            compute(-1);
+            return {};
         }
-        // The tax column may have no formula of its own: it is written as well.
+        const QList<TaxBracket> brackets = loadTaxBrackets();
         const SalaryItem* taxItem = p.itemNamed(kTaxItem);
         const int taxColumn = taxItem ? p.columnIndex.value(taxItem->name, -1) : -1;
-        return taxColumn >= 9 ? QList<int> { taxColumn } : QList<int>();
+        const SalaryItem* gross = p.itemNamed(kGross);
+        const SalaryItem* deductions = p.itemNamed(kDeductions);
+        const SalaryItem* net = p.itemNamed(kNet);
+        if (brackets.isEmpty()) {
+            compute(-1);
+            result.notes << QStringLiteral("税率表中没有税率，未计算代扣税。");
+            return {};
+        }
+        if (!taxItem || taxItem->isText() || taxColumn < 9 || !gross || !deductions || !net) {
+            compute(-1);
+            result.notes << QStringLiteral("工资项目中没有数字项目“代扣税”，未计算代扣税。");
+            return {};
+        }
+        const QString personId = row.at(p.idColumn).toString();
+        auto fail = [&](const QString& item, const QString& why) {
+            result.failures.append({ personId, row.at(p.nameColumn).toString(), item, why });
+        };
+        // The tax column belongs to the tax step. The row is computed once
+        // without any tax, which gives the taxable amount whatever the last
+        // run left; then again with the tax, for the items that read it.
+        // Every run thus starts from the same figures.
+        const QVariant formerTax = row.at(taxColumn), formerDeductions = row.at(7);
+        const Step* deductionStep = p.stepOf(7);
+        row[taxColumn] = QVariant();
+        if (!deductionStep)
+            row[7] = QVariant(); // without a formula 扣款合计 holds the tax alone
+        compute(taxColumn);
+        const bool netFailed = std::any_of(
+            result.failures.cbegin(), result.failures.cend(), [](const ComputeFailure& f) { return f.item == kNet; });
+        const std::optional<Decimal> netValue = numberOf(row.at(8));
+        auto withoutTax = [&] {
+            row[taxColumn] = formerTax;
+            row[7] = formerDeductions;
+            result.failures.clear();
+            compute(-1);
+            return QList<int>();
+        };
+        if (netFailed || !netValue) {
+            // No tax without 实发合计: the row as the plain computation leaves it.
+            withoutTax();
+            if (!netFailed)
+                fail(kTaxItem, QStringLiteral("合计项目的值不是数字"));
+            return {};
+        }
+        const bool foreign = rt::Database::scalar(QStringLiteral("SELECT \"外籍人员\" FROM \"customer\" WHERE "
+                                                                 "\"用户编号\" = ? ORDER BY rowid LIMIT 1"),
+                                 { personId })
+                                 .toInt()
+            != 0;
+        std::optional<Decimal> taxable = Decimal::sub(*netValue, tax.jishu);
+        if (taxable && foreign)
+            taxable = Decimal::sub(*taxable, tax.fujiafei);
+        const std::optional<Decimal> amount = taxable ? taxOf(*taxable, brackets) : std::nullopt;
+        QVariant taxStored;
+        QString reason;
+        if (!amount)
+            reason = QStringLiteral("数值溢出");
+        if (!amount || !storedValue(*taxItem, FormulaValue::ofNumber(*amount), &taxStored, &reason)) {
+            withoutTax();
+            fail(kTaxItem, reason);
+            return {};
+        }
+        row[taxColumn] = taxStored;
+        result.failures.clear();
+        compute(taxColumn);
+        // 扣款合计 takes the stored tax once: through its formula when that
+        // names 代扣税 (a deduction item), else added here, formula or not.
+        const bool inFormula = deductionStep && deductionStep->formula.ok()
+            && deductionStep->formula.references().contains(p.names.indexOf(taxItem->name));
+        if (!inFormula) {
+            const std::optional<Decimal> stored = numberOf(taxStored), grossValue = numberOf(row.at(6));
+            const std::optional<Decimal> former = numberOf(row.at(7));
+            const std::optional<Decimal> newDed = former && stored ? Decimal::add(*former, *stored) : std::nullopt;
+            QVariant dedStored, netStored;
+            QString failedItem = kDeductions;
+            reason = QStringLiteral("数值溢出");
+            if (newDed && storedValue(*deductions, FormulaValue::ofNumber(*newDed), &dedStored, &reason)) {
+                failedItem = kNet;
+                reason = QStringLiteral("数值溢出");
+                const std::optional<Decimal> newNet
+                    = grossValue ? Decimal::sub(*grossValue, *numberOf(dedStored)) : std::nullopt;
+                if (newNet)
+                    storedValue(*net, FormulaValue::ofNumber(*newNet), &netStored, &reason);
+            }
+            if (!netStored.isValid()) {
+                withoutTax();
+                fail(failedItem, reason);
+                return {};
+            }
+            row[7] = dedStored;
+            row[8] = netStored;
+        }
+        return { taxColumn, 7, 8 };
     });
 }
 
@@ -686,22 +741,27 @@ std::optional<Decimal> taxOf(const Decimal& taxable, const QList<TaxBracket>& br
 {
     if (brackets.isEmpty() || !(Decimal() < taxable))
         return Decimal();
+    // The brackets from the lowest, whatever order the table holds them in.
+    QList<TaxBracket> ordered = brackets;
+    std::stable_sort(
+        ordered.begin(), ordered.end(), [](const TaxBracket& a, const TaxBracket& b) { return a.lower < b.lower; });
     const Decimal cent = *Decimal::parse(u"0.01");
     auto taxIn = [&](const TaxBracket& b) -> std::optional<Decimal> {
         const std::optional<Decimal> product = Decimal::mul(taxable, b.rate);
         const std::optional<Decimal> share = product ? Decimal::div(*product, Decimal::fromInt(100)) : std::nullopt;
         return share ? Decimal::sub(*share, b.quick) : std::nullopt;
     };
-    for (const TaxBracket& b : brackets) {
+    for (const TaxBracket& b : ordered) {
         const std::optional<Decimal> from = Decimal::add(b.lower, cent);
         if (from && !(taxable < *from) && !(b.upper < taxable))
             return taxIn(b);
     }
-    if (brackets.last().upper < taxable)
-        return taxIn(brackets.last());
+    // Above every bracket: the one of the highest lower bound.
+    if (std::all_of(ordered.cbegin(), ordered.cend(), [&](const TaxBracket& b) { return b.upper < taxable; }))
+        return taxIn(ordered.last());
     // In a gap the bracket below counts; below the first there is no tax.
     const TaxBracket* below = nullptr;
-    for (const TaxBracket& b : brackets) {
+    for (const TaxBracket& b : ordered) {
         if (b.upper < taxable && (!below || below->upper < b.upper))
             below = &b;
     }
