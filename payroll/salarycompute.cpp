@@ -39,7 +39,16 @@ struct Binding {
     int column = -1;
     ValueType type = ValueType::Number;
     QString name;
+    int width = 0; // of a text item: its value reads with its field's trailing blanks
 };
+
+// A text as its fixed-width field holds it: with blanks up to the width
+// (counted in code-page bytes); a longer text stays as it is.
+QString fieldText(const QString& text, int width)
+{
+    const int bytes = rt::byteWidth(text);
+    return bytes < width ? text + QString(width - bytes, QLatin1Char(' ')) : text;
+}
 
 // What a cell of an item's column takes, worked out once per item rather
 // than for every value stored.
@@ -109,13 +118,20 @@ bool storedValue(const CellShape& item, const FormulaValue& value, QVariant* sto
             *reason = QStringLiteral("公式的数据类型与项目不一致");
             return false;
         }
-        if (rt::byteWidth(value.text) > item.width) {
+        // The column is fixed-width: its trailing blanks are implied, so they
+        // are not stored, and blanks beyond the width are no text too wide.
+        QString text = value.text;
+        while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+            text.chop(1);
+        if (rt::byteWidth(text) > item.width) {
             *reason = QStringLiteral("字符“%1”超出项目宽度 %2").arg(value.text.left(20)).arg(item.width);
             return false;
         }
-        *stored = value.text;
-        if (readBack)
-            *readBack = value;
+        if (readBack) {
+            readBack->type = ValueType::Text;
+            readBack->text = fieldText(text, item.width);
+        }
+        *stored = std::move(text);
         return true;
     }
     if (value.type != ValueType::Number) {
@@ -268,7 +284,7 @@ struct PayrollComputation::Plan {
             const QVariant& v = row.at(b.column);
             if (b.type == ValueType::Text) {
                 cached.type = ValueType::Text;
-                cached.text = v.toString();
+                cached.text = b.width > 0 ? fieldText(v.toString(), b.width) : v.toString();
             } else if (const std::optional<Decimal> d = numberOf(v)) {
                 setNumber(cached, *d);
             } else {
@@ -517,6 +533,8 @@ PayrollComputation::PayrollComputation()
                 b.name = n.name;
                 if (n.sheet) {
                     b.column = p.columnIndex.value(n.name, -1);
+                    if (const SalaryItem* i = p.itemNamed(n.name); i && i->isText() && n.type == ValueType::Text)
+                        b.width = i->width;
                 } else if (const int c = p.summaryIndex.value(n.name, -1); c >= 0 && n.type == ValueType::Number) {
                     // The summary figures are read by slot, each field once per person.
                     b.column = int(p.summaryRead.indexOf(c));

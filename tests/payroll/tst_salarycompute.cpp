@@ -44,6 +44,7 @@ class TstSalaryCompute : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void computesEveryRow();
+    void textItemsKeepTheirWidth();
     void itemOrderWithinARow();
     void searchFilter();
     void cellEdits();
@@ -109,6 +110,37 @@ void TstSalaryCompute::computesEveryRow()
     QCOMPARE(cell(a, kDeductions), QStringLiteral("2.68"));
     QCOMPARE(cell(a, kNet), QStringLiteral("2032.32"));
     QCOMPARE(cell(c, kNet), QStringLiteral("797.32"));
+}
+
+void TstSalaryCompute::textItemsKeepTheirWidth()
+{
+    // A text item reads as its fixed-width field holds it, with trailing
+    // blanks up to its width in code-page bytes ("高" is two of six), typed
+    // or computed; blanks beyond the width are dropped, other text too wide fails.
+    SalaryDatabase db;
+    QVERIFY(defineItems({
+        { item("等级", kTextType, 6, 0, kOtherRole), "" },
+        { item("算级", kTextType, 6, 0, kOtherRole), "\"高\"" },
+        { item("左等", kNumberType, 4, 0, kOtherRole), "iif(\"高\"=等级, 1, 0)" },
+        { item("右等", kNumberType, 4, 0, kOtherRole), "iif(等级=\"高\", 1, 0)" },
+        { item("连接", kTextType, 8, 0, kOtherRole), "等级+\"x\"" },
+        { item("算连", kTextType, 8, 0, kOtherRole), "算级+\"x\"" },
+        { item("窄", kTextType, 2, 0, kOtherRole), "\"ab    \"" },
+        { item("过宽", kTextType, 2, 0, kOtherRole), "\"a好\"" },
+    }));
+    const qint64 r = addSheetRow("000001", "张三");
+    QVERIFY(setCell(r, "等级", QStringLiteral("高")));
+    const ComputeResult result = PayrollComputation().computeAll();
+    QVERIFY(result.ok);
+    QCOMPARE(cell(r, "左等"), QStringLiteral("0"));
+    QCOMPARE(cell(r, "右等"), QStringLiteral("1"));
+    QCOMPARE(cell(r, "连接"), QStringLiteral("高    x"));
+    QCOMPARE(cell(r, "算级"), QStringLiteral("高"));
+    QCOMPARE(cell(r, "算连"), QStringLiteral("高    x"));
+    QCOMPARE(cell(r, "窄"), QStringLiteral("ab"));
+    QCOMPARE(cell(r, "过宽"), QString());
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.at(0).item, QStringLiteral("过宽"));
 }
 
 void TstSalaryCompute::itemOrderWithinARow()
