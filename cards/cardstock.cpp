@@ -2,6 +2,7 @@
 
 #include "platform/runtime/database.h"
 
+#include <QDateTime>
 #include <QSqlRecord>
 
 namespace cards {
@@ -11,6 +12,15 @@ const QStringList& cardStockShownFields()
     static const QStringList fields { QStringLiteral("序号"), QStringLiteral("卡编号"), QStringLiteral("卡描述"),
         QStringLiteral("使用标记"), QStringLiteral("注册时间"), QStringLiteral("注销时间") };
     return fields;
+}
+
+QString shownCardTime(const QVariant& stored)
+{
+    const QString text = stored.toString().trimmed();
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(text, Qt::ISODate);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy/MM/dd HH:mm")) : text;
 }
 
 CardStockModel::CardStockModel(QObject* parent, const QStringList& headers)
@@ -23,6 +33,7 @@ CardStockModel::CardStockModel(QObject* parent, const QStringList& headers)
         setHeaderData(fieldIndex(cardStockShownFields().at(i)), Qt::Horizontal, headers.at(i));
     m_description = fieldIndex(QStringLiteral("卡描述"));
     m_used = fieldIndex(QStringLiteral("使用标记"));
+    m_times = { fieldIndex(QStringLiteral("注册时间")), fieldIndex(QStringLiteral("注销时间")) };
     reload();
 }
 
@@ -46,6 +57,8 @@ QVariant CardStockModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return QStringLiteral("使用");
     }
+    if (role == Qt::DisplayRole && m_times.contains(index.column()))
+        return shownCardTime(QSqlTableModel::data(index, Qt::EditRole));
     return QSqlTableModel::data(index, role);
 }
 

@@ -8,8 +8,13 @@ namespace cards {
 // The fields of `card` the new-card screens show, in column order.
 const QStringList& cardStockShownFields();
 
+// A stored registration or cancellation time as the screens show it:
+// year/month/day and a 24-hour time without seconds; empty stays empty.
+QString shownCardTime(const QVariant& stored);
+
 // The card stock as the new-card screens list it: every field read-only but
-// the description; the in-use flag shown as a check box captioned "使用".
+// the description; the in-use flag shown as a check box captioned "使用", the
+// two times as shownCardTime gives them.
 // Edits and appended rows stay pending until submitted.
 class CardStockModel : public QSqlTableModel {
     Q_OBJECT
@@ -28,6 +33,7 @@ public:
 private:
     int m_description = -1;
     int m_used = -1;
+    QList<int> m_times; // 注册时间, 注销时间
     bool m_appending = false;
 };
 

@@ -50,6 +50,30 @@ QString clockText(const QDateTime& time)
            + hexByte(t.hour()) + hexByte(t.minute()) + hexByte(t.second());
 }
 
+QDateTime clockTime(const QString& clock)
+{
+    if (clock.size() != kClockTextLength)
+        return QDateTime();
+    int v[7];
+    for (int i = 0; i < 7; ++i) {
+        bool ok = false;
+        v[i] = clock.mid(i * 2, 2).toInt(&ok, 16);
+        if (!ok)
+            return QDateTime();
+    }
+    const QDate date(2000 + v[0], v[1], v[2]);
+    const QTime time(v[4], v[5], v[6]);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+QDateTime readClock(const char* devNo)
+{
+    char buffer[kClockTextLength + 1] = {};
+    if (ZqReadTime(devNo, buffer) != 1)
+        return QDateTime();
+    return clockTime(QString::fromLatin1(buffer, qstrnlen(buffer, kClockTextLength)));
+}
+
 QString clockReadingText(const QString& clock)
 {
     int v[7];

@@ -21,6 +21,12 @@ QString weekdayName(int code);
 bool clockCanHold(const QDate& date);
 // The clock text of a PC time (year modulo 100): Friday 2024-03-15 13:45:30 -> "18030F060D2D1E".
 QString clockText(const QDateTime& time);
+// The time a read clock text holds (year 2000 + its year); invalid when the text
+// is not 14 hexadecimal digits of a real date and time.
+QDateTime clockTime(const QString& clock);
+// The clock of the controller `devNo` of the open connection, read now; invalid
+// when it did not answer.
+QDateTime readClock(const char* devNo);
 // A read clock text as the operator reads it:
 // "2024年03月15日 星期五 13時45分30秒" (each field decoded from hexadecimal).
 QString clockReadingText(const QString& clock);

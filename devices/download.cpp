@@ -1,5 +1,6 @@
 #include "devices/download.h"
 
+#include "devices/doorpasswords.h"
 #include "devices/exchange.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/database.h"
@@ -134,6 +135,15 @@ QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* 
         : QStringLiteral("FF");
 }
 
+// False when a password of the door is sealed under a key this machine does not hold.
+bool doorPasswordsOpen(int door)
+{
+    const QSqlRecord d = rowAt("door", doorRecord(door));
+    return d.isEmpty()
+        || (openDoorPassword(d.value(QStringLiteral("超级密码")).toString())
+            && openDoorPassword(d.value(QStringLiteral("胁迫密码")).toString()));
+}
+
 } // namespace
 
 QString settingPassword(const QString& text)
@@ -170,8 +180,13 @@ QString buildDoorRecord(int door, int year)
     r += code2(d.value(QStringLiteral("出门按钮")));
     r += hex2(d.value(QStringLiteral("开门时间")).toInt());
     r += hex2(d.value(QStringLiteral("超时报警")).toInt());
-    r += settingPassword(d.value(QStringLiteral("超级密码")).toString());
-    r += settingPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    // Stored sealed; one that cannot be opened here is never sent as something else.
+    const std::optional<QString> opening = openDoorPassword(d.value(QStringLiteral("超级密码")).toString());
+    const std::optional<QString> duress = openDoorPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    if (!opening || !duress)
+        return {};
+    r += settingPassword(*opening);
+    r += settingPassword(*duress);
     r += flaggedGroup(d, "首卡常开", "应用群组");
 
     const QList<QSqlRecord> segments
@@ -266,7 +281,11 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
                 && ZqWriteSetting(exchange.devNo(), 65 + door % kDoorsPerController, record.constData()) == 1;
             if (!written) {
                 status(failed);
-                refused.show(number);
+                if (record.isEmpty() && !doorPasswordsOpen(door))
+                    rt::alert(QStringLiteral("[%1]號門的密碼無法讀出﹐請重新輸入後再下載﹗").arg(doorKey),
+                        rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
+                else
+                    refused.show(number);
                 ++outcome.doorsRefused;
             } else {
                 ++outcome.doorsWritten;

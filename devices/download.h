@@ -23,7 +23,8 @@ QString decimalHex(const QString& decimal);
 
 // The door record of `door` (0..1019) from `door`, `timeduan`, `timequ`,
 // `usegroup` and `holiday1`, with the holiday days of `year`: always 2024
-// upper-case hexadecimal digits. Empty when the door row cannot be read.
+// upper-case hexadecimal digits. Empty when the door row cannot be read or a
+// password of the door is sealed under another machine's key.
 QString buildDoorRecord(int door, int year);
 
 struct SettingItem {

@@ -1,4 +1,5 @@
 #include "devices/bells.h"
+#include "devices/doorpasswords.h"
 #include "devices/forms/baonao.h"
 #include "devices/forms/copycs.h"
 #include "devices/forms/deviceforms.h"
@@ -17,6 +18,7 @@
 #include "devices/usergroups.h"
 #include "devices/shortmessage.h"
 #include "platform/tormic/mjapplication.h"
+#include "shell/maintenance.h"
 
 namespace devices {
 
@@ -24,6 +26,10 @@ namespace devices {
 void registerSubsystem()
 {
     declareParameterTables();
+    // Databases of earlier versions hold the door passwords in clear; the start
+    // seals them. Should that fail (no machine key), they stay readable as they
+    // are and the next start tries again.
+    shell::addStartupStep([] { sealClearDoorPasswords(); });
     declareNewsTables();
     registerExchangeForms();
     tormic::registerForm(QStringLiteral("door"), [](QWidget* parent) { return FrmDoor::create(parent); });

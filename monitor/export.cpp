@@ -97,7 +97,7 @@ void saveColumnChoice(const ColumnChoice& choice)
     rt::iniWrite(kSection, QStringLiteral("LanWeiCount"), QString::number(choice.count));
 }
 
-QString ExportRows::value(int row, const QString& caption) const
+QString ExportRows::value(int row, const QString& caption, bool inBig5) const
 {
     const int i = columnIndex(caption);
     if (i < 0 || row < 0 || row >= rows.size())
@@ -107,7 +107,7 @@ QString ExportRows::value(int row, const QString& caption) const
         const QDate d = QDate::fromString(v.left(10), Qt::ISODate);
         return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
     }
-    return rt::padBytes(v, kColumns[i].width);
+    return rt::padBytes(inBig5 ? rt::withLackingMarked(v, rt::CodePage::Big5) : v, kColumns[i].width);
 }
 
 ExportRows loadSwipeRows(const QDate& from, const QDate& to)
@@ -166,7 +166,7 @@ bool writeWhole(const QString& path, QString* error, const std::function<bool(rt
 // Hands the header line (when asked) and then each row's values to `line`,
 // moving the progress on after each row; false as soon as `line` fails.
 bool eachLine(const ExportRows& rows, const ExportWrite& how,
-    const std::function<bool(const QStringList& values, bool header)>& line)
+    const std::function<bool(const QStringList& values, bool header)>& line, bool inBig5 = false)
 {
     int next = 1;
     if (how.header) {
@@ -177,7 +177,7 @@ bool eachLine(const ExportRows& rows, const ExportWrite& how,
     for (int r = 0; r < rows.count(); ++r) {
         QStringList values;
         for (const QString& c : how.columns)
-            values << rows.value(r, c);
+            values << rows.value(r, c, inBig5);
         if (!line(values, false))
             return false;
         if (how.progress)
@@ -187,6 +187,21 @@ bool eachLine(const ExportRows& rows, const ExportWrite& how,
 }
 
 } // namespace
+
+rt::LostCharacters lostCharacters(const ExportRows& rows, const ExportWrite& how)
+{
+    rt::LostCharacters lost(rt::CodePage::Big5);
+    ExportWrite checked = how;
+    checked.progress = nullptr;
+    int line = 0;
+    eachLine(rows, checked, [&](const QStringList& values, bool) {
+        ++line;
+        for (const QString& v : values)
+            lost.check(v, line);
+        return true;
+    });
+    return lost;
+}
 
 bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWrite& how, QString* error)
 {
@@ -201,7 +216,8 @@ bool writeTextExport(const QString& path, const ExportRows& rows, const ExportWr
             }
             return file.write(out + "\r\n");
         };
-        return eachLine(rows, how, [&](const QStringList& values, bool) { return line(values); });
+        return eachLine(
+            rows, how, [&](const QStringList& values, bool) { return line(values); }, true);
     });
 }
 

@@ -5,6 +5,8 @@
 // joined with each person's department, and their writing to a delimited text
 // file or an HTML page.
 
+#include "platform/runtime/codepage.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -42,7 +44,9 @@ struct ExportRows {
     bool loaded = false;
     QList<QStringList> rows; // columns in the order of exportColumnOrder()
     // The value of a column as written: text at its stored width, the date as yyyy/MM/dd.
-    QString value(int row, const QString& caption) const;
+    // With `inBig5`, for a file in that code page, a character it lacks stands as the one
+    // '?' it is written as, so that the width counts the bytes written.
+    QString value(int row, const QString& caption, bool inBig5 = false) const;
     int count() const { return int(rows.size()); }
 };
 // The cursor's fixed column order.
@@ -61,6 +65,12 @@ struct ExportWrite {
     // After each row: the number of the next output line.
     std::function<void(int line)> progress;
 };
+
+// What the text and spreadsheet files would lose to their code page (Big5): the
+// characters it cannot hold, which they write as "?", each with the line or row
+// (from 1, the header first when there is one) it first stands in. The HTML page
+// is UTF-8 and loses nothing.
+rt::LostCharacters lostCharacters(const ExportRows& rows, const ExportWrite& how);
 
 // The three writers below write the file whole: a file of that name is replaced
 // only once every byte is written, and a failed or short write leaves it as it

@@ -1,9 +1,9 @@
 #include "monitor/videomonitor.h"
 
+#include "devices/clock.h"
 #include "devices/readers.h"
 #include "monitor/livemonitor.h"
 #include "platform/capture/capturecontrol.h"
-#include "platform/runtime/clock.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
@@ -48,9 +48,9 @@ QString swipePicturePath(const QString& person, const QDateTime& when)
                                 when.time().toString(QStringLiteral("HHmm"))));
 }
 
-bool withinSnapshotWindow(const QDateTime& record, const QDateTime& snapshot)
+bool withinSnapshotWindow(const QDateTime& record, const QDateTime& reference)
 {
-    return record.isValid() && snapshot.isValid() && qAbs(record.secsTo(snapshot)) <= kSnapshotWindowSecs;
+    return record.isValid() && reference.isValid() && qAbs(record.secsTo(reference)) <= kSnapshotWindowSecs;
 }
 
 Snapshot takeSnapshot(capture::CaptureControl* camera)
@@ -58,32 +58,45 @@ Snapshot takeSnapshot(capture::CaptureControl* camera)
     Snapshot s;
     const QString path = temporaryPicturePath();
     QFile::remove(path);
-    if (camera && camera->EditCopy() && camera->SaveImageToJpg(path, 100)) {
-        s.taken = true;
-        s.at = rt::clock().now();
-    }
+    s.taken = camera && camera->EditCopy() && camera->SaveImageToJpg(path, 100);
     return s;
+}
+
+QDateTime snapshotReference(const Snapshot& snapshot, const QList<RecordView>& records)
+{
+    if (snapshot.controllerClock.isValid())
+        return snapshot.controllerClock;
+    QDateTime newest;
+    for (const RecordView& v : records) {
+        if (v.record.dateTime.isValid() && (!newest.isValid() || v.record.dateTime > newest))
+            newest = v.record.dateTime;
+    }
+    return newest;
 }
 
 QList<VideoRow> fileBatch(
     const QString& controller, const QList<RawRecord>& records, const Snapshot& snapshot, QString* error)
 {
     QList<VideoRow> rows;
+    QList<RecordView> views;
     for (const RawRecord& line : records) {
-        std::optional<RecordView> view = viewOfLine(controller, line);
-        if (!view)
-            continue;
-        VideoRow row { *view, QString() };
-        if (view->hasHolder && snapshot.taken && withinSnapshotWindow(view->record.dateTime, snapshot.at)) {
-            const QString target = swipePicturePath(view->person, view->record.dateTime);
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::remove(target);
-            if (QFile::copy(temporaryPicturePath(), target))
-                row.filed = target;
-            else if (error && error->isEmpty())
-                *error = QDir::toNativeSeparators(target);
+        if (std::optional<RecordView> view = viewOfLine(controller, line)) {
+            rows << VideoRow { *view, QString() };
+            views << *view;
         }
-        rows << row;
+    }
+    const QDateTime reference = snapshotReference(snapshot, views);
+    for (VideoRow& row : rows) {
+        const RecordView& view = row.view;
+        if (!view.hasHolder || !snapshot.taken || !withinSnapshotWindow(view.record.dateTime, reference))
+            continue;
+        const QString target = swipePicturePath(view.person, view.record.dateTime);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        if (QFile::copy(temporaryPicturePath(), target))
+            row.filed = target;
+        else if (error && error->isEmpty())
+            *error = QDir::toNativeSeparators(target);
     }
     return rows;
 }
@@ -182,8 +195,18 @@ void VideoWatch::stateRead(bool answered, bool waiting)
     const QByteArray devNo = m_exchange->devNo();
     const QString controller = m_settings.gcSetId;
     RawJournal* journal = &m_journal;
-    m_worker->run<BatchFetch>([devNo, controller, journal] { return fetchRecords(devNo.constData(), controller, *journal); },
-        [this, snapshot](const BatchFetch& batch) { fetched(batch, snapshot); });
+    // The controller's clock, read in the snapshot's pass, is what its records' times are measured against.
+    using Fetch = std::pair<QDateTime, BatchFetch>;
+    m_worker->run<Fetch>(
+        [devNo, controller, journal] {
+            const QDateTime clock = devices::readClock(devNo.constData());
+            return Fetch(clock, fetchRecords(devNo.constData(), controller, *journal));
+        },
+        [this, snapshot](const Fetch& f) {
+            Snapshot taken = snapshot;
+            taken.controllerClock = f.first;
+            fetched(f.second, taken);
+        });
 }
 
 void VideoWatch::fetched(const BatchFetch& batch, const Snapshot& snapshot)

@@ -46,18 +46,24 @@ QString temporaryPicturePath();
 // picture/YYYYMMDD/<person><HHMM>.jpg: the copy filed for a swipe of `person` at `when`.
 QString swipePicturePath(const QString& person, const QDateTime& when);
 
-// A snapshot is evidence of a swipe only within this many seconds of it.
+// A snapshot is evidence of a swipe only within this many seconds of it, on the
+// controller's own clock: the records carry that clock's time, whatever the PC's says.
 inline constexpr int kSnapshotWindowSecs = 120;
-bool withinSnapshotWindow(const QDateTime& record, const QDateTime& snapshot);
+bool withinSnapshotWindow(const QDateTime& record, const QDateTime& reference);
 
 // The latest snapshot, when the batch could take one.
 struct Snapshot {
     bool taken = false;
-    QDateTime at;
+    // The controller's clock, read in the snapshot's pass; invalid when it did not answer.
+    QDateTime controllerClock;
 };
 // Takes the batch's one snapshot into picture/temporary.jpg. An earlier file
 // is removed first, so that a failed snapshot leaves none to be filed.
 Snapshot takeSnapshot(capture::CaptureControl* camera);
+
+// The moment a batch's records are measured against: the controller's clock
+// read in that pass or, when it could not be read, the newest of the records.
+QDateTime snapshotReference(const Snapshot& snapshot, const QList<RecordView>& records);
 
 // What a batch shows and files: each record line that passes the validity
 // tests, with the copy filed for it (empty when none).
@@ -67,7 +73,8 @@ struct VideoRow {
 };
 // Decodes the batch's record lines under `controller` and files the snapshot
 // under each card record with a holder whose time lies within the snapshot's
-// window. `error` names a copy that could not be written.
+// window of snapshotReference(); a batch whose records are all older files
+// nothing. `error` names a copy that could not be written.
 QList<VideoRow> fileBatch(const QString& controller, const QList<RawRecord>& records, const Snapshot& snapshot,
     QString* error = nullptr);
 

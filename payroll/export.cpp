@@ -115,7 +115,8 @@ QList<QPair<QString, QString>> columnsOf(QSqlDatabase db)
     return cols;
 }
 
-void writeCell(spreadsheet::XlsWorkbook& book, int row, int column, const QVariant& v, const QString& type)
+void writeCell(spreadsheet::XlsWorkbook& book, int row, int column, const QVariant& v, const QString& type,
+    rt::LostCharacters& lost)
 {
     if (v.isNull())
         return;
@@ -145,13 +146,26 @@ void writeCell(spreadsheet::XlsWorkbook& book, int row, int column, const QVaria
         book.setText(row, column, v.toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否"));
         return;
     }
-    book.setText(row, column, v.toString());
+    const QString text = v.toString();
+    lost.check(text, row + 1);
+    book.setText(row, column, text);
 }
 
 void showHeld()
 {
     // The runtime shows this one without its beep.
     rt::prompter().messageBox(kFileHeldMessage, rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("错误"));
+}
+
+// The characters the file cannot hold, named with their rows: the operator goes on or stops.
+bool askKeepLost(const rt::LostCharacters& lost)
+{
+    const QString text = QStringLiteral("下列字符无法存入电子表格文件的代码页，将写成“?”：\n")
+        + lost.listed(5, QStringLiteral("“%1”（第 %2 行）"), QStringLiteral("、"), QStringLiteral("，另有 %1 个字符"))
+        + QStringLiteral("。\n是否仍然导出？");
+    return rt::prompter().messageBox(
+               text, rt::MB_YESNO + rt::MB_ICONQUESTION + rt::MB_DEFBUTTON2, QStringLiteral("提示"))
+        == rt::ID_YES;
 }
 
 void showFailure(const QString& why)
@@ -279,7 +293,8 @@ RowRange rangeOf(const QString& text)
     return r;
 }
 
-ExportResult writeTemptable1(const QString& path, const QStringList& columns, int from, int to)
+ExportResult writeTemptable1(
+    const QString& path, const QStringList& columns, int from, int to, const KeepLost& keepLost)
 {
     ExportResult result;
     if (fileHeld(path)) {
@@ -309,13 +324,14 @@ ExportResult writeTemptable1(const QString& path, const QStringList& columns, in
     }
 
     spreadsheet::XlsWorkbook book;
-    // GBK holds the simplified field names as well as traditional text.
-    book.codePage = rt::CodePage::Gbk;
+    book.codePage = kExportCodePage;
+    rt::LostCharacters lost(kExportCodePage);
     // Rows beyond one sheet go on the next, under the same column names.
     book.setHeaderRows(1);
     QStringList quoted;
     for (int i = 0; i < chosen.size(); ++i) {
         quoted << rt::q(chosen.at(i).first);
+        lost.check(chosen.at(i).first, 1);
         book.setText(0, i, chosen.at(i).first);
         book.setColumnWidth(i, std::max(10, rt::byteWidth(chosen.at(i).first) + 2));
     }
@@ -336,9 +352,13 @@ ExportResult writeTemptable1(const QString& path, const QStringList& columns, in
     while (q.next()) {
         ++row;
         for (int i = 0; i < chosen.size(); ++i)
-            writeCell(book, row, i, q.value(i), chosen.at(i).second);
+            writeCell(book, row, i, q.value(i), chosen.at(i).second, lost);
     }
     q.finish();
+    if (!lost.isEmpty() && keepLost && !keepLost(lost)) {
+        result.status = ExportStatus::Cancelled;
+        return result;
+    }
     QString why;
     if (!book.saveAs(path, &why)) {
         result.error = why;
@@ -368,7 +388,7 @@ ExportResult exportRows(const report::Data& rows, const QString& path, const Exp
     RowRange range { 1, std::numeric_limits<int>::max() };
     if (steps.chooseRange)
         range = rangeOf(steps.chooseRange(rows.rowCount()));
-    result = writeTemptable1(path, columns, range.from, range.to);
+    result = writeTemptable1(path, columns, range.from, range.to, askKeepLost);
     switch (result.status) {
     case ExportStatus::Held:
         showHeld();
@@ -376,7 +396,9 @@ ExportResult exportRows(const report::Data& rows, const QString& path, const Exp
     case ExportStatus::Failed:
         showFailure(result.error);
         return result;
-    default:
+    case ExportStatus::Cancelled:
+        return result;
+    case ExportStatus::Written:
         break;
     }
     if (!spreadsheet::openInSpreadsheet(path))

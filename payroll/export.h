@@ -12,6 +12,7 @@
 //   payroll::exportRows(report::Data::fromModel(*model), payroll::reportFilePath("REPORTS\\kqhz.xls"), steps);
 
 #include "platform/report/report.h"
+#include "platform/runtime/codepage.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,11 +62,22 @@ struct ExportResult {
     QString error;
 };
 
+// Asked, before anything is written, when the file's code page cannot hold some
+// characters (rows counted from 1, the row of column names first): true writes
+// them as "?", false stops the export.
+using KeepLost = std::function<bool(const rt::LostCharacters& lost)>;
+
+// The code page of the spreadsheet files: GBK, which holds the simplified field
+// names as well as traditional text.
+inline constexpr rt::CodePage kExportCodePage = rt::CodePage::Gbk;
+
 // Writes the named columns (each checked against `temptable1` and quoted; all
 // columns when `columns` is empty) of the rows numbered from..to to `path` as a
 // one-sheet Excel 5.0 workbook, through a temporary file renamed into place.
-// Held when fileHeld(path); Failed naming the column that does not exist.
-ExportResult writeTemptable1(const QString& path, const QStringList& columns, int from, int to);
+// Held when fileHeld(path); Failed naming the column that does not exist;
+// Cancelled, with nothing written, when `keepLost` says no.
+ExportResult writeTemptable1(
+    const QString& path, const QStringList& columns, int from, int to, const KeepLost& keepLost = {});
 
 // How the operator narrows an export; an unset step takes everything.
 struct ExportSteps {
@@ -75,7 +87,8 @@ struct ExportSteps {
     std::function<QString(int rows)> chooseRange;
 };
 
-// The whole export: temptable1, the steps, the file, the desktop. Tells the
+// The whole export: temptable1, the steps, the file, the desktop. Names the
+// characters the file cannot hold and asks whether to go on; tells the
 // operator when the file is open elsewhere ("同名报表文件已打开，请重命名或关闭！",
 // title "错误", without a beep) or when anything else failed; a failure never
 // leaves half a file or opens one.

@@ -3,6 +3,7 @@
 #include "payroll/salary.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/savepoint.h"
 #include "shell/backup.h"
 
 #include <QDir>
@@ -15,9 +16,6 @@
 namespace payroll {
 
 namespace {
-
-const QString kPart = QStringLiteral(".part");
-const QString kOld = QStringLiteral(".old");
 
 bool isMonth(const QString& month)
 {
@@ -89,9 +87,18 @@ bool copyColumns(const QString& fromSchema, const QString& fromTable, const QStr
 }
 
 // Writes one live table as the snapshot table `name` into a new file at `path`.
+// The file is new and is thrown away on failure, so its statements need no
+// transaction of their own: each one's failure (a full disk among them) comes
+// with the engine's reason.
 bool writeTable(const QString& live, const QString& name, const QString& path, QString* error)
 {
-    QFile::remove(path);
+    // A journal left beside the name would be played into the new file.
+    for (const QString& file : QStringList { path, path + QStringLiteral("-journal") }) {
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            *error = QStringLiteral("无法替换文件");
+            return false;
+        }
+    }
     const QString alias = aliasOf(name);
     if (!rt::Database::attach(path, alias, error))
         return false;
@@ -108,15 +115,11 @@ bool writeTable(const QString& live, const QString& name, const QString& path, Q
         if (!ok)
             *error = e.text;
     }
-    if (ok) {
-        rt::Transaction tx;
-        ok = copyColumns(rt::Database::schemaOf(live), live, alias, name, error) && tx.commit();
-        if (!ok && error->isEmpty())
-            *error = rt::Database::db().lastError().text();
-    }
+    if (ok)
+        ok = copyColumns(rt::Database::schemaOf(live), live, alias, name, error);
     rt::Database::detach(alias);
-    if (!ok)
-        QFile::remove(path);
+    if (!ok && error->isEmpty())
+        *error = QStringLiteral("数据库没有给出原因");
     return ok;
 }
 
@@ -177,58 +180,38 @@ SnapshotResult saveMonth(const QString& month)
         r.error = QStringLiteral("工资月份“%1”不正确").arg(month);
         return r;
     }
-    const QString folder = snapshotFolder(true);
-    if (!QFileInfo(folder).isDir()) {
-        r.error = QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(folder));
-        return r;
-    }
     const SnapshotNames names = snapshotNames(month);
     const QList<QPair<QString, QString>> tables { { kSheetTable, names.sheet }, { kItemTable, names.items },
         { kNameTable, names.names } };
-    auto discard = [&] {
-        for (const auto& t : tables)
-            QFile::remove(snapshotFile(t.second) + kPart);
-    };
-    // Everything new is written beside the old snapshot first.
-    for (const auto& [live, name] : tables) {
-        QString why;
-        if (!writeTable(live, name, snapshotFile(name) + kPart, &why)) {
-            r.error = QStringLiteral("无法写入 %1：%2").arg(name, why);
-            discard();
-            return r;
-        }
-    }
-    // Then the old files step aside and the new ones take their names.
-    QStringList movedAside;
-    auto undo = [&] {
-        for (const QString& name : movedAside) {
-            QFile::remove(snapshotFile(name));
-            QFile::rename(snapshotFile(name) + kOld, snapshotFile(name));
-        }
-        discard();
-    };
-    for (const auto& t : tables) {
-        const QString final = snapshotFile(t.second);
-        QFile::remove(final + kOld);
-        if (QFile::exists(final)) {
-            if (!QFile::rename(final, final + kOld)) {
-                r.error = QStringLiteral("无法替换 %1").arg(QDir::toNativeSeparators(final));
-                undo();
-                return r;
+    // The three are written into a new copy of the folder, which then takes the
+    // folder's place whole: stopped at any moment, the month keeps the earlier
+    // snapshot or has the new one, never a part of either.
+    const QString folder = snapshotFolder();
+    const shell::CopyResult written = shell::replaceFolder(folder, [&](const QString& staging) {
+        shell::CopyResult step;
+        for (const auto& [live, name] : tables) {
+            const QString file = rt::joinPath(staging, name + QStringLiteral(".db"));
+            if (QFileInfo(rt::joinPath(folder, name + QStringLiteral(".db"))).isDir()) {
+                step.ok = false;
+                step.reason = QStringLiteral("%1 的位置上有一个文件夹").arg(name);
+                return step;
             }
-            movedAside << t.second;
+            shell::switchPoint(QStringLiteral("write ") + name);
+            QString why;
+            if (!writeTable(live, name, file, &why)) {
+                step.ok = false;
+                step.reason = QStringLiteral("无法写入 %1：%2").arg(name, why);
+                return step;
+            }
         }
+        return step;
+    });
+    if (!written.ok) {
+        r.error = written.failedFile.isEmpty()
+            ? written.reason
+            : QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(written.failedFile), written.reason);
+        return r;
     }
-    for (const auto& t : tables) {
-        const QString final = snapshotFile(t.second);
-        if (!QFile::rename(final + kPart, final)) {
-            r.error = QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(final));
-            undo();
-            return r;
-        }
-    }
-    for (const auto& t : tables)
-        QFile::remove(snapshotFile(t.second) + kOld);
     r.ok = true;
     return r;
 }
@@ -261,7 +244,7 @@ SnapshotResult restoreMonth(const QString& month)
     QString why;
     bool ok = true;
     {
-        rt::Transaction tx;
+        rt::ReasonedTransaction tx;
         rt::EngineError e;
         ok = rt::Database::exec(QStringLiteral("DELETE FROM %1").arg(rt::Database::qualified(kItemTable)), {}, &e)
             && copyColumns(aliasOf(names.items), names.items, rt::Database::schemaOf(kItemTable), kItemTable, &why);
@@ -279,7 +262,7 @@ SnapshotResult restoreMonth(const QString& month)
                     aliasOf(names.sheet), names.sheet, rt::Database::schemaOf(kSheetTable), kSheetTable, &why);
         }
         if (ok)
-            ok = tx.commit();
+            ok = tx.commit(&why);
         if (!ok && why.isEmpty())
             why = e.text.isEmpty() ? rt::Database::db().lastError().text() : e.text;
     }

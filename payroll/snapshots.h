@@ -39,8 +39,9 @@ struct SnapshotResult {
 
 // Writes the three live tables as the month's snapshot: the sheet's rows not
 // marked deleted (all of them, whatever a search shows), the items and the
-// name list. Each is written whole beside its final name first, then all are
-// put in place together; on failure the month keeps its earlier snapshot.
+// name list. They are written into a new copy of the folder, which is then
+// switched in whole (shell::replaceFolder): on failure, or when the program is
+// stopped part-way, the month keeps its earlier snapshot.
 SnapshotResult saveMonth(const QString& month);
 
 // Puts the month's snapshot in place of the live tables' rows and the sheet's

@@ -4,6 +4,7 @@
 #include "attendance/rules/rules.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
+#include "platform/runtime/savepoint.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -360,7 +361,8 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
         }
     }
 
-    rt::Transaction tx;
+    // Its commit names why the rows could not be written (a full disk, a file-size limit).
+    rt::ReasonedTransaction tx;
     rt::EngineError error;
     if (!rt::Database::zap(kTable, &error)) {
         result.error = error.text;
@@ -391,8 +393,7 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
         }
         ++result.persons;
     }
-    if (!tx.commit()) {
-        result.error = db.lastError().text();
+    if (!tx.commit(&result.error)) {
         result.persons = 0;
         return result;
     }

@@ -2,11 +2,14 @@
 
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
@@ -15,7 +18,7 @@ namespace {
 
 const QStringList& journalSuffixes()
 {
-    static const QStringList s{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    static const QStringList s { QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") };
     return s;
 }
 
@@ -35,26 +38,32 @@ CopyResult makeFolder(const QString& path)
     return failure(path, QStringLiteral("the folder cannot be created"));
 }
 
+QString osReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+SwitchSeam& seam()
+{
+    static SwitchSeam s;
+    return s;
+}
+
 CopyResult copyOne(const QString& from, const QString& to)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return failure(from, in.errorString());
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    rt::WholeFile out(to);
+    if (!out.open())
         return failure(to, out.errorString());
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            return failure(to, why);
-        }
+        if (!out.write(chunk))
+            return failure(to, out.errorString());
     }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+    if (in.error() != QFileDevice::NoError)
         return failure(from, in.errorString());
-    }
     if (!out.commit())
         return failure(to, out.errorString());
     return {};
@@ -88,12 +97,6 @@ private:
     bool m_wasOpen;
 };
 
-struct Step {
-    QString from;
-    QString to;
-    bool copy;
-};
-
 // A set of folders is replaced whole: each new folder is built complete in a
 // staging folder beside its target, then renamed ".<name>.new"; once every one
 // is complete a marker beside them lists the targets, and only then are they
@@ -124,6 +127,16 @@ bool removeTree(const QString& path)
     return QFile::remove(path);
 }
 
+// Renames a file or folder; on failure the system's reason is in `why`.
+bool renamePath(const QString& from, const QString& to, QString* why)
+{
+    switchPoint(QStringLiteral("rename %1 to %2").arg(QFileInfo(from).fileName(), QFileInfo(to).fileName()));
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *why = osReason(errno);
+    return false;
+}
+
 QStringList filesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -139,66 +152,115 @@ CopyResult switchIn(const QString& target)
 {
     const QString ready = besideTarget(target, QStringLiteral(".new"));
     const QString old = besideTarget(target, QStringLiteral(".old"));
+    QString why;
     if (QFileInfo(ready).isDir()) {
         if (QFileInfo(target).exists()) {
-            if (!removeTree(old) || !QDir().rename(target, old))
-                return failure(target, QStringLiteral("the folder cannot be moved aside"));
+            switchPoint(QStringLiteral("remove %1").arg(QFileInfo(old).fileName()));
+            if (!removeTree(old))
+                return failure(old, QStringLiteral("an earlier replaced folder cannot be removed"));
+            if (!renamePath(target, old, &why))
+                return failure(target, QStringLiteral("the folder cannot be moved aside: ") + why);
         }
-        if (!QDir().rename(ready, target))
-            return failure(target, QStringLiteral("the new folder cannot be moved into place"));
+        if (!renamePath(ready, target, &why))
+            return failure(target, QStringLiteral("the new folder cannot be moved into place: ") + why);
     }
     if (QFileInfo(old).isDir()) {
         // Subfolders are not part of the copy: they stay with the folder.
         for (const QString& sub : subfoldersOf(old)) {
             const QString there = rt::joinPath(target, sub);
-            if (!QFileInfo::exists(there) && !QDir().rename(rt::joinPath(old, sub), there))
-                return failure(there, QStringLiteral("a subfolder cannot be moved back"));
+            if (!QFileInfo::exists(there) && !renamePath(rt::joinPath(old, sub), there, &why))
+                return failure(there, QStringLiteral("a subfolder cannot be moved back: ") + why);
         }
+        switchPoint(QStringLiteral("remove %1").arg(QFileInfo(old).fileName()));
         if (!removeTree(old))
             return failure(old, QStringLiteral("the replaced folder cannot be removed"));
     }
     return {};
 }
 
-// Builds the folder that is to replace `s.to`: what it holds now, with the
-// files of `s.from` written over it (and, when restoring, without the journals
-// of the databases replaced), complete as ".<name>.new".
-CopyResult stage(const Step& s, bool restoring, const CopyProgress& progress, int& copied)
+// Builds the folder that is to replace `target`: what it holds now (linked, as
+// files are only ever replaced, never written in place), with what `build`
+// makes of it, complete as ".<name>.new".
+CopyResult stage(const QString& target, const FolderBuild& build, int& copied)
 {
-    const QString staging = besideTarget(s.to, QStringLiteral(".staging"));
-    const QString ready = besideTarget(s.to, QStringLiteral(".new"));
-    if (!removeTree(staging) || !removeTree(ready) || !QDir().mkpath(staging))
-        return failure(staging, QStringLiteral("the staging folder cannot be made"));
-    if (!QDir(s.from).exists())
-        return failure(s.from, QStringLiteral("the folder does not exist"));
-    const QStringList incoming = filesOf(s.from);
-    for (const QString& sub : subfoldersOf(s.to)) {
-        if (incoming.contains(sub))
-            return failure(rt::joinPath(s.to, sub), QStringLiteral("a folder stands where the file is to go"));
-    }
-    // Files are only ever replaced, never written in place: a link keeps them without a copy.
-    for (const QString& name : filesOf(s.to)) {
-        const QString from = rt::joinPath(s.to, name);
+    const QString staging = besideTarget(target, QStringLiteral(".staging"));
+    const QString ready = besideTarget(target, QStringLiteral(".new"));
+    if (!removeTree(staging) || !removeTree(ready))
+        return failure(staging, QStringLiteral("a staging folder left by an earlier run cannot be removed"));
+    switchPoint(QStringLiteral("make %1").arg(QFileInfo(staging).fileName()));
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0)
+        return failure(staging, QStringLiteral("the staging folder cannot be made: ") + osReason(errno));
+    for (const QString& name : filesOf(target)) {
+        const QString from = rt::joinPath(target, name);
         const QString to = rt::joinPath(staging, name);
+        switchPoint(QStringLiteral("link ") + name);
         if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
             const CopyResult one = copyOne(from, to);
             if (!one.ok)
                 return one;
         }
     }
-    CopyResult r = copyFolderFiles(s.from, staging, restoring, progress);
+    CopyResult r = build(staging);
     copied += r.copied;
     if (!r.ok) {
         if (r.failedFile.startsWith(staging))
-            r.failedFile = s.to + r.failedFile.mid(staging.size());
+            r.failedFile = target + r.failedFile.mid(staging.size());
         return r;
     }
-    if (!QDir().rename(staging, ready))
-        return failure(ready, QStringLiteral("the staging folder cannot be renamed"));
+    QString why;
+    if (!renamePath(staging, ready, &why))
+        return failure(ready, QStringLiteral("the staging folder cannot be renamed: ") + why);
     return {};
 }
 
-CopyResult run(const QList<QString>& folders, const QList<Step>& steps, bool restoring, const CopyProgress& progress)
+struct Step {
+    QString target;
+    FolderBuild build;
+};
+
+// Stages every target, then switches the set in through the marker of their
+// common parent. Whatever an earlier stopped run left there is settled first.
+CopyResult switchSet(const QList<Step>& steps)
+{
+    CopyResult total;
+    for (const Step& s : steps) {
+        const CopyResult r = stage(s.target, s.build, total.copied);
+        if (!r.ok) {
+            for (const Step& t : steps) {
+                removeTree(besideTarget(t.target, QStringLiteral(".staging")));
+                removeTree(besideTarget(t.target, QStringLiteral(".new")));
+            }
+            CopyResult failed = r;
+            failed.copied = total.copied;
+            return failed;
+        }
+    }
+    if (steps.isEmpty())
+        return total;
+    // Every new folder is complete: from here on the switch is carried through.
+    const QString parent = QFileInfo(steps.first().target).absolutePath();
+    rt::WholeFile marker(markerOf(parent));
+    QByteArray names;
+    for (const Step& s : steps)
+        names += QFile::encodeName(QFileInfo(s.target).fileName()) + '\n';
+    switchPoint(QStringLiteral("write ") + kMarker);
+    if (!marker.open() || !marker.write(names) || !marker.commit()) {
+        for (const Step& s : steps)
+            removeTree(besideTarget(s.target, QStringLiteral(".new")));
+        return failure(markerOf(parent), marker.errorString());
+    }
+    return settleSwitches(parent, total);
+}
+
+// One folder of a backup or restore: copied from `from` over `to` when `copy` is set.
+struct FolderCopy {
+    QString from;
+    QString to;
+    bool copy;
+};
+
+CopyResult run(
+    const QList<QString>& folders, const QList<FolderCopy>& copies, bool restoring, const CopyProgress& progress)
 {
     for (const QString& f : folders) {
         const CopyResult made = makeFolder(f);
@@ -209,8 +271,8 @@ CopyResult run(const QList<QString>& folders, const QList<Step>& steps, bool res
     // Whatever an earlier stopped run left on either side is settled first, so
     // that a restore reads a whole backup and a backup a whole data set.
     QStringList parents;
-    for (const Step& s : steps)
-        for (const QString& folder : { s.from, s.to })
+    for (const auto& [from, to, copy] : copies)
+        for (const QString& folder : { from, to })
             if (!parents.contains(QFileInfo(folder).absolutePath()))
                 parents << QFileInfo(folder).absolutePath();
     for (const QString& parent : parents) {
@@ -218,37 +280,61 @@ CopyResult run(const QList<QString>& folders, const QList<Step>& steps, bool res
         if (!settled.ok)
             return closed.reopen(settled);
     }
-    CopyResult total;
-    QStringList targets;
-    for (const Step& s : steps) {
-        if (!s.copy)
+    QList<Step> steps;
+    for (const auto& [from, to, copy] : copies) {
+        if (!copy)
             continue;
-        const CopyResult r = stage(s, restoring, progress, total.copied);
-        if (!r.ok) {
-            for (const Step& t : steps) {
-                removeTree(besideTarget(t.to, QStringLiteral(".staging")));
-                removeTree(besideTarget(t.to, QStringLiteral(".new")));
-            }
-            CopyResult failed = r;
-            failed.copied = total.copied;
-            return closed.reopen(failed);
-        }
-        targets << s.to;
+        const QString source = from;
+        const QString target = to;
+        steps.append({ target, [=](const QString& staging) {
+                          if (!QDir(source).exists())
+                              return failure(source, QStringLiteral("the folder does not exist"));
+                          const QStringList incoming = filesOf(source);
+                          for (const QString& sub : subfoldersOf(target)) {
+                              if (incoming.contains(sub))
+                                  return failure(rt::joinPath(target, sub),
+                                      QStringLiteral("a folder stands where the file is to go"));
+                          }
+                          // When restoring, without the journals of the databases replaced.
+                          return copyFolderFiles(source, staging, restoring, progress);
+                      } });
     }
-    if (targets.isEmpty())
-        return closed.reopen(total);
-    // Every new folder is complete: from here on the switch is carried through.
-    const QString parent = QFileInfo(targets.first()).absolutePath();
-    QSaveFile marker(markerOf(parent));
-    QByteArray names;
-    for (const QString& t : targets)
-        names += QFile::encodeName(QFileInfo(t).fileName()) + '\n';
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(names) != names.size() || !marker.commit())
-        return closed.reopen(failure(markerOf(parent), marker.errorString()));
-    return closed.reopen(settleSwitches(parent, total));
+    return closed.reopen(switchSet(steps));
 }
 
 } // namespace
+
+void setSwitchSeam(const SwitchSeam& s)
+{
+    seam() = s;
+}
+
+void switchPoint(const QString& change)
+{
+    if (seam())
+        seam()(change);
+}
+
+CopyResult replaceFolder(const QString& target, const FolderBuild& build)
+{
+    const QString parent = QFileInfo(target).absolutePath();
+    CopyResult r = makeFolder(parent);
+    if (r.ok)
+        r = settleSwitches(parent);
+    if (!r.ok)
+        return r;
+    if (QFileInfo(target).exists() && !QFileInfo(target).isDir())
+        return failure(target, QStringLiteral("a file stands where the folder is to be"));
+    return switchSet({ { target, build } });
+}
+
+void settleAtStart(const QString& programFolder)
+{
+    settleSwitches(programFolder);
+    const QString archive = rt::resolveNoCase(programFolder, QStringLiteral("kaoqin"));
+    if (QFileInfo(archive).isDir())
+        settleSwitches(archive);
+}
 
 CopyResult settleSwitches(const QString& parent, const CopyResult& done)
 {
@@ -268,6 +354,7 @@ CopyResult settleSwitches(const QString& parent, const CopyResult& done)
                 return result; // the marker stays: the next run carries the switch on
             }
         }
+        switchPoint(QStringLiteral("remove ") + kMarker);
         if (!QFile::remove(markerOf(parent)))
             return failure(markerOf(parent), QStringLiteral("the switch marker cannot be removed"));
     }
@@ -283,6 +370,7 @@ CopyResult settleSwitches(const QString& parent, const CopyResult& done)
                 switchIn(target);
         }
     }
+    switchPoint(QStringLiteral("settled"));
     return result;
 }
 
@@ -352,7 +440,8 @@ CopyResult copyFolderFiles(const QString& from, const QString& to, bool dropStal
                     continue;
                 const QString stale = rt::joinPath(to, name + suffix);
                 if (QFileInfo::exists(stale) && !QFile::remove(stale)) {
-                    CopyResult r = failure(stale, QStringLiteral("a journal of the replaced database cannot be removed"));
+                    CopyResult r
+                        = failure(stale, QStringLiteral("a journal of the replaced database cannot be removed"));
                     r.copied = result.copied;
                     return r;
                 }
@@ -365,7 +454,7 @@ CopyResult copyFolderFiles(const QString& from, const QString& to, bool dropStal
 BackupFlags backupFlagsNow()
 {
     BackupFlags flags;
-    for (DataFolder f : {DataFolder::Data, DataFolder::Rygztemp, DataFolder::Raw})
+    for (DataFolder f : { DataFolder::Data, DataFolder::Rygztemp, DataFolder::Raw })
         QDir().mkpath(programDataFolder(f));
     flags.data = folderHasFiles(programDataFolder(DataFolder::Data));
     flags.rygztemp = folderHasFiles(programDataFolder(DataFolder::Rygztemp));
@@ -377,16 +466,16 @@ CopyResult backupBasic(const QString& backupFolder, const BackupFlags& flags, co
 {
     const QString data = backupSubfolder(backupFolder, DataFolder::Data);
     const QString rygz = backupSubfolder(backupFolder, DataFolder::Rygztemp);
-    return run({backupFolder, data, rygz},
-               {{programDataFolder(DataFolder::Data), data, flags.data},
-                {programDataFolder(DataFolder::Rygztemp), rygz, flags.rygztemp}},
-               false, progress);
+    return run({ backupFolder, data, rygz },
+        { { programDataFolder(DataFolder::Data), data, flags.data },
+            { programDataFolder(DataFolder::Rygztemp), rygz, flags.rygztemp } },
+        false, progress);
 }
 
 CopyResult backupRaw(const QString& backupFolder, const BackupFlags& flags, const CopyProgress& progress)
 {
     const QString raw = backupSubfolder(backupFolder, DataFolder::Raw);
-    return run({backupFolder, raw}, {{programDataFolder(DataFolder::Raw), raw, flags.raw}}, false, progress);
+    return run({ backupFolder, raw }, { { programDataFolder(DataFolder::Raw), raw, flags.raw } }, false, progress);
 }
 
 CopyResult restoreBasic(const QString& backupFolder, const CopyProgress& progress)
@@ -395,14 +484,15 @@ CopyResult restoreBasic(const QString& backupFolder, const CopyProgress& progres
     const QString rygz = backupSubfolder(backupFolder, DataFolder::Rygztemp);
     const QString progData = programDataFolder(DataFolder::Data);
     const QString progRygz = programDataFolder(DataFolder::Rygztemp);
-    return run({progData, progRygz, data, rygz}, {{data, progData, true}, {rygz, progRygz, true}}, true, progress);
+    return run(
+        { progData, progRygz, data, rygz }, { { data, progData, true }, { rygz, progRygz, true } }, true, progress);
 }
 
 CopyResult restoreRaw(const QString& backupFolder, const CopyProgress& progress)
 {
     const QString raw = backupSubfolder(backupFolder, DataFolder::Raw);
     const QString progRaw = programDataFolder(DataFolder::Raw);
-    return run({progRaw, raw}, {{raw, progRaw, true}}, true, progress);
+    return run({ progRaw, raw }, { { raw, progRaw, true } }, true, progress);
 }
 
 } // namespace shell

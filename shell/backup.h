@@ -47,12 +47,34 @@ struct BackupFlags {
 // Creates any missing source folder, then tells which of them hold files.
 BackupFlags backupFlagsNow();
 
-// Settles what a backup or restore that was stopped part-way left in `parent`
-// (the program's folder or a backup folder): the set of folders it was
-// replacing is either left as it was or, when the new set was complete,
-// switched in whole. Run before the database is opened at start-up. `done` is
-// handed back when nothing fails.
+// Settles what a switch of folders that was stopped part-way left in `parent`
+// (the program's folder, a backup folder, the attendance archive): the set of
+// folders it was replacing is either left as it was or, when the new set was
+// complete, switched in whole. `done` is handed back when nothing fails.
 CopyResult settleSwitches(const QString& parent, const CopyResult& done = {});
+
+// Settles, before the database is opened at start-up, every switch a stopped
+// run left: those of the program's folder (backup, restore, the payroll
+// snapshots in `rygztemp`) and those of the attendance archive `kaoqin`.
+void settleAtStart(const QString& programFolder);
+
+// Builds a folder's new contents in its staging folder, which holds every file
+// of the folder as it stands (files there are replaced, never written in
+// place: write a new file under the name). A failure names the file and why.
+using FolderBuild = std::function<CopyResult(const QString& staging)>;
+
+// Replaces the folder `target` (made when it is missing) by what `build` makes
+// of it, switched in whole as the folders of a backup are: a run stopped at any
+// moment leaves the old folder or the new one once settleSwitches has run over
+// its parent. On failure the folder stays as it was. The database stays open.
+CopyResult replaceFolder(const QString& target, const FolderBuild& build);
+
+// A seam for tests: called with a name before every file change of a switch
+// (and once after the last), so that a test can stop the run between any two.
+using SwitchSeam = std::function<void(const QString& change)>;
+void setSwitchSeam(const SwitchSeam& seam);
+// Tells the seam of a change that a FolderBuild is about to make.
+void switchPoint(const QString& change);
 
 // The four copies. The database is closed around the copy (so its files are
 // consistent) and opened again afterwards. Missing folders are created first;

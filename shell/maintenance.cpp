@@ -147,6 +147,21 @@ QString validationReportPath()
     return rt::progPath(QStringLiteral("validdbc.txt"));
 }
 
+namespace {
+
+QList<std::function<void()>>& startupSteps()
+{
+    static QList<std::function<void()>> steps;
+    return steps;
+}
+
+} // namespace
+
+void addStartupStep(const std::function<void()>& step)
+{
+    startupSteps().append(step);
+}
+
 MaintenanceReport dataweihu()
 {
     MaintenanceReport report;
@@ -186,7 +201,10 @@ MaintenanceReport dataweihu()
         if (replace)
             replaceComeinfo(report);
     }
-    rt::Database::open();
+    if (rt::Database::open() && report.opened) {
+        for (const auto& step : startupSteps())
+            step();
+    }
     return report;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace shell {
 
@@ -29,6 +30,11 @@ struct MaintenanceReport {
 // name and the operator is told. A table in use is skipped silently. The
 // database is open again when it returns (when it can be opened).
 MaintenanceReport dataweihu();
+
+// Work that a later subsystem adds to the start-up maintenance, run after the
+// walk with the database open: bringing stored values of earlier versions into
+// their present form (sealing passwords that stood in clear).
+void addStartupStep(const std::function<void()>& step);
 
 // The menu's maintenance: the same walk with progress texts, reporting what the
 // validation found and every table that cannot be maintained; no replacement.

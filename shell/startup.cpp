@@ -38,8 +38,9 @@ int startup(const QString& programFile, const ApplicationHooks& hooks)
     const QString folder = rt::folderOfProgram(QDir::fromNativeSeparators(programFile));
     QDir::setCurrent(folder);
     rt::setProgramFolder(folder);
-    // A backup or restore stopped part-way is settled before anything reads the data.
-    settleSwitches(folder);
+    // A backup, restore, payroll save or month-end archive stopped part-way is
+    // settled before anything reads the data.
+    settleAtStart(folder);
 
     // 5-7. The search path is built from the program's folder (rt::searchPath);
     // the class library is linked in.

@@ -2,9 +2,13 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
+#include "platform/runtime/savepoint.h"
+#include "shell/backup.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +18,10 @@ namespace attendance::review {
 
 namespace {
 
-const QString kPart = QStringLiteral(".part");
-const QString kOld = QStringLiteral(".old");
+// The review period a month was archived with, beside its tables.
+const QString kPeriodFile = QStringLiteral("KAOQINRIQI.INI");
+const QString kPeriodSection = QStringLiteral("checking-in");
+const QString kPeriodKey = QStringLiteral("KaoQinRiQi");
 
 QString fileOf(const QString& folder, const QString& table)
 {
@@ -27,82 +33,81 @@ QString aliasOf(const QString& table)
     return QStringLiteral("kaoqin_") + table;
 }
 
-// Writes one table into a new database file at `path`.
+// A failure of the archive's own writing: its reason names the table and why.
+shell::CopyResult failure(const QString& reason)
+{
+    shell::CopyResult r;
+    r.ok = false;
+    r.reason = reason;
+    return r;
+}
+
+// Writes one table into a new database file at `path`. The file is new and is
+// thrown away on failure, so its statements need no transaction of their own:
+// each one's failure (a full disk among them) comes with the engine's reason.
 bool writeTable(const QString& table, const QString& path, QString* error)
 {
-    QFile::remove(path);
+    // A journal left beside the name would be played into the new file.
+    for (const QString& file : QStringList { path, path + QStringLiteral("-journal") }) {
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            *error = QStringLiteral("無法替換文件");
+            return false;
+        }
+    }
     const QString alias = aliasOf(table);
     if (!rt::Database::attach(path, alias, error))
         return false;
     bool ok = rt::Database::createTableAs(table, alias, table, error);
     if (ok) {
-        rt::Transaction tx;
         rt::EngineError e;
-        ok = rt::Database::copyRows(table, rt::Database::schemaOf(table), alias, &e) && tx.commit();
+        ok = rt::Database::copyRows(table, rt::Database::schemaOf(table), alias, &e);
         if (!ok)
-            *error = e.text.isEmpty() ? rt::Database::db().lastError().text() : e.text;
+            *error = e.text.isEmpty() ? QStringLiteral("無法寫入數據") : e.text;
     }
     rt::Database::detach(alias);
     return ok;
 }
 
-// Writes the six tables into `folder`: each into a file of its own beside its
-// final name, then all moved into place together, so that a failure leaves the
-// folder's earlier files as they were.
+// Writes the six tables and the review period in force into `folder`, which is
+// switched in whole once everything is written.
 bool writeTables(const QString& folder, QString* error)
 {
-    const bool existed = QFileInfo(folder).isDir();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        *error = QStringLiteral("無法建立文件夾 %1").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
     const QStringList& tables = archivedTables();
-    // A folder this call made goes again on failure, so no empty month is listed later.
-    auto discard = [&] {
-        for (const QString& t : tables)
-            QFile::remove(fileOf(folder, t) + kPart);
-        if (!existed)
-            QDir().rmdir(folder);
-    };
-    for (const QString& t : tables) {
-        QString why;
-        if (!writeTable(t, fileOf(folder, t) + kPart, &why)) {
-            *error = QStringLiteral("無法寫入 %1﹕%2").arg(t, why);
-            discard();
-            return false;
-        }
-    }
-    QStringList kept;
-    auto undo = [&] {
+    const QString period = rt::iniText(kPeriodSection, kPeriodKey, 22);
+    const shell::CopyResult r = shell::replaceFolder(folder, [&](const QString& staging) {
         for (const QString& t : tables) {
-            if (kept.contains(t)) {
-                QFile::remove(fileOf(folder, t));
-                QFile::rename(fileOf(folder, t) + kOld, fileOf(folder, t));
-            }
+            // A folder under a table file's name would be lost with the switch.
+            if (QFileInfo(fileOf(folder, t)).isDir())
+                return failure(
+                    QStringLiteral("%1 的位置上有一個文件夾").arg(QDir::toNativeSeparators(fileOf(folder, t))));
         }
-        discard();
-    };
-    for (const QString& t : tables) {
-        const QString final = fileOf(folder, t);
-        QFile::remove(final + kOld);
-        if (QFile::exists(final) && !QFile::rename(final, final + kOld)) {
-            *error = QStringLiteral("無法替換 %1").arg(QDir::toNativeSeparators(final));
-            undo();
-            return false;
+        for (const QString& t : tables) {
+            shell::switchPoint(QStringLiteral("write ") + t);
+            QString why;
+            if (!writeTable(t, fileOf(staging, t), &why))
+                return failure(QStringLiteral("無法寫入 %1﹕%2").arg(t, why));
         }
-        kept << t;
+        shell::switchPoint(QStringLiteral("write ") + kPeriodFile);
+        const QString periodFile = rt::joinPath(staging, kPeriodFile);
+        QFile::remove(periodFile);
+        if (!rt::writePrivStr(kPeriodSection, kPeriodKey, period, periodFile))
+            return failure(QStringLiteral("無法寫入考勤期間 %1").arg(kPeriodFile));
+        return shell::CopyResult();
+    });
+    if (!r.ok) {
+        *error = r.failedFile.isEmpty()
+            ? r.reason
+            : QStringLiteral("%1﹕%2").arg(QDir::toNativeSeparators(r.failedFile), r.reason);
     }
-    for (const QString& t : tables) {
-        const QString final = fileOf(folder, t);
-        if (!QFile::rename(final + kPart, final)) {
-            *error = QStringLiteral("無法寫入 %1").arg(QDir::toNativeSeparators(final));
-            undo();
-            return false;
-        }
-    }
-    for (const QString& t : tables)
-        QFile::remove(fileOf(folder, t) + kOld);
-    return true;
+    return r.ok;
+}
+
+// The set-aside copies' names, and the time each was made (its last stamp).
+const QRegularExpression& setAsideName()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}(0[1-9]|1[0-2])(-before-restore-\\d{8}-\\d{6}(-\\d+)?)+$"));
+    return re;
 }
 
 } // namespace
@@ -161,6 +166,33 @@ ArchiveResult archiveMonth(const QString& folder)
     return result;
 }
 
+QStringList setAsideCopies()
+{
+    const QString root = archiveFolder(false);
+    if (root.isEmpty())
+        return {};
+    QStringList out;
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (setAsideName().match(name).hasMatch())
+            out << name;
+    }
+    out.sort();
+    return out;
+}
+
+QString setAsideItem(const QString& folder)
+{
+    // The copy's time is its last stamp (copies made by restoring a copy carry several).
+    static const QRegularExpression stamp(QStringLiteral("-before-restore-(\\d{8}-\\d{6})(?:-(\\d+))?$"));
+    const QRegularExpressionMatch m = stamp.match(folder);
+    const QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+    QString item = QStringLiteral("調用前保存的數據 ")
+        + (when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : m.captured(1));
+    if (!m.captured(2).isEmpty())
+        item += QStringLiteral(" (%1)").arg(m.captured(2));
+    return item;
+}
+
 ArchiveResult restoreMonth(const QString& folder)
 {
     ArchiveResult result;
@@ -173,17 +205,23 @@ ArchiveResult restoreMonth(const QString& folder)
             return result;
         }
     }
+    // The period the month was archived with; archives made before it was kept have none.
+    const QString periodFile = rt::joinPath(source, kPeriodFile);
+    result.periodKept = QFileInfo(periodFile).isFile();
+    if (result.periodKept)
+        result.period = rt::iniText(kPeriodSection, kPeriodKey, 22, periodFile);
 
     // The current data goes aside first, under a name no earlier copy holds:
     // a restore never loses it, nor a copy kept by an earlier restore.
-    const QString stamp
-        = folder + QStringLiteral("-before-restore-") + rt::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = folder.left(6) + QStringLiteral("-before-restore-")
+        + rt::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stamp;
     for (int n = 2; QFileInfo::exists(rt::joinPath(root, aside)); ++n)
         aside = stamp + QLatin1Char('-') + QString::number(n);
     if (!writeTables(rt::joinPath(root, aside), &result.error))
         return result;
     result.keptAside = rt::joinPath(QStringLiteral("kaoqin"), aside);
+    result.keptAsideFolder = aside;
 
     QStringList attached;
     auto detachAll = [&] {
@@ -200,7 +238,7 @@ ArchiveResult restoreMonth(const QString& folder)
         attached << aliasOf(t);
     }
     {
-        rt::Transaction tx;
+        rt::ReasonedTransaction tx;
         for (const QString& t : tables) {
             rt::EngineError e;
             if (!rt::Database::zap(t, &e) || !rt::Database::copyRows(t, aliasOf(t), rt::Database::schemaOf(t), &e)) {
@@ -210,14 +248,18 @@ ArchiveResult restoreMonth(const QString& folder)
                 return result;
             }
         }
-        if (!tx.commit()) {
-            result.error = rt::Database::db().lastError().text();
+        QString why;
+        if (!tx.commit(&why)) {
+            result.error = QStringLiteral("無法寫入調用的數據﹕%1").arg(why);
             detachAll();
             return result;
         }
     }
     detachAll();
     result.ok = true;
+    // The review reads the swipes of the period: it must be the one the tables were judged for.
+    if (result.periodKept && !rt::iniWrite(kPeriodSection, kPeriodKey, result.period))
+        result.periodError = QStringLiteral("無法寫入 %1").arg(QString::fromLatin1(rt::INIFILE));
     return result;
 }
 

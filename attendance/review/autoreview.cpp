@@ -1,15 +1,16 @@
 #include "attendance/review/autoreview.h"
 
 #include "attendance/review/punchrows.h"
+#include "attendance/review/sqlite.h"
 #include "attendance/review/verdicts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "shell/period.h"
 
+#include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QVector>
 #include <algorithm>
 
 namespace attendance::review {
@@ -121,165 +122,215 @@ void setPunch(SegmentInput& in, int role, Instant t)
     in.dTimeVal[role] = t;
 }
 
+// One person's swipes of the period and registrations, read when the walk
+// reaches the person: only one person's are held at a time.
+struct PersonData {
+    QString person;
+    QVector<Instant> swipes; // in time order
+    QList<Registration> leaves; // in the order of entry
+};
+
 class Walk {
 public:
-    Walk(const SwipeBlocks& swipes, const ReviewRules& rules, ReviewResult& result)
-        : m_swipes(swipes)
-        , m_rules(rules)
+    Walk(const ReviewRules& rules, ReviewResult& result)
+        : m_rules(rules)
         , m_result(result)
     {
     }
 
-    bool load();
-    void run(const rules::Progress& progress);
-    void store();
+    // Reads the shifts and the holidays and prepares the reads; false, with the
+    // result's error, when they cannot be read.
+    bool prepare();
+    // Walks the roster; false, with the result's error, when a read or a write failed.
+    bool run(const rules::Progress& progress);
 
 private:
-    void fail(const RosterRow& r, const QString& reason) { m_result.failures.append({ r.person, r.day, reason }); }
-    bool resetRow(qint64 recno, const QString& person, Instant scheduled, const RowWrite& extra = {});
-    void holiday(const RosterRow& r, const ShiftValues& shift);
-    void ordinary(const RosterRow& r, const ShiftValues& shift, const QVector<Instant>& swipes);
-    void rotation(const RosterRow& r, const ShiftValues& shift, const QVector<Instant>& swipes);
+    bool stop(const QString& reason)
+    {
+        m_result.error = reason;
+        return false;
+    }
+    void fail(const RosterRow& r, const QString& reason) { m_result.fail({ r.person, r.day, reason }); }
+    bool nextRosterRow(RosterRow* r);
+    bool readPerson(const QString& person);
+    enum class Fit { Fits, Rows, Times };
+    Fit fit(const RosterRow& r, int kind, int dayRows) const;
+    void resetRow(qint64 recno, const RowWrite& extra = {});
+    void holiday(const ShiftValues& shift);
+    void ordinary(const RosterRow& r, const ShiftValues& shift);
+    void rotation(const RosterRow& r, const ShiftValues& shift);
     SegmentInput input(const RosterRow& r, const ShiftValues& shift, int segment, int firstTime) const;
-    void judge(const RosterRow& r, const SegmentInput& in, qint64 at);
+    void judge(const SegmentInput& in, qint64 at);
 
-    const SwipeBlocks& m_swipes;
     const ReviewRules& m_rules;
     ReviewResult& m_result;
     PaibanRows m_rows;
     QHash<QString, ShiftValues> m_shifts;
     QSet<QDate> m_holidays;
-    QHash<QString, QList<Registration>> m_leaves;
-    QList<RosterRow> m_roster;
+    sql::Statement m_roster;
+    sql::Statement m_swipes;
+    sql::Statement m_leaves;
+    PersonData m_person;
+    bool m_personRead = false;
     qint64 lnR = 1;
 };
 
-bool Walk::load()
+bool Walk::prepare()
 {
-    QString error;
-    if (!m_rows.load(&error)) {
-        m_result.error = error;
-        return false;
-    }
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
+    if (!m_rows.ok())
+        return stop(m_rows.error());
+    sqlite3* db = sql::connection();
     // A day's shift is the first live row of its code.
-    if (!query.exec(
-            QStringLiteral("SELECT \"班别\", \"类型\", \"中途休息\", \"中途加班\", \"加班标记\", \"下班免打卡\", "
-                           "\"直落加班\" FROM %1 ORDER BY rowid")
-                .arg(rt::Database::qualified(QStringLiteral("planwork"))))) {
-        m_result.error = query.lastError().text();
-        return false;
-    }
-    while (query.next()) {
-        const QString code = rules::shiftCode(query.value(0).toString());
+    sql::Statement shifts(db,
+        QStringLiteral(
+            "SELECT \"班别\", \"类型\", \"中途休息\", \"中途加班\", \"加班标记\", \"下班免打卡\", \"直落加班\" "
+            "FROM %1 ORDER BY rowid")
+            .arg(rt::Database::qualified(QStringLiteral("planwork"))));
+    while (shifts.next()) {
+        const QString code = rules::shiftCode(shifts.string(0));
         if (!m_shifts.contains(code))
             m_shifts.insert(code,
-                shiftValues(query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
-                    query.value(4).toString(), query.value(5).toString(), query.value(6).toString()));
+                shiftValues(shifts.string(1), shifts.string(2), shifts.string(3), shifts.string(4), shifts.string(5),
+                    shifts.string(6)));
     }
-    if (!query.exec(
-            QStringLiteral("SELECT \"日期\" FROM %1").arg(rt::Database::qualified(QStringLiteral("holiday"))))) {
-        m_result.error = query.lastError().text();
-        return false;
-    }
-    while (query.next())
-        m_holidays.insert(rules::dateOf(query.value(0)));
-    if (!query.exec(QStringLiteral("SELECT \"用户编号\", \"类型\", \"开始时间\", \"结束时间\" FROM %1 ORDER BY rowid")
-                        .arg(rt::Database::qualified(QStringLiteral("dengji"))))) {
-        m_result.error = query.lastError().text();
-        return false;
-    }
-    while (query.next())
-        m_leaves[query.value(0).toString()].append(
-            { query.value(1).toString(), instantOf(query.value(2)), instantOf(query.value(3)) });
+    if (!shifts.ok() || shifts.failed())
+        return stop(shifts.error());
+    sql::Statement holidays(
+        db, QStringLiteral("SELECT \"日期\" FROM %1").arg(rt::Database::qualified(QStringLiteral("holiday"))));
+    while (holidays.next())
+        m_holidays.insert(rules::dateOf(holidays.string(0)));
+    if (!holidays.ok() || holidays.failed())
+        return stop(holidays.error());
 
     QStringList times;
     for (int i = 1; i <= 8; ++i)
         times << QStringLiteral("\"time%1\"").arg(i);
-    if (!query.exec(QStringLiteral("SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", %1 FROM %2 ORDER BY rowid")
-                        .arg(times.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("yplanwork"))))) {
-        m_result.error = query.lastError().text();
-        return false;
-    }
-    while (query.next()) {
-        RosterRow r;
-        r.person = query.value(0).toString();
-        r.dayText = query.value(1).toString().left(10);
-        r.day = rules::dateOf(query.value(1));
-        r.code = rules::shiftCode(query.value(2).toString());
-        r.holidayWork = query.value(3).toBool();
-        for (int i = 0; i < 8; ++i)
-            r.time[i] = instantOf(query.value(4 + i));
-        m_roster.append(std::move(r));
+    m_roster = sql::Statement(db,
+        QStringLiteral("SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", %1 FROM %2 ORDER BY rowid")
+            .arg(times.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("yplanwork"))));
+    m_swipes = sql::Statement(db, QStringLiteral("SELECT \"日期时间\" FROM \"comeinfo1\" WHERE \"用户编号\" = ?"));
+    m_leaves = sql::Statement(db,
+        QStringLiteral("SELECT \"类型\", \"开始时间\", \"结束时间\" FROM %1 WHERE \"用户编号\" = ? ORDER BY rowid")
+            .arg(rt::Database::qualified(QStringLiteral("dengji"))));
+    for (const sql::Statement* s : { &m_roster, &m_swipes, &m_leaves }) {
+        if (!s->ok())
+            return stop(s->error());
     }
     return true;
 }
 
-void Walk::run(const rules::Progress& progress)
+bool Walk::nextRosterRow(RosterRow* r)
 {
-    m_result.rosterRows = int(m_roster.size());
+    if (!m_roster.next())
+        return false;
+    r->person = m_roster.string(0);
+    const QString day = m_roster.string(1);
+    r->dayText = day.left(10);
+    r->day = rules::dateOf(day);
+    r->code = rules::shiftCode(m_roster.string(2));
+    r->holidayWork = m_roster.integer(3) != 0;
+    for (int i = 0; i < 8; ++i)
+        r->time[i] = instantOf(m_roster.text(4 + i), m_roster.bytes(4 + i));
+    return true;
+}
+
+bool Walk::readPerson(const QString& person)
+{
+    m_person.person = person;
+    m_person.swipes.clear();
+    m_person.leaves.clear();
+    m_swipes.bind(1, person);
+    while (m_swipes.next()) {
+        const Instant t = instantOf(m_swipes.text(0), m_swipes.bytes(0));
+        if (t != kNoTime)
+            m_person.swipes.append(t);
+    }
+    // The day's windows are found by time.
+    std::sort(m_person.swipes.begin(), m_person.swipes.end());
+    m_leaves.bind(1, person);
+    while (m_leaves.next())
+        m_person.leaves.append({ m_leaves.string(0), instantOf(m_leaves.text(1), m_leaves.bytes(1)),
+            instantOf(m_leaves.text(2), m_leaves.bytes(2)) });
+    if (m_swipes.failed())
+        return stop(m_swipes.error());
+    if (m_leaves.failed())
+        return stop(m_leaves.error());
+    m_personRead = true;
+    return true;
+}
+
+bool Walk::run(const rules::Progress& progress)
+{
+    m_result.rosterRows = int(rt::Database::liveCount(QStringLiteral("yplanwork")));
     if (progress.reset)
         progress.reset(m_result.rosterRows);
     // The first expected punch: record 1 of a table rebuilt whole.
     lnR = m_rows.firstRecno();
     int done = 0;
-    for (const RosterRow& r : m_roster) {
+    RosterRow r;
+    while (nextRosterRow(&r)) {
         const int dayRows = m_rows.dayRun(lnR, r.person, r.dayText);
         const auto found = m_shifts.constFind(r.code);
-        const bool isHoliday = m_holidays.contains(r.day) && !r.holidayWork;
+        const QString shown = r.code.trimmed();
         if (found == m_shifts.constEnd()) {
-            fail(r, QStringLiteral("班別「%1」不存在").arg(r.code.trimmed()));
-            lnR += dayRows;
+            fail(r, QStringLiteral("班別「%1」不存在").arg(shown));
         } else if (found->kind == 0) {
-            fail(r, QStringLiteral("班別「%1」的類型不明").arg(r.code.trimmed()));
-            lnR += dayRows;
-        } else if (dayRows != rowsOfKind(found->kind)) {
-            fail(r, QStringLiteral("應到記錄與班別「%1」不符﹐請重新確認排班").arg(r.code.trimmed()));
-            lnR += dayRows;
+            fail(r, QStringLiteral("班別「%1」的類型不明").arg(shown));
+        } else if (const Fit f = fit(r, found->kind, dayRows); f != Fit::Fits) {
+            fail(r,
+                f == Fit::Rows ? QStringLiteral("應到記錄與班別「%1」不符﹐請重新確認排班").arg(shown)
+                               : QStringLiteral("班別「%1」的排班時間不全﹐請重新確認排班").arg(shown));
+        } else if (m_holidays.contains(r.day) && !r.holidayWork) {
+            holiday(*found);
         } else {
-            const int kind = found->kind;
-            const int needed = kind <= 3 ? rowsOfKind(kind) + 2 : rowsOfKind(kind);
-            bool complete = true;
-            for (int i = 0; i < needed; ++i)
-                complete = complete && r.time[i] != kNoTime;
-            if (!complete) {
-                fail(r, QStringLiteral("排班時間不全﹐請重新確認排班"));
-            } else if (isHoliday) {
-                holiday(r, *found);
-            } else {
-                static const QVector<Instant> none;
-                const auto block = m_swipes.byPerson.constFind(r.person);
-                const QVector<Instant>& swipes = block == m_swipes.byPerson.constEnd() ? none : *block;
-                if (kind <= 3)
-                    ordinary(r, *found, swipes);
-                else
-                    rotation(r, *found, swipes);
-            }
-            lnR += dayRows;
+            // Within a person the swipes and registrations are read once, whatever the number of days.
+            if ((!m_personRead || m_person.person != r.person) && !readPerson(r.person))
+                return false;
+            if (found->kind <= 3)
+                ordinary(r, *found);
+            else
+                rotation(r, *found);
         }
+        // The rows of a day that was not judged keep what they hold; the walk stays in step.
+        lnR += dayRows;
+        // The rows behind the pointer are final.
+        if (!m_rows.release(lnR))
+            return stop(m_rows.error());
         if (progress.update)
             progress.update(++done);
     }
+    if (m_roster.failed())
+        return stop(m_roster.error());
+    if (!m_rows.flush())
+        return stop(m_rows.error());
+    m_result.rowsStored = m_rows.rowsStored();
+    return true;
 }
 
-void Walk::store()
+Walk::Fit Walk::fit(const RosterRow& r, int kind, int dayRows) const
 {
-    QList<PaibanRows::WriteFailure> failures;
-    QString error;
-    m_result.rowsStored = m_rows.flush(&failures, &error);
-    if (!error.isEmpty())
-        m_result.error = error;
-    for (const PaibanRows::WriteFailure& f : failures)
-        m_result.failures.append(
-            { f.person, QDate::fromString(f.day, Qt::ISODate), QStringLiteral("無法寫入審核結果﹕%1").arg(f.reason) });
+    // A day fits its shift when it has as many expected punches as the kind,
+    // every time field the kind reads is set, and each expected punch stands
+    // at the scheduled time the roster row holds in the kind's place for it. A
+    // shift whose kind changed after the confirmation fails here even when the
+    // number of rows stayed the same.
+    const int n = rowsOfKind(kind);
+    if (dayRows != n)
+        return Fit::Rows;
+    const int firstTime = kind <= 3 ? 1 : 0;
+    const int fields = kind <= 3 ? n + 2 : n;
+    if (std::any_of(r.time, r.time + fields, [](Instant t) { return t == kNoTime; }))
+        return Fit::Times;
+    for (int i = 0; i < n; ++i) {
+        const PaibanRows::Row* row = m_rows.row(lnR + i);
+        if (!row || row->person != r.person || row->scheduled != r.time[firstTime + i])
+            return Fit::Rows;
+    }
+    return Fit::Fits;
 }
 
-bool Walk::resetRow(qint64 recno, const QString& person, Instant scheduled, const RowWrite& extra)
+void Walk::resetRow(qint64 recno, const RowWrite& extra)
 {
-    const std::optional<PunchRows::Key> key = m_rows.key(recno);
-    if (!key || key->person != person || key->scheduled != scheduled)
-        return false;
     RowWrite w;
     w.punch = kNoTime;
     w.code = QString();
@@ -288,22 +339,17 @@ bool Walk::resetRow(qint64 recno, const QString& person, Instant scheduled, cons
     w.merge(extra);
     QString error;
     m_rows.write(recno, w, &error);
-    return true;
 }
 
-void Walk::holiday(const RosterRow& r, const ShiftValues& shift)
+void Walk::holiday(const ShiftValues& shift)
 {
     // A day of rest: the last scheduled time carries "休假" and the day's other
     // rows lose what an earlier review wrote, so nothing is counted twice.
     const int n = rowsOfKind(shift.kind);
-    const int firstTime = shift.kind <= 3 ? 1 : 0;
     RowWrite rest;
     rest.code = verdict::Holiday;
-    bool all = true;
     for (int i = 0; i < n; ++i)
-        all = resetRow(lnR + i, r.person, r.time[firstTime + i], i == n - 1 ? rest : RowWrite {}) && all;
-    if (!all)
-        fail(r, QStringLiteral("應到記錄與排班時間不符﹐請重新確認排班"));
+        resetRow(lnR + i, i == n - 1 ? rest : RowWrite {});
 }
 
 SegmentInput Walk::input(const RosterRow& r, const ShiftValues& shift, int segment, int firstTime) const
@@ -323,16 +369,14 @@ SegmentInput Walk::input(const RosterRow& r, const ShiftValues& shift, int segme
     return in;
 }
 
-void Walk::judge(const RosterRow& r, const SegmentInput& in, qint64 at)
+void Walk::judge(const SegmentInput& in, qint64 at)
 {
-    const CheckinResult c = ccheckin(in, m_rules, at, m_rows, m_leaves.value(r.person));
-    if (!c.onDutyFound || !c.offDutyFound)
-        fail(r, QStringLiteral("第%1段的應到記錄與排班時間不符﹐請重新確認排班").arg(in.nType));
-    for (const QString& f : c.failures)
-        fail(r, f);
+    // The day fits its shift, so both rows are there; a refused write is the
+    // release's to report, when the row is stored.
+    ccheckin(in, m_rules, at, m_rows, m_person.leaves);
 }
 
-void Walk::ordinary(const RosterRow& r, const ShiftValues& shift, const QVector<Instant>& swipes)
+void Walk::ordinary(const RosterRow& r, const ShiftValues& shift)
 {
     const int n = shift.kind;
     const Instant* t = r.time; // t[0] window start, t[1..2n] S1 E1 …, t[2n+1] window end
@@ -349,7 +393,16 @@ void Walk::ordinary(const RosterRow& r, const ShiftValues& shift, const QVector<
             gap[k] = { E(k), S(k + 1) };
     }
     Window off { E(n - 1), t[2 * n + 1] };
-    const auto [begin, end] = within(swipes, on.from, off.to);
+    // Every swipe of the block is tried against every window. The windows need
+    // not follow each other in time (a day window that starts after the first
+    // scheduled time, when the day before ends late), so the swipes looked at
+    // run from the earliest bound of any window to the latest.
+    Instant from = std::min(on.from, off.from), to = std::max(on.to, off.to);
+    for (int k = 0; k < n; ++k) {
+        from = std::min(from, middle[k].from);
+        to = std::max(to, middle[k].to);
+    }
+    const auto [begin, end] = within(m_person.swipes, from, to);
     for (const Instant* it = begin; it != end; ++it) {
         const Instant s = *it;
         if (on.holds(s)) {
@@ -395,10 +448,10 @@ void Walk::ordinary(const RosterRow& r, const ShiftValues& shift, const QVector<
         }
     }
     for (int k = 0; k < n; ++k)
-        judge(r, seg[k], lnR + 2 * k);
+        judge(seg[k], lnR + 2 * k);
 }
 
-void Walk::rotation(const RosterRow& r, const ShiftValues& shift, const QVector<Instant>& swipes)
+void Walk::rotation(const RosterRow& r, const ShiftValues& shift)
 {
     const int n = shift.kind - 2; // 2 or 3 shifts
     SegmentInput seg[3];
@@ -407,8 +460,8 @@ void Walk::rotation(const RosterRow& r, const ShiftValues& shift, const QVector<
         const qint64 g = (86400 - (E - S)) / 2;
         // Every swipe counts in every window that holds it, for every shift.
         Window on { S - g, S }, middle { S + 60, E - 60 }, off { E, E + g };
-        const auto [begin, end]
-            = within(swipes, std::min({ on.from, middle.from, off.from }), std::max({ on.to, middle.to, off.to }));
+        const auto [begin, end] = within(
+            m_person.swipes, std::min({ on.from, middle.from, off.from }), std::max({ on.to, middle.to, off.to }));
         for (const Instant* it = begin; it != end; ++it) {
             const Instant s = *it;
             if (on.holds(s))
@@ -440,16 +493,13 @@ void Walk::rotation(const RosterRow& r, const ShiftValues& shift, const QVector<
         }
     }
     // The shifts not worked lose what an earlier review wrote there.
-    bool all = true;
     for (int k = 0; k < n; ++k) {
-        if (k == chosen)
-            continue;
-        all = resetRow(lnR + 2 * k, r.person, r.time[2 * k]) && all;
-        all = resetRow(lnR + 2 * k + 1, r.person, r.time[2 * k + 1]) && all;
+        if (k != chosen) {
+            resetRow(lnR + 2 * k);
+            resetRow(lnR + 2 * k + 1);
+        }
     }
-    if (!all)
-        fail(r, QStringLiteral("應到記錄與排班時間不符﹐請重新確認排班"));
-    judge(r, seg[chosen], lnR + 2 * chosen);
+    judge(seg[chosen], lnR + 2 * chosen);
 }
 
 } // namespace
@@ -508,76 +558,133 @@ bool setReviewPeriod(const ReviewPeriod& period, QString* error)
     return ok;
 }
 
-bool readSwipeBlocks(SwipeBlocks* blocks, QString* error)
+std::optional<bool> periodHasSwipes(QString* error)
 {
-    *blocks = SwipeBlocks();
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT \"用户编号\", \"日期时间\" FROM \"comeinfo1\""))) {
+    sql::Statement any(sql::connection(), QStringLiteral("SELECT 1 FROM \"comeinfo1\" LIMIT 1"));
+    const bool found = any.next();
+    if (!any.ok() || any.failed()) {
         if (error)
-            *error = query.lastError().text();
-        return false;
+            *error = any.error();
+        return std::nullopt;
     }
-    while (query.next()) {
-        ++blocks->rows;
-        const Instant t = instantOf(query.value(1));
-        if (t != kNoTime)
-            blocks->byPerson[query.value(0).toString()].append(t);
-    }
-    // The walk looks a day's swipes up by time.
-    for (QVector<Instant>& swipes : blocks->byPerson)
-        std::sort(swipes.begin(), swipes.end());
-    return true;
+    return found;
 }
 
-ReviewResult autoReview(const SwipeBlocks& swipes, const ReviewRules& rules, const rules::Progress& progress)
+void ReviewResult::fail(const ReviewFailure& f)
+{
+    // The message names the first ones; a run over a changed shift may fail every day.
+    if (failures.size() < kKeptFailures)
+        failures.append(f);
+    ++failureCount;
+}
+
+namespace {
+
+// The run's transaction, a savepoint of its own so that the reason a commit
+// fails is the engine's, not that of the rollback after it.
+class RunTransaction {
+public:
+    RunTransaction()
+        : m_active(exec("SAVEPOINT review"))
+    {
+    }
+    ~RunTransaction()
+    {
+        if (m_active)
+            rollback();
+    }
+    bool active() const { return m_active; }
+    const QString& error() const { return m_error; }
+    bool commit()
+    {
+        if (!m_active || !exec("RELEASE review")) {
+            rollback();
+            return false;
+        }
+        m_active = false;
+        return true;
+    }
+
+private:
+    bool exec(const char* text)
+    {
+        sql::Statement s(sql::connection(), QString::fromLatin1(text));
+        if (s.run())
+            return true;
+        if (m_error.isEmpty())
+            m_error = s.error();
+        return false;
+    }
+    void rollback()
+    {
+        // After a full disk the engine may have taken the transaction back itself;
+        // then there is nothing left to roll back.
+        exec("ROLLBACK TO review");
+        exec("RELEASE review");
+        m_active = false;
+    }
+    bool m_active = false;
+    QString m_error;
+};
+
+} // namespace
+
+ReviewResult autoReview(const ReviewRules& rules, const rules::Progress& progress)
 {
     ReviewResult result;
-    if (swipes.rows == 0) {
+    QString error;
+    const std::optional<bool> any = periodHasSwipes(&error);
+    if (!any) {
+        result.error = error;
+        return result;
+    }
+    if (!*any) {
         result.noSwipes = true;
         return result;
     }
-    rt::EngineError purge;
-    if (!rt::Database::pack(QStringLiteral("yplanwork"), &purge))
-        result.failures.append(
-            { QString(), QDate(), QStringLiteral("無法清除排班表中已刪除的記錄﹕%1").arg(purge.text) });
-    Walk walk(swipes, rules, result);
-    if (!walk.load())
+    RunTransaction tx;
+    if (!tx.active()) {
+        result.error = tx.error();
         return result;
-    walk.run(progress);
-    walk.store();
+    }
+    rt::EngineError purge;
+    if (!rt::Database::pack(QStringLiteral("yplanwork"), &purge)) {
+        result.error = QStringLiteral("無法清除排班表中已刪除的記錄﹕%1").arg(purge.text);
+        return result;
+    }
+    Walk walk(rules, result);
+    if (!walk.prepare() || !walk.run(progress)) {
+        result.rowsStored = 0;
+        return result;
+    }
+    if (!tx.commit()) {
+        result.error = tx.error();
+        result.rowsStored = 0;
+    }
     return result;
 }
 
 ReviewResult runAutomaticReview(const rules::Progress& progress)
 {
     ReviewResult result;
-    QString error;
-    SwipeBlocks swipes;
-    if (!setReviewPeriod(reviewPeriod(), &error) || !readSwipeBlocks(&swipes, &error)) {
-        result.error = error;
+    if (!setReviewPeriod(reviewPeriod(), &result.error))
         return result;
-    }
-    return autoReview(swipes, readReviewRules(), progress);
+    return autoReview(readReviewRules(), progress);
 }
 
 QString failureMessage(const ReviewResult& result, int shown)
 {
     QStringList lines;
     if (!result.error.isEmpty())
-        lines << QStringLiteral("審核結果未能保存﹕%1").arg(result.error);
-    if (!result.failures.isEmpty())
-        lines << QStringLiteral("以下 %1 項未能審核﹕").arg(result.failures.size());
+        lines << QStringLiteral("自動審核未能完成﹐應到記錄保持原狀﹕%1").arg(result.error);
+    if (result.failureCount > 0)
+        lines << QStringLiteral("以下 %1 項未能審核﹕").arg(result.failureCount);
     for (int i = 0; i < result.failures.size() && i < shown; ++i) {
         const ReviewFailure& f = result.failures.at(i);
-        if (f.person.isEmpty())
-            lines << f.reason;
-        else
-            lines << QStringLiteral("用戶 %1 %2﹕%3")
-                         .arg(f.person, f.day.toString(QStringLiteral("yyyy/MM/dd")), f.reason);
+        lines << QStringLiteral("用戶 %1 %2﹕%3").arg(f.person, f.day.toString(QStringLiteral("yyyy/MM/dd")), f.reason);
     }
-    if (result.failures.size() > shown)
-        lines << QStringLiteral("……等共 %1 項").arg(result.failures.size());
+    if (result.failureCount > shown)
+        lines << QStringLiteral("……等共 %1 項").arg(result.failureCount);
     return lines.join(QLatin1Char('\n'));
 }
 

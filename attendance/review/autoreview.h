@@ -9,10 +9,9 @@
 #include "attendance/rules/roster.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
-#include <QVector>
+#include <optional>
 
 namespace attendance::review {
 
@@ -35,17 +34,13 @@ void declareReviewViews();
 // Sets the view's parameters for this connection.
 bool setReviewPeriod(const ReviewPeriod& period, QString* error = nullptr);
 
-// The swipes of the view by person (the persons' swipe blocks), each in time order.
-struct SwipeBlocks {
-    QHash<QString, QVector<Instant>> byPerson;
-    int rows = 0; // rows of the view
-};
-// Reads the view; false with the reason when it cannot be read.
-bool readSwipeBlocks(SwipeBlocks* blocks, QString* error = nullptr);
+// Whether the view holds any swipe of the period set for this connection;
+// nullopt, with the reason, when it cannot be read.
+std::optional<bool> periodHasSwipes(QString* error = nullptr);
 
-// One roster day or write that the run could not judge or store.
+// One roster day that the run could not judge.
 struct ReviewFailure {
-    QString person; // `用户编号`; empty for a failure of the whole table
+    QString person; // `用户编号`
     QDate day;
     QString reason;
 };
@@ -54,20 +49,27 @@ struct ReviewResult {
     bool noSwipes = false; // the view was empty: the run refused and changed nothing
     int rosterRows = 0; // roster rows walked
     int rowsStored = 0; // expected-punch rows whose verdict fields changed
+    // Days that could not be judged: the first kKeptFailures of them, and how many there were.
+    static constexpr int kKeptFailures = 200;
     QList<ReviewFailure> failures;
-    QString error; // the run's writes could not be stored at all
-    bool clean() const { return !noSwipes && error.isEmpty() && failures.isEmpty(); }
+    int failureCount = 0;
+    // The run stopped: a read or a write failed, and nothing of it was stored.
+    QString error;
+    bool clean() const { return !noSwipes && error.isEmpty() && failureCount == 0; }
+    void fail(const ReviewFailure& f);
 };
 
-// Runs the review over the given swipes and rules: purges the roster's marked
-// rows, judges every roster row and stores the verdicts in one transaction.
-// Days that cannot be judged (their shift is missing, or the expected punches do
-// not match it) are passed over with `lnR` moved past that day's expected
-// punches, and named in the result. The caller holds `yplanwork` exclusively.
-ReviewResult autoReview(const SwipeBlocks& swipes, const ReviewRules& rules, const rules::Progress& progress = {});
+// Runs the review over the swipes of the view, as the period of this connection
+// sets it, and the given rules: purges the roster's marked rows and judges
+// every roster row, person by person, in one transaction. Days that cannot be
+// judged (their shift is missing, or their expected punches do not fit it) are
+// passed over with `lnR` moved past that day's expected punches, and named in
+// the result. A failed read or write stops the run and takes back all of it,
+// the purge included. The caller holds `yplanwork` exclusively.
+ReviewResult autoReview(const ReviewRules& rules, const rules::Progress& progress = {});
 
 // The whole automatic review over the database for the configured period and
-// rules: sets the view's period, reads it, and runs autoReview.
+// rules: sets the view's period and runs autoReview.
 ReviewResult runAutomaticReview(const rules::Progress& progress = {});
 
 // The text that ends a run that had failures: what failed, person, day and

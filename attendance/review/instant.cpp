@@ -17,35 +17,56 @@ qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
     return era * 146097 + qint64(doe) - 719468;
 }
 
-bool digits(QStringView text, qsizetype from, qsizetype count, int* out)
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t unit(unsigned char c)
+{
+    return c;
+}
+
+// The number of `count` decimal digits from `from`; false when one is not a digit.
+template <typename Text> bool digits(const Text& text, qsizetype from, qsizetype count, int* out)
 {
     int n = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        const char16_t c = unit(text[i]);
+        if (c < u'0' || c > u'9')
             return false;
-        n = n * 10 + (c.unicode() - '0');
+        n = n * 10 + (c - u'0');
     }
     *out = n;
     return true;
+}
+
+// "yyyy-MM-dd HH:mm[:ss]" (or with "T") of any text that can be indexed by position.
+template <typename Text> Instant parse(const Text& text, qsizetype size)
+{
+    const auto at = [&](qsizetype i) { return unit(text[i]); };
+    if (size < 16 || at(4) != u'-' || at(7) != u'-' || (at(10) != u' ' && at(10) != u'T') || at(13) != u':')
+        return kNoTime;
+    int y, mo, d, h, mi, s = 0;
+    if (!digits(text, 0, 4, &y) || !digits(text, 5, 2, &mo) || !digits(text, 8, 2, &d) || !digits(text, 11, 2, &h)
+        || !digits(text, 14, 2, &mi))
+        return kNoTime;
+    if (size >= 19 && at(16) == u':' && !digits(text, 17, 2, &s))
+        return kNoTime;
+    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 59)
+        return kNoTime;
+    return daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
 } // namespace
 
 Instant instantOf(QStringView text)
 {
-    if (text.size() < 16 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
-        || (text.at(10) != QLatin1Char(' ') && text.at(10) != QLatin1Char('T')) || text.at(13) != QLatin1Char(':'))
-        return kNoTime;
-    int y, mo, d, h, mi, s = 0;
-    if (!digits(text, 0, 4, &y) || !digits(text, 5, 2, &mo) || !digits(text, 8, 2, &d) || !digits(text, 11, 2, &h)
-        || !digits(text, 14, 2, &mi))
-        return kNoTime;
-    if (text.size() >= 19 && text.at(16) == QLatin1Char(':') && !digits(text, 17, 2, &s))
-        return kNoTime;
-    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 59)
-        return kNoTime;
-    return daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s;
+    return parse(text, text.size());
+}
+
+Instant instantOf(const char* text, qsizetype size)
+{
+    return text ? parse(reinterpret_cast<const unsigned char*>(text), size) : kNoTime;
 }
 
 Instant instantOf(const QVariant& stored)

@@ -18,6 +18,8 @@ inline constexpr Instant kNoTime = std::numeric_limits<qint64>::min();
 // The instant of a stored date and time ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
 // seconds optional); kNoTime when empty or not such a text.
 Instant instantOf(QStringView text);
+// The same of stored UTF-8 (or Latin-1) bytes.
+Instant instantOf(const char* text, qsizetype size);
 Instant instantOf(const QVariant& stored);
 // The instant of midnight starting a day; kNoTime for an invalid date.
 Instant instantOf(const QDate& day);

@@ -1,10 +1,9 @@
 #include "attendance/review/punchrows.h"
 
+#include "attendance/review/sqlite.h"
 #include "platform/runtime/database.h"
 
-#include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QStringList>
 #include <algorithm>
 
 namespace attendance::review {
@@ -13,60 +12,214 @@ namespace {
 
 const char* const kFields[4] = { "打卡时间", "审定项", "审定值", "中途加班" };
 
-bool same(const QVariant& a, const QVariant& b)
+// Rows read at a time: enough to make the reads cheap, few enough to hold.
+constexpr int kChunk = 512;
+
+Minutes minutesOf(const sql::Statement& s, int column)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a.toString() == b.toString();
+    Minutes m;
+    switch (s.type(column)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        m.kind = Minutes::Whole;
+        m.whole = s.integer(column);
+        break;
+    case SQLITE_FLOAT:
+        m.kind = Minutes::Fraction;
+        m.fraction = s.real(column);
+        break;
+    default:
+        m.kind = Minutes::Other;
+        break;
+    }
+    return m;
+}
+
+void bindMinutes(sql::Statement& s, int parameter, const Minutes& m)
+{
+    if (m.kind == Minutes::Whole)
+        s.bind(parameter, m.whole);
+    else if (m.kind == Minutes::Fraction)
+        s.bind(parameter, m.fraction);
+    else
+        s.bindNull(parameter);
 }
 
 } // namespace
 
-PaibanRows::PaibanRows(std::vector<Row> rows)
-    : m_rows(std::move(rows))
+Minutes Minutes::ofSecs(qint64 secs)
 {
-    for (Row& r : m_rows) {
-        for (int i = 0; i < 4; ++i)
-            r.stored[i] = r.fields[i];
+    Minutes m;
+    if (secs % 60 == 0) {
+        m.kind = Whole;
+        m.whole = secs / 60;
+    } else {
+        m.kind = Fraction;
+        m.fraction = double(secs) / 60.0;
     }
-    std::sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.recno < b.recno; });
+    return m;
 }
 
-bool PaibanRows::load(QString* error)
+QVariant Minutes::value() const
 {
-    m_rows.clear();
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", "
-                                   "\"审定值\", \"中途加班\" FROM %1 ORDER BY rowid")
-                        .arg(rt::Database::qualified(QStringLiteral("paiban"))))) {
-        if (error)
-            *error = query.lastError().text();
-        return false;
+    switch (kind) {
+    case Whole:
+        return QVariant(whole);
+    case Fraction:
+        return QVariant(fraction);
+    default:
+        return QVariant();
     }
-    while (query.next()) {
-        Row r;
-        r.recno = query.value(0).toLongLong();
-        r.person = query.value(1).toString();
-        r.day = query.value(2).toString().left(10);
-        r.scheduled = instantOf(query.value(3));
-        for (int i = 0; i < 4; ++i)
-            r.stored[i] = r.fields[i] = query.value(4 + i);
+}
+
+QVariant PaibanRows::Row::field(int i) const
+{
+    switch (i) {
+    case 0:
+        return punch == kNoTime ? QVariant() : QVariant(instantText(punch));
+    case 1:
+        return code;
+    case 2:
+        return value.value();
+    default:
+        return mid.value();
+    }
+}
+
+// The table: its next rows in stored order, read a chunk at a time (the
+// statement is done between chunks, so writes to rows already read never meet
+// a read in progress), and the writes of changed rows.
+struct PaibanRows::Table {
+    sql::Statement select;
+    qint64 next = 0; // the record number to read from
+    bool exhausted = false;
+    sql::Statement updates[16]; // by Field bits, prepared when first needed
+    int stored = 0;
+
+    Table()
+        : select(sql::connection(),
+            QStringLiteral(
+                "SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
+                "\"中途加班\" FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT %2")
+                .arg(rt::Database::qualified(QStringLiteral("paiban")))
+                .arg(kChunk))
+    {
+    }
+
+    // Appends the next chunk; false at the end of the table or on a failure.
+    bool read(std::deque<Row>& rows, QString* error)
+    {
+        if (exhausted)
+            return false;
+        select.bind(1, next);
+        int n = 0;
+        while (select.next()) {
+            Row r;
+            r.recno = select.integer(0);
+            r.person = select.string(1);
+            r.day = select.string(2).left(10);
+            r.scheduled = instantOf(select.text(3), select.bytes(3));
+            if (!select.isNull(4)) {
+                const int size = select.bytes(4);
+                r.punch = instantOf(select.text(4), size);
+                // Only the punch's own form is taken as that punch: anything else is rewritten.
+                r.punchExact = r.punch != kNoTime && size == 19 && select.text(4)[10] == ' ';
+            }
+            r.code = select.string(5);
+            r.value = minutesOf(select, 6);
+            r.mid = minutesOf(select, 7);
+            next = r.recno + 1;
+            rows.push_back(std::move(r));
+            ++n;
+        }
+        if (select.failed()) {
+            *error = select.error();
+            exhausted = true;
+            return false;
+        }
+        exhausted = n < kChunk;
+        return n > 0;
+    }
+
+    // Writes the row's changed fields, one statement per set of fields, so
+    // that fields the run did not change are never written again.
+    bool store(const Row& r, QString* error)
+    {
+        sql::Statement& update = updates[r.changed];
+        if (!update.ok()) {
+            QStringList sets;
+            for (int i = 0; i < 4; ++i) {
+                if (r.changed & (1u << i))
+                    sets << rt::q(QString::fromUtf8(kFields[i])) + QStringLiteral(" = ?");
+            }
+            update = sql::Statement(sql::connection(),
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                    .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", "))));
+            if (!update.ok()) {
+                *error = update.error();
+                return false;
+            }
+        }
+        int at = 1;
+        if (r.changed & PunchField) {
+            if (r.punch == kNoTime)
+                update.bindNull(at++);
+            else
+                update.bind(at++, instantText(r.punch));
+        }
+        if (r.changed & CodeField)
+            update.bind(at++, r.code);
+        if (r.changed & ValueField)
+            bindMinutes(update, at++, r.value);
+        if (r.changed & MidField)
+            bindMinutes(update, at++, r.mid);
+        update.bind(at, r.recno);
+        if (!update.run()) {
+            *error = update.error();
+            return false;
+        }
+        ++stored;
+        return true;
+    }
+};
+
+PaibanRows::PaibanRows()
+    : m_table(std::make_unique<Table>())
+{
+    if (!m_table->select.ok())
+        m_error = m_table->select.error();
+}
+
+PaibanRows::PaibanRows(std::vector<Row> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.recno < b.recno; });
+    for (Row& r : rows) {
+        r.changed = 0;
         m_rows.push_back(std::move(r));
     }
-    return true;
 }
 
-PaibanRows::Row* PaibanRows::find(qint64 recno)
+PaibanRows::~PaibanRows() = default;
+
+PaibanRows::Row* PaibanRows::find(qint64 recno) const
 {
+    while (m_table && m_error.isEmpty() && (m_rows.empty() || m_rows.back().recno < recno)
+        && m_table->read(m_rows, &m_error)) { }
     const auto it
         = std::lower_bound(m_rows.begin(), m_rows.end(), recno, [](const Row& r, qint64 n) { return r.recno < n; });
     return it != m_rows.end() && it->recno == recno ? &*it : nullptr;
 }
 
+qint64 PaibanRows::firstRecno() const
+{
+    find(1);
+    return m_rows.empty() ? 1 : m_rows.front().recno;
+}
+
 const PaibanRows::Row* PaibanRows::row(qint64 recno) const
 {
-    return const_cast<PaibanRows*>(this)->find(recno);
+    return find(recno);
 }
 
 int PaibanRows::dayRun(qint64 recno, const QString& person, const QString& day) const
@@ -85,13 +238,6 @@ std::optional<PunchRows::Key> PaibanRows::key(qint64 recno) const
     return Key { r->person, r->scheduled };
 }
 
-QVariant PaibanRows::minutesValue(qint64 secs)
-{
-    if (secs % 60 == 0)
-        return QVariant(secs / 60);
-    return QVariant(double(secs) / 60.0);
-}
-
 bool PaibanRows::write(qint64 recno, const RowWrite& w, QString* error)
 {
     Row* r = find(recno);
@@ -100,138 +246,51 @@ bool PaibanRows::write(qint64 recno, const RowWrite& w, QString* error)
             *error = QStringLiteral("第 %1 筆應到記錄不存在").arg(recno);
         return false;
     }
-    QVariant values[4];
-    bool named[4] = { bool(w.punch), bool(w.code), bool(w.valueSecs), bool(w.midSecs) };
-    if (w.punch)
-        values[0] = *w.punch == kNoTime ? QVariant() : QVariant(instantText(*w.punch));
-    if (w.code)
-        values[1] = w.code->isNull() ? QStringLiteral("") : *w.code; // the field is never NULL
-    if (w.valueSecs)
-        values[2] = minutesValue(*w.valueSecs);
-    if (w.midSecs)
-        values[3] = minutesValue(*w.midSecs);
-    for (int i = 0; i < 4; ++i) {
-        if (!named[i])
-            continue;
-        r->fields[i] = values[i];
-        if (same(r->fields[i], r->stored[i]))
-            r->changed &= ~(1u << i);
-        else
-            r->changed |= 1u << i;
+    if (w.punch && (*w.punch != r->punch || !r->punchExact)) {
+        r->punch = *w.punch;
+        r->punchExact = true;
+        r->changed |= PunchField;
+    }
+    // The verdict is never empty of a value: the field holds text.
+    if (w.code && (w.code->isNull() ? QStringLiteral("") : *w.code) != r->code) {
+        r->code = w.code->isNull() ? QStringLiteral("") : *w.code;
+        r->changed |= CodeField;
+    }
+    if (w.valueSecs) {
+        const Minutes m = Minutes::ofSecs(*w.valueSecs);
+        if (!(m == r->value)) {
+            r->value = m;
+            r->changed |= ValueField;
+        }
+    }
+    if (w.midSecs) {
+        const Minutes m = Minutes::ofSecs(*w.midSecs);
+        if (!(m == r->mid)) {
+            r->mid = m;
+            r->changed |= MidField;
+        }
     }
     return true;
 }
 
-namespace {
-
-// Stores the rows in few statements, each updating many rows from a list of
-// their values. False, with the table engine's reason, when any is refused.
-bool storeAtOnce(const std::vector<PaibanRows::Row*>& rows, QString* error)
+bool PaibanRows::release(qint64 recno)
 {
-    QSqlDatabase db = rt::Database::db();
-    QStringList sets;
-    for (int f = 0; f < 4; ++f)
-        sets << QStringLiteral("%1 = t.column%2").arg(rt::q(QString::fromUtf8(kFields[f]))).arg(f + 2);
-    constexpr int kBatch = 200; // rows per statement, 5 values each
-    QSqlQuery update(db);
-    int prepared = 0;
-    for (size_t from = 0; from < rows.size(); from += kBatch) {
-        const int n = int(std::min<size_t>(kBatch, rows.size() - from));
-        if (n != prepared) {
-            const QStringList marks(n, QStringLiteral("(?, ?, ?, ?, ?)"));
-            if (!update.prepare(
-                    QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS t WHERE \"paiban\".rowid = t.column1")
-                        .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", ")),
-                            marks.join(QLatin1Char(','))))) {
-                *error = update.lastError().text();
-                return false;
-            }
-            prepared = n;
-        }
-        int at = 0;
-        for (int i = 0; i < n; ++i) {
-            const PaibanRows::Row* r = rows[from + i];
-            update.bindValue(at++, r->recno);
-            for (int f = 0; f < 4; ++f)
-                update.bindValue(at++, r->fields[f]);
-        }
-        if (!update.exec()) {
-            *error = rt::mapSqlError(update.lastError()).text;
+    if (!m_error.isEmpty())
+        return false;
+    // Rows given directly stay to be looked at.
+    if (!m_table)
+        return true;
+    while (!m_rows.empty() && m_rows.front().recno < recno) {
+        if (m_rows.front().changed && !m_table->store(m_rows.front(), &m_error))
             return false;
-        }
+        m_rows.pop_front();
     }
     return true;
 }
 
-} // namespace
-
-int PaibanRows::flush(QList<WriteFailure>* failures, QString* error)
+int PaibanRows::rowsStored() const
 {
-    QSqlDatabase db = rt::Database::db();
-    rt::Transaction tx(db);
-    if (!tx.active()) {
-        if (error)
-            *error = db.lastError().text();
-        return 0;
-    }
-    std::vector<Row*> changed;
-    for (Row& r : m_rows) {
-        if (r.changed)
-            changed.push_back(&r);
-    }
-    std::vector<Row*> stored;
-    QString why;
-    rt::Transaction atOnce(db);
-    if (storeAtOnce(changed, &why) && atOnce.commit()) {
-        stored = changed;
-    } else {
-        // Something refused a row: store them one by one to name each row refused.
-        atOnce.rollback();
-        QHash<unsigned, QSqlQuery> updates;
-        for (Row* r : changed) {
-            auto it = updates.find(r->changed);
-            if (it == updates.end()) {
-                QStringList sets;
-                for (int i = 0; i < 4; ++i) {
-                    if (r->changed & (1u << i))
-                        sets << rt::q(QString::fromUtf8(kFields[i])) + QStringLiteral(" = ?");
-                }
-                QSqlQuery query(db);
-                if (!query.prepare(
-                        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                            .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", "))))) {
-                    if (error)
-                        *error = query.lastError().text();
-                    return 0;
-                }
-                it = updates.insert(r->changed, query);
-            }
-            QSqlQuery& update = *it;
-            int at = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (r->changed & (1u << i))
-                    update.bindValue(at++, r->fields[i]);
-            }
-            update.bindValue(at, r->recno);
-            if (!update.exec()) {
-                if (failures)
-                    failures->append({ r->recno, r->person, r->day, rt::mapSqlError(update.lastError()).text });
-                continue;
-            }
-            stored.push_back(r);
-        }
-    }
-    if (!tx.commit()) {
-        if (error)
-            *error = db.lastError().text();
-        return 0;
-    }
-    for (Row* r : stored) {
-        for (int i = 0; i < 4; ++i)
-            r->stored[i] = r->fields[i];
-        r->changed = 0;
-    }
-    return int(stored.size());
+    return m_table ? m_table->stored : 0;
 }
 
 } // namespace attendance::review

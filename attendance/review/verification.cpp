@@ -4,7 +4,10 @@
 #include "attendance/review/verdicts.h"
 #include "attendance/rules/roster.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <cmath>
 
 namespace attendance::review {
 
@@ -74,10 +77,36 @@ bool setVerdictCode(qint64 recno, const QString& code, rt::EngineError* error)
     return setField(recno, QStringLiteral("审定项"), code.isNull() ? QStringLiteral("") : code, error);
 }
 
-bool setVerdictMinutes(qint64 recno, double minutes, rt::EngineError* error)
+std::optional<QVariant> typedMinutes(const QString& text)
 {
-    const QVariant value = minutes == qint64(minutes) ? QVariant(qint64(minutes)) : QVariant(minutes);
-    return setField(recno, QStringLiteral("审定值"), value, error);
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant(qint64(0));
+    // Digits with at most two decimals: what a number parser would also take
+    // ("inf", "nan", "1e9", "-5", "0x10") is not minutes.
+    static const QRegularExpression plain(QStringLiteral("^([0-9]+)(?:\\.([0-9]{0,2}))?$|^\\.([0-9]{1,2})$"));
+    if (!plain.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double minutes = QLocale::c().toDouble(t.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + t : t, &ok);
+    if (!ok || !std::isfinite(minutes) || minutes > kMaxTypedMinutes)
+        return std::nullopt;
+    if (minutes == std::floor(minutes))
+        return QVariant(qint64(minutes));
+    return QVariant(minutes);
+}
+
+QString typedMinutesRefusal()
+{
+    return QStringLiteral("審定值只可輸入 0 至 99999.99 之間的分鐘數﹐最多兩位小數﹗");
+}
+
+bool setVerdictMinutes(qint64 recno, const QString& typed, rt::EngineError* error)
+{
+    const std::optional<QVariant> minutes = typedMinutes(typed);
+    if (!minutes)
+        return false;
+    return setField(recno, QStringLiteral("审定值"), *minutes, error);
 }
 
 QString reviewCaption()

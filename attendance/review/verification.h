@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace attendance::review {
 
@@ -30,8 +31,18 @@ QList<ExpectedPunch> expectedPunchesOf(const QString& person);
 
 // Stores a verdict chosen by hand; only the words of the verdict list are taken.
 bool setVerdictCode(qint64 recno, const QString& code, rt::EngineError* error = nullptr);
-// Stores the verdict's minutes typed by hand.
-bool setVerdictMinutes(qint64 recno, double minutes, rt::EngineError* error = nullptr);
+// The most minutes a verdict takes by hand: far more than a day's, and few
+// enough for the summaries and the payroll to add up exactly.
+inline constexpr double kMaxTypedMinutes = 99999.99;
+// The minutes typed into "審定值": blank for 0, else a plain number of minutes
+// from 0 to kMaxTypedMinutes with at most two decimals, stored whole when it is
+// whole. Nothing else is minutes: no sign, no exponent, no "inf" or "nan".
+std::optional<QVariant> typedMinutes(const QString& text);
+// What the screen says when typed minutes are refused.
+QString typedMinutesRefusal();
+// Stores the verdict's minutes typed by hand, as typedMinutes() reads them;
+// false, and nothing stored, for a text that is not such minutes.
+bool setVerdictMinutes(qint64 recno, const QString& typed, rt::EngineError* error = nullptr);
 
 // The caption of the review screen: "用戶考勤審核", 13 blanks, "考勤日期﹕" and the
 // span of the expected punches (the first row's day and the last-but-one

@@ -1,6 +1,7 @@
 #include "cards/forms/newcardscreen.h"
 
 #include "platform/runtime/prompter.h"
+#include "platform/tormic/mjgrid.h"
 #include "shell/numbering.h"
 
 #include <QApplication>
@@ -14,10 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace cards {
 
@@ -108,6 +112,7 @@ NewCardScreen::NewCardScreen(const QString& objectName, const NewCardTexts& text
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_grid->setColumnHidden(c, !cardStockShownFields().contains(m_model->record().fieldName(c)));
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    fitCardColumns();
     listLayout->addWidget(m_grid);
     m_onlyUsed = new QCheckBox(texts.onlyUsed, this);
     m_onlyUsed->setObjectName(QStringLiteral("chkOnlyUsed"));
@@ -125,6 +130,53 @@ NewCardScreen::NewCardScreen(const QString& objectName, const NewCardTexts& text
     layout->addWidget(listBox, 1);
     layout->addWidget(m_onlyUsed);
     selectRow(0);
+    resize(minimumSizeHint().width(), kHeight);
+}
+
+void NewCardScreen::fitCardColumns()
+{
+    // Wide enough for what each column holds: the numbers at their full width, a
+    // description of some length, the times as the screens show them.
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    const int air = metrics.horizontalAdvance(QStringLiteral("xx"));
+    QList<int> widths(m_model->columnCount(), 0);
+    const auto fit = [&](const QString& field, const QString& sample) {
+        if (const int c = m_model->fieldIndex(field); c >= 0)
+            widths[c] = metrics.horizontalAdvance(sample) + air;
+    };
+    fit(QStringLiteral("序号"), QStringLiteral("000000"));
+    fit(QStringLiteral("卡编号"), QStringLiteral("0000000000"));
+    fit(QStringLiteral("卡描述"), QString(8, QChar(0x5361)));
+    fit(QStringLiteral("注册时间"), QStringLiteral("0000/00/00 00:00"));
+    fit(QStringLiteral("注销时间"), QStringLiteral("0000/00/00 00:00"));
+    // Every column stays in view: the list is as wide as its columns.
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tormic::fitColumns(m_grid, widths);
+}
+
+void NewCardScreen::showEvent(QShowEvent* event)
+{
+    // Placed as the dialogs of the program are: centred over the main window
+    // (the screen when there is none), within the screen it stands on.
+    if (!m_placed && !testAttribute(Qt::WA_Moved)) {
+        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        QScreen* screen = over ? over->screen() : this->screen();
+        QRect target = over ? over->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
+        if (target.isValid()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(target.center());
+            if (screen) {
+                const QRect room = screen->availableGeometry();
+                frame.moveLeft(
+                    std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+                frame.moveTop(
+                    std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+            }
+            move(frame.topLeft());
+        }
+    }
+    m_placed = true;
+    QWidget::showEvent(event);
 }
 
 NewCardScreen::~NewCardScreen()

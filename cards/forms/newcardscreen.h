@@ -83,6 +83,7 @@ protected:
     void selectRow(int row);
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     NewCardTexts m_texts;
@@ -94,6 +95,8 @@ protected:
     QCheckBox* m_onlyUsed;
 
 private:
+    static constexpr int kHeight = 440;
+    void fitCardColumns();
     void waitForKey(int ms);
     void finishScreen();
 
@@ -101,6 +104,7 @@ private:
     CardIssueHold m_cardIssue;
     QHBoxLayout* m_top;
     bool m_finished = false;
+    bool m_placed = false;
     bool m_reading = false;
     bool m_escape = false;
     QEventLoop* m_wait = nullptr;

@@ -1,5 +1,6 @@
 #include "devices/forms/optiondoor.h"
 
+#include "devices/doorpasswords.h"
 #include "devices/forms/typednumber.h"
 #include "devices/paramtables.h"
 #include "platform/runtime/prompter.h"
@@ -181,8 +182,9 @@ void DoorOptionsPage::redraw()
     const QSignalBlocker b1(m_openTime), b2(m_closeTime), b3(m_duress), b4(m_super);
     m_openTime->setValue(row.value(QStringLiteral("开门时间")).toInt());
     m_closeTime->setValue(row.value(QStringLiteral("超时报警")).toInt());
-    m_duress->setText(row.value(QStringLiteral("胁迫密码")).toString().trimmed());
-    m_super->setText(row.value(QStringLiteral("超级密码")).toString().trimmed());
+    // Kept sealed: a value that cannot be opened here (another machine's) shows as none, to be typed again.
+    m_duress->setText(openDoorPassword(row.value(QStringLiteral("胁迫密码")).toString()).value_or(QString()));
+    m_super->setText(openDoorPassword(row.value(QStringLiteral("超级密码")).toString()).value_or(QString()));
     for (Group& g : m_groups) {
         const QSignalBlocker bc(g.check), bb(g.box);
         const bool ticked = row.value(g.flagField).toBool();
@@ -197,7 +199,16 @@ void DoorOptionsPage::store(const QString& field, const QVariant& value)
     if (m_loadedDoor < 0)
         return; // no door was chosen: nothing to edit
     rt::EngineError error;
-    if (!storeDoorField(m_loadedDoor, field, value, &error)) {
+    QVariant stored = value;
+    if (isDoorPasswordField(field)) {
+        stored = sealDoorPassword(value.toString());
+        if (!value.toString().trimmed().isEmpty() && stored.toString().isEmpty()) {
+            // Never kept in clear: without the machine key the password is not stored.
+            error.text = QStringLiteral("密碼無法加密保存﹗");
+            stored = QVariant();
+        }
+    }
+    if (!stored.isValid() || !storeDoorField(m_loadedDoor, field, stored, &error)) {
         rt::alert(error.text.isEmpty() ? QStringLiteral("資料保存失敗﹗") : error.text,
             rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("錯誤"));
         redraw();

@@ -32,6 +32,19 @@ namespace {
 
 const QString kInfo = QStringLiteral("信息");
 
+// Names the characters the file cannot hold, with their lines: the operator goes on or stops.
+bool keepLost(const rt::LostCharacters& lost)
+{
+    if (lost.isEmpty())
+        return true;
+    const QString text = QStringLiteral("下列字元無法存入檔案的字碼頁，將寫成「?」﹕\n")
+        + lost.listed(5, QStringLiteral("「%1」（第 %2 行）"), QStringLiteral("、"), QStringLiteral("﹐另有 %1 個字元"))
+        + QStringLiteral("。\n是否仍要導出﹖");
+    return rt::prompter().messageBox(
+               text, rt::MB_YESNO + rt::MB_ICONQUESTION + rt::MB_DEFBUTTON2, QStringLiteral("提示"))
+        == rt::ID_YES;
+}
+
 QDateEdit* datePicker(const QString& name, const QDate& date, QWidget* parent)
 {
     auto* box = new QDateEdit(date, parent);
@@ -213,6 +226,15 @@ void FrmDaochu::exportRows()
         return;
     }
     const int kind = format();
+    // The columns of the grid as it was loaded: the file holds what the operator saw.
+    ExportWrite how;
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        if (QTableWidgetItem* h = m_grid->horizontalHeaderItem(c))
+            how.columns << h->text().trimmed();
+    }
+    how.header = m_header->isChecked();
+    if (kind != 3 && !keepLost(lostCharacters(m_rows, how)))
+        return;
     const QString filter = kind == 1 ? QStringLiteral("文本文件(*.txt)")
         : kind == 2                  ? QStringLiteral("Excel(*.xls)")
                                      : QStringLiteral("網頁(*.html *.htm)");
@@ -230,13 +252,6 @@ void FrmDaochu::exportRows()
             return;
     }
 
-    // The columns of the grid as it was loaded: the file holds what the operator saw.
-    ExportWrite how;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
-        if (QTableWidgetItem* h = m_grid->horizontalHeaderItem(c))
-            how.columns << h->text().trimmed();
-    }
-    how.header = m_header->isChecked();
     how.separator = separatorOf(m_separator->currentText());
     how.qualifier = m_qualifier->text();
     how.progress = [this](int line) { m_progress->Update(line); };

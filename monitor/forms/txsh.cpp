@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace monitor {
 
 namespace {
@@ -170,16 +172,30 @@ void FrmTxsh::personChosen()
     loadSwipes();
 }
 
-void FrmTxsh::loadSwipes()
+void FrmTxsh::loadSwipes(bool keepChosen)
 {
+    const int chosenRow = m_swipes->currentRow();
+    const std::optional<PersonSwipe> chosen = keepChosen && chosenRow >= 0 && chosenRow < m_swipeRows.size()
+        ? std::optional<PersonSwipe>(m_swipeRows.at(chosenRow))
+        : std::nullopt;
     m_swipeRows = personSwipes(currentPerson(), m_swipeWhere, m_swipeBinds);
     const QSignalBlocker block(m_swipes);
     m_swipes->setRowCount(0);
+    int kept = -1;
     for (int r = 0; r < m_swipeRows.size(); ++r) {
+        const PersonSwipe& swipe = m_swipeRows.at(r);
         m_swipes->insertRow(r);
-        m_swipes->setItem(r, 0, cell(shownDateTime(m_swipeRows.at(r).when)));
-        m_swipes->setItem(r, 1, cell(m_swipeRows.at(r).door));
+        m_swipes->setItem(r, 0, cell(shownDateTime(swipe.when)));
+        m_swipes->setItem(r, 1, cell(swipe.door));
+        if (kept < 0 && chosen && swipe.when == chosen->when && swipe.door == chosen->door)
+            kept = r;
     }
+    // The picture stays only while its swipe is in the list; a swipe the search
+    // hid takes its picture with it.
+    if (kept >= 0)
+        m_swipes->setCurrentCell(kept, 0);
+    else if (chosen)
+        m_filed->clearPicture();
 }
 
 void FrmTxsh::swipeChosen()
@@ -207,7 +223,7 @@ void FrmTxsh::search()
             [this](const QString& where, const QVariantList& binds) {
                 m_swipeWhere = where;
                 m_swipeBinds = binds;
-                loadSwipes();
+                loadSwipes(true);
                 return int(m_swipeRows.size());
             },
             this);

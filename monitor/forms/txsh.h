@@ -29,7 +29,9 @@ public:
 private:
     void loadPersons();
     void personChosen();
-    void loadSwipes();
+    // `keepChosen`: the chosen swipe stays chosen, with its picture, when it is
+    // still listed; otherwise its picture goes.
+    void loadSwipes(bool keepChosen = false);
     void swipeChosen();
     void setOrder(int option);
     void search();

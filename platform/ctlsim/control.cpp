@@ -1,6 +1,7 @@
 #include "platform/ctlsim/control.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 namespace ctlsim {
@@ -8,7 +9,9 @@ namespace ctlsim {
 QString controlCommand(const QString& socketPath, const QString& line, int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
+    // A relative path counts from the current folder (a bare name would
+    // otherwise be sought in the temporary folder).
+    socket.connectToServer(QFileInfo(socketPath).absoluteFilePath());
     if (!socket.waitForConnected(2000))
         return QStringLiteral("error: no control channel");
     socket.write(line.toUtf8() + '\n');

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -42,8 +43,10 @@ int main(int argc, char** argv)
     ctlsim::Options options;
     options.stateDir = QDir(parser.value(QStringLiteral("state"))).absolutePath();
     options.portMap = parser.value(QStringLiteral("portmap"));
+    // A relative socket path counts from the current folder (a bare name would
+    // otherwise be sought in the temporary folder).
     options.controlPath = parser.isSet(QStringLiteral("control"))
-        ? parser.value(QStringLiteral("control"))
+        ? QFileInfo(parser.value(QStringLiteral("control"))).absoluteFilePath()
         : QDir(options.stateDir).filePath(QStringLiteral("control.sock"));
     options.netPort = parser.value(QStringLiteral("net-port")).toInt();
 

@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
+
+#include <memory>
 
 namespace rt {
 
@@ -106,6 +109,116 @@ QString firstUnencodable(const QString& text, CodePage cp)
         i += c.units;
     }
     return QString();
+}
+
+namespace {
+
+class CodePageTable {
+public:
+    explicit CodePageTable(CodePage cp)
+        : m_codes(new quint32[0x10000])
+    {
+        QStringEncoder encoder(codecName(cp));
+        for (quint32 c = 0; c < 0x10000; ++c) {
+            if (c < 0x80) {
+                m_codes[c] = (1u << 16) | c;
+                continue;
+            }
+            const QChar ch { char16_t(c) };
+            const QByteArray b = ch.isSurrogate() ? QByteArray() : QByteArray(encoder.encode(QStringView(&ch, 1)));
+            const auto byte = [&b](int i) { return quint32(quint8(b.at(i))); };
+            // The conversion puts '?' for what the code page lacks.
+            m_codes[c] = b.size() == 2            ? (2u << 16) | (byte(0) << 8) | byte(1)
+                : b.size() == 1 && b.at(0) != '?' ? (1u << 16) | byte(0)
+                                                  : kLacking | (1u << 16) | '?';
+        }
+    }
+    const quint32* codes() const { return m_codes.get(); }
+
+private:
+    std::unique_ptr<quint32[]> m_codes;
+};
+
+} // namespace
+
+const quint32* codePageTable(CodePage cp)
+{
+    static const CodePageTable big5(CodePage::Big5);
+    static const CodePageTable gbk(CodePage::Gbk);
+    return cp == CodePage::Gbk ? gbk.codes() : big5.codes();
+}
+
+QString withLackingMarked(const QString& text, CodePage cp)
+{
+    QString out;
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    const quint32* table = nullptr;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            out += s[i];
+            continue;
+        }
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            const QString pair(s + i, 2);
+            out += firstUnencodable(pair, cp).isEmpty() ? pair : QStringLiteral("?");
+            ++i;
+            continue;
+        }
+        if (!table)
+            table = codePageTable(cp);
+        out += (table[c] & kLacking) ? QChar(u'?') : s[i];
+    }
+    return out;
+}
+
+LostCharacters::LostCharacters(CodePage cp)
+    : m_cp(cp)
+    , m_table(nullptr)
+{
+}
+
+void LostCharacters::check(const QString& text, int row)
+{
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80)
+            continue;
+        if (s[i].isHighSurrogate() && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            // Beyond the Basic Multilingual Plane the conversion itself decides.
+            const QString pair(s + i, 2);
+            if (!firstUnencodable(pair, m_cp).isEmpty())
+                note(pair, row);
+            ++i;
+            continue;
+        }
+        if (!m_table)
+            m_table = codePageTable(m_cp);
+        if (m_table[c] & kLacking)
+            note(QString(s[i]), row);
+    }
+}
+
+void LostCharacters::note(const QString& character, int row)
+{
+    if (m_seen.contains(character))
+        return;
+    m_seen.insert(character);
+    m_lost.append({ character, row });
+}
+
+QString LostCharacters::listed(int count, const QString& item, const QString& separator, const QString& more) const
+{
+    QStringList items;
+    for (int i = 0; i < count && i < m_lost.size(); ++i)
+        items << item.arg(m_lost.at(i).character, QString::number(m_lost.at(i).row));
+    QString text = items.join(separator);
+    if (m_lost.size() > count)
+        text += more.arg(m_lost.size() - count);
+    return text;
 }
 
 QString padBytes(const QString& text, int bytes)

@@ -1,60 +1,20 @@
-#include "platform/runtime/database.h"
+#include "platform/runtime/enginesql.h"
 
 #include "platform/runtime/progfolder.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QStringEncoder>
-
-#include <sqlite3.h>
-
-#include <cstdio>
-
-#include <limits>
-#include <memory>
-#include <string>
-#include <vector>
+#include <QSqlError>
 
 namespace rt {
 
-QString q(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
+using namespace engine;
 
 namespace {
 
-const QLatin1String kRefusalPrefix("refused: ");
-const QLatin1String kShadowSuffix("__del");
-
-QString shadowName(const QString& table)
-{
-    return table + kShadowSuffix;
-}
-
-struct Registry {
-    QList<TableDecl> tables;
-    QList<ViewDecl> views;
-};
-
-Registry& registry()
-{
-    static Registry r;
-    return r;
-}
-
 struct EngineState {
     bool open = false;
-    QStringList attached;  // separate files attached at open, in order
-    QStringList extra;     // aliases attached later
+    QStringList attached; // separate files attached at open, in order
+    QStringList extra; // aliases attached later
     QStringList damaged;
 };
 
@@ -64,377 +24,7 @@ EngineState& state()
     return s;
 }
 
-bool run(QSqlQuery& query, const QString& sql, const QVariantList& binds, EngineError* error)
-{
-    if (!query.prepare(sql)) {
-        if (error)
-            *error = mapSqlError(query.lastError());
-        return false;
-    }
-    for (const QVariant& b : binds)
-        query.addBindValue(b);
-    if (!query.exec()) {
-        if (error)
-            *error = mapSqlError(query.lastError());
-        return false;
-    }
-    return true;
-}
-
-bool runPlain(const QString& sql, QString* error = nullptr)
-{
-    QSqlQuery query(Database::db());
-    if (!query.exec(sql)) {
-        if (error)
-            *error = query.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']');
-        return false;
-    }
-    return true;
-}
-
-QStringList existingColumns(const QString& schema, const QString& table)
-{
-    QStringList cols;
-    QSqlQuery query(Database::db());
-    if (query.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(q(schema), q(table)))) {
-        while (query.next())
-            cols << query.value(1).toString();
-    }
-    return cols;
-}
-
-bool tableExists(const QString& schema, const QString& table)
-{
-    QSqlQuery query(Database::db());
-    query.prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND name = ?").arg(q(schema)));
-    query.addBindValue(table);
-    return query.exec() && query.next();
-}
-
-QString schemaPrefix(const TableDecl& t)
-{
-    return q(t.file.isEmpty() ? QStringLiteral("main") : t.file) + QLatin1Char('.');
-}
-
-// The engine's trigger that numbers an added row and puts it after every
-// position; empty when the table needs none. Bulk inserts do its work
-// themselves (BulkInsert), so both must give the same results.
-QString insertTriggerSql(const TableDecl& t)
-{
-    const QString S = schemaPrefix(t);
-    const QString T = q(t.name);
-    const QString shadow = q(shadowName(t.name));
-    QStringList body;
-    if (!t.autoKeyField.isEmpty()) {
-        const QString K = q(t.autoKeyField);
-        QString used = QStringLiteral("SELECT CAST(%1 AS INTEGER) AS n FROM %2 WHERE coalesce(%1, '') <> ''").arg(K, T);
-        if (t.markDeleted)
-            used += QStringLiteral(" UNION ALL SELECT CAST(%1 AS INTEGER) FROM %2 WHERE coalesce(%1, '') <> ''").arg(K, shadow);
-        // Gapless numbers (greatest == count) give greatest + 1 at once; otherwise the lowest free one.
-        body << QStringLiteral(
-                    "UPDATE %1 SET %2 = printf(%3, (SELECT CASE WHEN max(n) IS NULL THEN 1 "
-                    "WHEN max(n) = count(*) THEN max(n) + 1 "
-                    "ELSE (SELECT min(c) FROM (SELECT 1 AS c UNION ALL SELECT n + 1 FROM (%4)) WHERE c NOT IN (SELECT n FROM (%4))) END "
-                    "FROM (%4))) WHERE rowid = NEW.rowid AND coalesce(NEW.%2, '') = '';")
-                    .arg(T, K, QStringLiteral("'%0") + QString::number(t.autoKeyWidth) + QStringLiteral("d'"), used);
-    }
-    if (t.markDeleted) {
-        // A new row goes after every position, marked ones included.
-        body << QStringLiteral("UPDATE %1 SET rowid = (SELECT max(\"_recno\") FROM %2) + 1 WHERE rowid = NEW.rowid "
-                               "AND NEW.rowid <= (SELECT coalesce(max(\"_recno\"), 0) FROM %2);")
-                    .arg(T, shadow);
-    }
-    if (body.isEmpty())
-        return QString();
-    return QStringLiteral("CREATE TRIGGER %1%2 AFTER INSERT ON %3 BEGIN %4 END")
-        .arg(S, q(t.name + QStringLiteral("__ins")), T, body.join(QLatin1Char(' ')));
-}
-
-bool dropInsertTrigger(const TableDecl& t, QString* error)
-{
-    return runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(schemaPrefix(t), q(t.name + QStringLiteral("__ins"))),
-                    error);
-}
-
-bool createInsertTrigger(const TableDecl& t, QString* error)
-{
-    const QString sql = insertTriggerSql(t);
-    return sql.isEmpty() || runPlain(sql, error);
-}
-
-// The triggers the engine itself keeps on a table: deletion marks and the
-// number of an added row. Recreated whenever the columns change.
-bool createEngineTriggers(const TableDecl& t, QString* error, bool withInsertTrigger = true)
-{
-    const QString S = schemaPrefix(t);
-    const QString T = q(t.name);
-    const QStringList cols = existingColumns(t.file.isEmpty() ? QStringLiteral("main") : t.file, t.name);
-    if (!runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(S, q(t.name + QStringLiteral("__mark"))), error))
-        return false;
-    if (!dropInsertTrigger(t, error))
-        return false;
-
-    const QString shadow = q(shadowName(t.name));
-    if (t.markDeleted) {
-        QStringList quoted, olds;
-        for (const QString& c : cols) {
-            quoted << q(c);
-            olds << QStringLiteral("OLD.") + q(c);
-        }
-        const QString sql = QStringLiteral("CREATE TRIGGER %1%2 BEFORE DELETE ON %3 BEGIN INSERT INTO %4(\"_recno\", %5) "
-                                           "VALUES (OLD.rowid, %6); END")
-                                .arg(S, q(t.name + QStringLiteral("__mark")), T, shadow, quoted.join(QStringLiteral(", ")),
-                                     olds.join(QStringLiteral(", ")));
-        if (!runPlain(sql, error))
-            return false;
-    }
-    return !withInsertTrigger || createInsertTrigger(t, error);
-}
-
-bool createOrUpgrade(const TableDecl& t, QString* error)
-{
-    const QString schema = t.file.isEmpty() ? QStringLiteral("main") : t.file;
-    const QString S = schemaPrefix(t);
-    const bool isNew = !tableExists(schema, t.name);
-    bool columnsChanged = isNew;
-    if (isNew) {
-        QStringList parts;
-        for (const ColumnDecl& c : t.columns)
-            parts << q(c.name) + QLatin1Char(' ') + c.definition;
-        parts << t.constraints;
-        if (!runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(t.name), parts.join(QStringLiteral(", "))), error))
-            return false;
-    } else {
-        const QStringList have = existingColumns(schema, t.name);
-        for (const ColumnDecl& c : t.columns) {
-            if (have.contains(c.name))
-                continue;
-            if (!runPlain(QStringLiteral("ALTER TABLE %1%2 ADD COLUMN %3 %4").arg(S, q(t.name), q(c.name), c.definition), error))
-                return false;
-            columnsChanged = true;
-        }
-    }
-    if (t.markDeleted) {
-        const QString shadow = shadowName(t.name);
-        if (!tableExists(schema, shadow)) {
-            QStringList parts{QStringLiteral("\"_recno\" INTEGER PRIMARY KEY")};
-            for (const QString& c : existingColumns(schema, t.name))
-                parts << q(c);
-            if (!runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(shadow), parts.join(QStringLiteral(", "))), error))
-                return false;
-            columnsChanged = true;
-        } else {
-            const QStringList have = existingColumns(schema, shadow);
-            for (const QString& c : existingColumns(schema, t.name)) {
-                if (!have.contains(c)) {
-                    if (!runPlain(QStringLiteral("ALTER TABLE %1%2 ADD COLUMN %3").arg(S, q(shadow), q(c)), error))
-                        return false;
-                    columnsChanged = true;
-                }
-            }
-        }
-    }
-    for (const IndexDecl& ix : t.indexes) {
-        const QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2%3 ON %4(%5)")
-                                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), S, q(ix.name), q(t.name), ix.columns);
-        if (!runPlain(sql, error))
-            return false;
-    }
-    // A new table's fixed rows go in before the engine's insert trigger: its
-    // deletion marks are still empty, so the trigger could move no row, and the
-    // rows are not paid for one by one. A numbered table keeps the trigger first.
-    const bool insertTriggerAfterFill = isNew && t.fill && t.autoKeyField.isEmpty();
-    if (columnsChanged || isNew) {
-        if (!createEngineTriggers(t, error, !insertTriggerAfterFill))
-            return false;
-    }
-    for (QString trig : t.triggers) {
-        trig.replace(QLatin1String("{S}"), S);
-        if (!runPlain(trig, error))
-            return false;
-    }
-    if (isNew && t.fill) {
-        QSqlDatabase db = Database::db();
-        if (!t.fill(db)) {
-            if (error)
-                *error = QStringLiteral("filling the fixed rows of %1 failed").arg(t.name);
-            return false;
-        }
-    }
-    if (insertTriggerAfterFill && !createInsertTrigger(t, error))
-        return false;
-    return true;
-}
-
-QString savepointName()
-{
-    static int counter = 0;
-    return QStringLiteral("sp%1").arg(++counter);
-}
-
-struct Use {
-    int shared = 0;
-    bool exclusive = false;
-};
-
-QHash<QString, Use>& uses()
-{
-    static QHash<QString, Use> u;
-    return u;
-}
-
 } // namespace
-
-QString refusal(const QString& why)
-{
-    return kRefusalPrefix + why;
-}
-
-QString refusalStatement(const QString& why)
-{
-    QString text = refusal(why);
-    text.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QStringLiteral("SELECT RAISE(ABORT, '%1');").arg(text);
-}
-
-IndexDecl tagIndex(const QString& table, const QString& field, bool unique)
-{
-    return IndexDecl { table + QLatin1Char('_') + field, q(field), unique };
-}
-
-IndexDecl tagIndex(const QString& table, const QString& name, const QStringList& fields, bool unique)
-{
-    QStringList quoted;
-    for (const QString& f : fields)
-        quoted << q(f);
-    return IndexDecl { table + QLatin1Char('_') + name, quoted.join(QStringLiteral(", ")), unique };
-}
-
-EngineError lastEngineError()
-{
-    return mapSqlError(Database::db().lastError());
-}
-
-EngineError mapSqlError(const QSqlError& error)
-{
-    EngineError e;
-    if (error.type() == QSqlError::NoError)
-        return e;
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    e.text = text;
-    static const QRegularExpression unique(QStringLiteral("^UNIQUE constraint failed: ([^.,]+)\\.([^,]+)"));
-    static const QRegularExpression notNull(QStringLiteral("^NOT NULL constraint failed: ([^.,]+)\\.(.+)$"));
-    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed: (.+)$"));
-    QRegularExpressionMatch m;
-    if ((m = unique.match(text)).hasMatch()) {
-        e.number = ERR_DUPLICATE_KEY;
-        e.table = m.captured(1);
-        e.field = m.captured(2).trimmed();
-    } else if ((m = notNull.match(text)).hasMatch()) {
-        e.number = ERR_FIELD_RULE;
-        e.table = m.captured(1);
-        e.field = m.captured(2).trimmed();
-    } else if ((m = check.match(text)).hasMatch()) {
-        e.number = ERR_FIELD_RULE;
-        e.field = m.captured(1).trimmed();
-    } else if (text.startsWith(kRefusalPrefix)) {
-        e.number = ERR_TRIGGER;
-        e.text = text.mid(kRefusalPrefix.size());
-    } else {
-        e.number = ERR_OTHER;
-    }
-    return e;
-}
-
-// ---- Schema ----
-
-void Schema::declare(const TableDecl& table)
-{
-    auto& list = registry().tables;
-    for (TableDecl& t : list) {
-        if (t.name.compare(table.name, Qt::CaseInsensitive) != 0)
-            continue;
-        // Another subsystem declares what it needs of a table it shares: the
-        // columns, indexes and triggers not declared yet are added.
-        for (const ColumnDecl& c : table.columns) {
-            bool have = false;
-            for (ColumnDecl& mine : t.columns) {
-                if (mine.name == c.name) {
-                    mine.definition = c.definition;
-                    have = true;
-                }
-            }
-            if (!have)
-                t.columns.append(c);
-        }
-        for (const QString& c : table.constraints) {
-            if (!t.constraints.contains(c))
-                t.constraints << c;
-        }
-        for (const IndexDecl& ix : table.indexes) {
-            bool have = false;
-            for (const IndexDecl& mine : t.indexes)
-                have = have || mine.name == ix.name;
-            if (!have)
-                t.indexes << ix;
-        }
-        for (const QString& trig : table.triggers) {
-            if (!t.triggers.contains(trig))
-                t.triggers << trig;
-        }
-        if (!table.file.isEmpty())
-            t.file = table.file;
-        if (!table.autoKeyField.isEmpty()) {
-            t.autoKeyField = table.autoKeyField;
-            t.autoKeyWidth = table.autoKeyWidth;
-        }
-        if (!table.markDeleted)
-            t.markDeleted = false;
-        if (table.fill)
-            t.fill = table.fill;
-        return;
-    }
-    list.append(table);
-}
-
-void Schema::declareView(const ViewDecl& view)
-{
-    auto& list = registry().views;
-    for (ViewDecl& v : list) {
-        if (v.name.compare(view.name, Qt::CaseInsensitive) == 0) {
-            v = view;
-            return;
-        }
-    }
-    list.append(view);
-}
-
-const QList<TableDecl>& Schema::tables()
-{
-    return registry().tables;
-}
-
-const QList<ViewDecl>& Schema::views()
-{
-    return registry().views;
-}
-
-const TableDecl* Schema::find(const QString& name)
-{
-    for (const TableDecl& t : registry().tables) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    }
-    return nullptr;
-}
-
-void Schema::clear()
-{
-    registry().tables.clear();
-    registry().views.clear();
-}
-
-// ---- Database ----
 
 QString Database::containerPath()
 {
@@ -466,8 +56,8 @@ bool Database::open(QString* error)
     close();
     QDir().mkpath(progPath(QStringLiteral("data")));
     QSqlDatabase db = QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))
-                          ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(containerPath());
     if (!db.open()) {
         if (error)
@@ -484,9 +74,8 @@ bool Database::open(QString* error)
         if (!check.exec(QStringLiteral("PRAGMA main.quick_check")) || !check.next()
             || check.value(0).toString() != QLatin1String("ok")) {
             if (error)
-                *error = QStringLiteral("%1: %2").arg(containerPath(), check.lastError().text().isEmpty()
-                                                                           ? check.value(0).toString()
-                                                                           : check.lastError().text());
+                *error = QStringLiteral("%1: %2").arg(containerPath(),
+                    check.lastError().text().isEmpty() ? check.value(0).toString() : check.lastError().text());
             db.close();
             return false;
         }
@@ -645,23 +234,23 @@ bool Database::alterColumns(const QString& table, const QList<ColumnDecl>& colum
         while (have.contains(keyName, Qt::CaseInsensitive))
             keyName += QLatin1Char('_');
         const QString keyAside = q(keyName);
-        QStringList from{q(key) + QStringLiteral(" AS ") + keyAside}, to{q(key)}, back{keyAside};
+        QStringList from { q(key) + QStringLiteral(" AS ") + keyAside }, to { q(key) }, back { keyAside };
         from << kept;
         to << kept;
         back << kept;
         return runPlain(QStringLiteral("DROP TABLE IF EXISTS %1").arg(aside), &why)
-               && runPlain(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3%4")
-                               .arg(aside, from.join(QStringLiteral(", ")), S, q(name)),
-                           &why)
-               && runPlain(QStringLiteral("DROP TABLE %1%2").arg(S, q(name)), &why)
-               && runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(name), defs.join(QStringLiteral(", "))), &why)
-               && runPlain(QStringLiteral("INSERT INTO %1%2 (%3) SELECT %4 FROM %5")
-                               .arg(S, q(name), to.join(QStringLiteral(", ")), back.join(QStringLiteral(", ")), aside),
-                           &why)
-               && runPlain(QStringLiteral("DROP TABLE %1").arg(aside), &why);
+            && runPlain(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3%4")
+                            .arg(aside, from.join(QStringLiteral(", ")), S, q(name)),
+                &why)
+            && runPlain(QStringLiteral("DROP TABLE %1%2").arg(S, q(name)), &why)
+            && runPlain(QStringLiteral("CREATE TABLE %1%2 (%3)").arg(S, q(name), defs.join(QStringLiteral(", "))), &why)
+            && runPlain(QStringLiteral("INSERT INTO %1%2 (%3) SELECT %4 FROM %5")
+                            .arg(S, q(name), to.join(QStringLiteral(", ")), back.join(QStringLiteral(", ")), aside),
+                &why)
+            && runPlain(QStringLiteral("DROP TABLE %1").arg(aside), &why);
     };
     // The engine's triggers name every column: they go first and come back last.
-    for (const QString& trig : {table + QStringLiteral("__mark"), table + QStringLiteral("__ins")}) {
+    for (const QString& trig : QStringList { table + QStringLiteral("__mark"), table + QStringLiteral("__ins") }) {
         if (!runPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(S, q(trig)), &why))
             return fail(why);
     }
@@ -671,8 +260,9 @@ bool Database::alterColumns(const QString& table, const QList<ColumnDecl>& colum
         && !rebuild(shadowName(table), QStringLiteral("_recno"), false))
         return fail(why);
     for (const IndexDecl& ix : decl.indexes) {
-        const QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2%3 ON %4(%5)")
-                                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), S, q(ix.name), q(table), ix.columns);
+        const QString sql
+            = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2%3 ON %4(%5)")
+                  .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), S, q(ix.name), q(table), ix.columns);
         if (!runPlain(sql, &why))
             return fail(why);
     }
@@ -691,11 +281,12 @@ bool Database::alterColumns(const QString& table, const QList<ColumnDecl>& colum
 QStringList Database::tableNames()
 {
     QStringList names;
-    QStringList schemas{QStringLiteral("main")};
+    QStringList schemas { QStringLiteral("main") };
     schemas << state().attached;
     for (const QString& s : schemas) {
         QSqlQuery query(db());
-        if (!query.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' ORDER BY rowid").arg(q(s))))
+        if (!query.exec(
+                QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' ORDER BY rowid").arg(q(s))))
             continue;
         while (query.next()) {
             const QString n = query.value(0).toString();
@@ -732,12 +323,15 @@ bool Database::pack(const QString& table, EngineError* error)
     const qint64 count = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(T)).toLongLong();
     const qint64 maxRow = scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(T)).toLongLong();
     if (count != maxRow) {
-        const QStringList steps{
+        const QStringList steps {
             QStringLiteral("DROP TABLE IF EXISTS temp.\"_packmap\""),
             QStringLiteral("CREATE TEMP TABLE \"_packmap\"(o INTEGER PRIMARY KEY, n INTEGER NOT NULL)"),
-            QStringLiteral("INSERT INTO temp.\"_packmap\"(o, n) SELECT rowid, row_number() OVER (ORDER BY rowid) FROM %1").arg(T),
+            QStringLiteral(
+                "INSERT INTO temp.\"_packmap\"(o, n) SELECT rowid, row_number() OVER (ORDER BY rowid) FROM %1")
+                .arg(T),
             QStringLiteral("UPDATE %1 SET rowid = -rowid").arg(T),
-            QStringLiteral("UPDATE %1 SET rowid = (SELECT n FROM temp.\"_packmap\" WHERE o = -%2.rowid)").arg(T, q(table)),
+            QStringLiteral("UPDATE %1 SET rowid = (SELECT n FROM temp.\"_packmap\" WHERE o = -%2.rowid)")
+                .arg(T, q(table)),
             QStringLiteral("DROP TABLE temp.\"_packmap\""),
         };
         for (const QString& sql : steps) {
@@ -772,14 +366,17 @@ bool Database::copyRows(const QString& table, const QString& fromSchema, const Q
     const QString cols = quoted.join(QStringLiteral(", "));
     QSqlQuery query(db());
     // Live rows first: with no marks yet, the insert trigger leaves their numbers as they are.
-    if (!run(query, QStringLiteral("INSERT INTO %1.%2(rowid, %3) SELECT rowid, %3 FROM %4.%2").arg(q(toSchema), q(table), cols, q(fromSchema)),
-             {}, error))
+    if (!run(query,
+            QStringLiteral("INSERT INTO %1.%2(rowid, %3) SELECT rowid, %3 FROM %4.%2")
+                .arg(q(toSchema), q(table), cols, q(fromSchema)),
+            {}, error))
         return false;
     const QString shadow = shadowName(table);
     if (tableExists(fromSchema, shadow) && tableExists(toSchema, shadow)
-        && !run(query, QStringLiteral("INSERT INTO %1.%2(\"_recno\", %3) SELECT \"_recno\", %3 FROM %4.%2")
-                           .arg(q(toSchema), q(shadow), cols, q(fromSchema)),
-                {}, error))
+        && !run(query,
+            QStringLiteral("INSERT INTO %1.%2(\"_recno\", %3) SELECT \"_recno\", %3 FROM %4.%2")
+                .arg(q(toSchema), q(shadow), cols, q(fromSchema)),
+            {}, error))
         return false;
     return true;
 }
@@ -799,8 +396,9 @@ bool Database::zap(const QString& table, EngineError* error)
     const TableDecl* decl = Schema::find(table);
     const bool marks = decl && decl->markDeleted && tableExists(schema, shadowName(table));
     if (marks
-        && !run(query, QStringLiteral("DROP TRIGGER IF EXISTS %1.%2").arg(q(schema), q(table + QStringLiteral("__mark"))), {},
-                error))
+        && !run(query,
+            QStringLiteral("DROP TRIGGER IF EXISTS %1.%2").arg(q(schema), q(table + QStringLiteral("__mark"))), {},
+            error))
         return false;
     if (!run(query, QStringLiteral("DELETE FROM %1").arg(qualified(table)), {}, error))
         return false;
@@ -825,7 +423,7 @@ QStringList Database::validate()
     QStringList problems;
     for (const QString& d : state().damaged)
         problems << QStringLiteral("%1: cannot be opened or is damaged").arg(d);
-    QStringList schemas{QStringLiteral("main")};
+    QStringList schemas { QStringLiteral("main") };
     schemas << state().attached;
     for (const QString& s : schemas) {
         QSqlQuery query(db());
@@ -867,10 +465,11 @@ bool Database::isMarked(const QString& table, qint64 recno)
     const QString schema = schemaOf(table);
     if (!tableExists(schema, shadowName(table)))
         return false;
-    return scalar(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE \"_recno\" = ?").arg(q(schema), q(shadowName(table))),
-                  {recno})
+    return scalar(
+               QStringLiteral("SELECT count(*) FROM %1.%2 WHERE \"_recno\" = ?").arg(q(schema), q(shadowName(table))),
+               { recno })
                .toLongLong()
-           > 0;
+        > 0;
 }
 
 bool Database::exec(const QString& sql, const QVariantList& binds, EngineError* error)
@@ -885,655 +484,6 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds)
     if (!run(query, sql, binds, nullptr) || !query.next())
         return QVariant();
     return query.value(0);
-}
-
-// ---- Transaction ----
-
-Transaction::Transaction(QSqlDatabase db)
-    : m_db(db)
-    , m_name(savepointName())
-{
-    QSqlQuery query(m_db);
-    m_active = query.exec(QStringLiteral("SAVEPOINT ") + m_name);
-}
-
-Transaction::~Transaction()
-{
-    if (m_active)
-        rollback();
-}
-
-bool Transaction::commit()
-{
-    if (!m_active)
-        return false;
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("RELEASE ") + m_name)) {
-        rollback();
-        return false;
-    }
-    m_active = false;
-    return true;
-}
-
-void Transaction::rollback()
-{
-    if (!m_active)
-        return;
-    QSqlQuery query(m_db);
-    query.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-    query.exec(QStringLiteral("RELEASE ") + m_name);
-    m_active = false;
-}
-
-// ---- Statement ----
-
-namespace {
-
-sqlite3* sqliteHandle()
-{
-    const QSqlDatabase db = Database::db();
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
-
-EngineError sqliteError(sqlite3* handle)
-{
-    return mapSqlError(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
-                                 QString::number(sqlite3_extended_errcode(handle))));
-}
-
-EngineError otherError(const QString& table, const QString& text)
-{
-    EngineError e;
-    e.number = ERR_OTHER;
-    e.table = table;
-    e.text = text;
-    return e;
-}
-
-} // namespace
-
-struct Statement::Private {
-    sqlite3* handle = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    std::vector<std::string> text; // UTF-8 of each parameter's text, bound in place
-    QStringEncoder utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-
-    bool valid(int parameter) const { return statement && parameter >= 0 && size_t(parameter) < text.size(); }
-};
-
-Statement::Statement(const QString& sql)
-    : d(new Private)
-{
-    d->handle = sqliteHandle();
-    if (!d->handle) {
-        m_error = otherError(QString(), QStringLiteral("the database is not open"));
-        return;
-    }
-    const QByteArray bytes = sql.toUtf8();
-    if (sqlite3_prepare_v2(d->handle, bytes.constData(), int(bytes.size()), &d->statement, nullptr) != SQLITE_OK) {
-        m_error = sqliteError(d->handle);
-        return;
-    }
-    d->text.resize(size_t(sqlite3_bind_parameter_count(d->statement)));
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(d->statement);
-    delete d;
-}
-
-void Statement::bind(int parameter, QStringView text)
-{
-    if (!d->valid(parameter))
-        return;
-    std::string& buffer = d->text[size_t(parameter)];
-    buffer.resize(size_t(d->utf8.requiredSpace(text.size())));
-    char* const start = buffer.data();
-    buffer.resize(size_t(d->utf8.appendToBuffer(start, text) - start));
-    sqlite3_bind_text(d->statement, parameter + 1, buffer.data(), int(buffer.size()), SQLITE_STATIC);
-}
-
-void Statement::bind(int parameter, QLatin1StringView text)
-{
-    if (!d->valid(parameter))
-        return;
-    for (const char c : text) {
-        if (uchar(c) >= 0x80)
-            return bind(parameter, QString(text)); // Latin-1 beyond ASCII differs from UTF-8
-    }
-    std::string& buffer = d->text[size_t(parameter)];
-    buffer.assign(text.data() ? text.data() : "", size_t(text.size()));
-    sqlite3_bind_text(d->statement, parameter + 1, buffer.data(), int(buffer.size()), SQLITE_STATIC);
-}
-
-void Statement::bind(int parameter, qint64 number)
-{
-    if (d->valid(parameter))
-        sqlite3_bind_int64(d->statement, parameter + 1, number);
-}
-
-void Statement::bindNull(int parameter)
-{
-    if (d->valid(parameter))
-        sqlite3_bind_null(d->statement, parameter + 1);
-}
-
-bool Statement::exec(EngineError* error)
-{
-    if (!d->statement) {
-        if (error)
-            *error = m_error;
-        return false;
-    }
-    int rc;
-    do
-        rc = sqlite3_step(d->statement);
-    while (rc == SQLITE_ROW);
-    const EngineError refused = rc == SQLITE_DONE ? EngineError() : sqliteError(d->handle);
-    sqlite3_reset(d->statement);
-    if (error)
-        *error = refused;
-    return refused.ok();
-}
-
-qint64 Statement::changes() const
-{
-    return d->handle ? sqlite3_changes64(d->handle) : 0;
-}
-
-bool Statement::next(EngineError* error)
-{
-    if (error)
-        *error = m_error;
-    if (!d->statement)
-        return false;
-    const int rc = sqlite3_step(d->statement);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE && error)
-        *error = sqliteError(d->handle);
-    sqlite3_reset(d->statement);
-    return false;
-}
-
-QString Statement::text(int column) const
-{
-    if (!d->statement || sqlite3_column_type(d->statement, column) == SQLITE_NULL)
-        return QString();
-    const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column));
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(d->statement, column));
-}
-
-qint64 Statement::integer(int column) const
-{
-    return d->statement ? sqlite3_column_int64(d->statement, column) : 0;
-}
-
-// ---- BulkInsert ----
-
-namespace {
-
-// The page cache a bulk job holds while the table's indexes take its rows one
-// by one, in KiB: the index pages it writes all over stay in memory instead of
-// being written out and read back. Rows that are only appended need no more
-// than the default cache, so memory stays as it is then.
-constexpr int kBulkCacheKib = 16384;
-
-// The number SQLite's CAST(text AS INTEGER) gives a key: its leading integer, else 0.
-qint64 keyNumber(QStringView key)
-{
-    qsizetype i = 0;
-    while (i < key.size() && key.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < key.size() && (key.at(i) == QLatin1Char('-') || key.at(i) == QLatin1Char('+')))
-        negative = key.at(i++) == QLatin1Char('-');
-    qint64 n = 0;
-    for (; i < key.size() && key.at(i) >= QLatin1Char('0') && key.at(i) <= QLatin1Char('9'); ++i)
-        n = n * 10 + (key.at(i).unicode() - '0');
-    return negative ? -n : n;
-}
-
-} // namespace
-
-struct BulkInsert::Private {
-    TableDecl decl;
-    QString schema;
-    std::unique_ptr<Transaction> tx;
-    std::unique_ptr<Statement> insert; // parameter 0 the position, then the columns, then the key
-    int columns = 0;
-    QString cacheSchema; // the schema whose cache was raised, and the size it had
-    qint64 cacheSize = 0;
-    QList<IndexDecl> deferred; // indexes built once the rows are in
-    bool insertTrigger = false; // the engine's insert trigger stands aside for the batch
-    bool closed = false;
-
-    // The automatic key: its parameter and, when the caller gives it, its column.
-    int keyParam = -1;
-    int keyColumn = -1;
-    QString keyText; // the key the caller gave for the next row
-    // The numbers in use (rows and marked rows), as the insert trigger counts them.
-    bool keysLoaded = false;
-    QSet<qint64> used;
-    qint64 count = 0;
-    qint64 greatest = 0;
-    qint64 lowest = 1; // the lowest of 1 and every number + 1 that is not in use
-
-    bool loadKeys(EngineError* error);
-    qint64 nextKey() const
-    {
-        if (count == 0)
-            return 1;
-        return greatest == count ? greatest + 1 : lowest;
-    }
-    void useKey(qint64 n)
-    {
-        used.insert(n);
-        greatest = count++ == 0 ? n : qMax(greatest, n);
-        if (n + 1 < lowest && !used.contains(n + 1))
-            lowest = n + 1;
-        while (used.contains(lowest))
-            ++lowest;
-    }
-    // The indexes built and the engine's trigger back, over the rows added so far.
-    bool restoreStructure(QString* why)
-    {
-        bool done = true;
-        for (const IndexDecl& ix : std::as_const(deferred)) {
-            done = done && runPlain(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3(%4)")
-                                        .arg(q(schema), q(ix.name), q(decl.name), ix.columns),
-                                    why);
-        }
-        deferred.clear();
-        if (done && insertTrigger)
-            done = createInsertTrigger(decl, why);
-        insertTrigger = false;
-        return done;
-    }
-    void close(bool keep)
-    {
-        insert.reset();
-        if (!keep) {
-            if (tx)
-                tx->rollback(); // the rows, the indexes and the trigger as they were
-            else
-                restoreStructure(nullptr); // the rows go with the caller's transaction
-        }
-        if (!cacheSchema.isEmpty())
-            runPlain(QStringLiteral("PRAGMA %1.cache_size = %2").arg(q(cacheSchema)).arg(cacheSize));
-        cacheSchema.clear();
-        closed = true;
-    }
-};
-
-bool BulkInsert::Private::loadKeys(EngineError* error)
-{
-    const QString K = q(decl.autoKeyField);
-    QString sql = QStringLiteral("SELECT CAST(%1 AS INTEGER) FROM %2.%3 WHERE coalesce(%1, '') <> ''")
-                      .arg(K, q(schema), q(decl.name));
-    if (decl.markDeleted && tableExists(schema, shadowName(decl.name)))
-        sql += QStringLiteral(" UNION ALL SELECT CAST(%1 AS INTEGER) FROM %2.%3 WHERE coalesce(%1, '') <> ''")
-                   .arg(K, q(schema), q(shadowName(decl.name)));
-    QSqlQuery query(Database::db());
-    query.setForwardOnly(true);
-    if (!query.exec(sql)) {
-        if (error)
-            *error = mapSqlError(query.lastError());
-        return false;
-    }
-    while (query.next()) {
-        const qint64 n = query.value(0).toLongLong();
-        used.insert(n);
-        greatest = count++ == 0 ? n : qMax(greatest, n);
-    }
-    lowest = 1;
-    if (used.contains(1)) {
-        lowest = std::numeric_limits<qint64>::max();
-        for (const qint64 n : std::as_const(used)) {
-            if (n + 1 < lowest && !used.contains(n + 1))
-                lowest = n + 1;
-        }
-    }
-    keysLoaded = true;
-    return true;
-}
-
-BulkInsert::BulkInsert(const QString& table, const QStringList& columns)
-    : d(new Private)
-{
-    const TableDecl* decl = Schema::find(table);
-    if (!decl || !Database::isOpen()) {
-        m_error = otherError(table, decl ? QStringLiteral("the database is not open") : QStringLiteral("no table %1").arg(table));
-        return;
-    }
-    d->decl = *decl;
-    d->schema = Database::schemaOf(table);
-    d->columns = int(columns.size());
-    // A batch of its own is a transaction of its own; inside the caller's
-    // transaction it adds no savepoint, which would copy every page the job
-    // changes aside once more.
-    sqlite3* handle = sqliteHandle();
-    if (!handle || sqlite3_get_autocommit(handle)) {
-        d->tx = std::make_unique<Transaction>();
-        if (!d->tx->active()) {
-            m_error = otherError(d->decl.name, Database::db().lastError().text());
-            return;
-        }
-    }
-
-    // The trigger's work is done here for the whole batch.
-    QString why;
-    if (!insertTriggerSql(d->decl).isEmpty()) {
-        if (!dropInsertTrigger(d->decl, &why)) {
-            m_error = otherError(d->decl.name, why);
-            return;
-        }
-        d->insertTrigger = true;
-    }
-    const QString T = Database::qualified(d->decl.name);
-    const bool marks = d->decl.markDeleted && tableExists(d->schema, shadowName(d->decl.name));
-    const qint64 lastRow = Database::scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(T)).toLongLong();
-    const qint64 lastMark = marks ? Database::scalar(QStringLiteral("SELECT coalesce(max(\"_recno\"), 0) FROM %1.%2")
-                                                         .arg(q(d->schema), q(shadowName(d->decl.name))))
-                                        .toLongLong()
-                                  : 0;
-    m_next = qMax(lastRow, lastMark) + 1;
-
-    // Into an empty table without checks of its own, the plain indexes are
-    // built once after the rows instead of row by row. An index that cannot
-    // be dropped now (a reader of the table is still open) is simply kept.
-    const bool empty = !Database::scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(T)).isValid();
-    if (d->decl.triggers.isEmpty() && empty) {
-        for (const IndexDecl& ix : std::as_const(d->decl.indexes)) {
-            if (ix.unique)
-                continue;
-            if (!runPlain(QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(q(d->schema), q(ix.name))))
-                break;
-            d->deferred << ix;
-        }
-    }
-    if (d->deferred.size() < d->decl.indexes.size()) {
-        const qint64 size = Database::scalar(QStringLiteral("PRAGMA %1.cache_size").arg(q(d->schema))).toLongLong();
-        // A negative size counts KiB, a positive one pages.
-        if (size >= 0 || -size < kBulkCacheKib) {
-            d->cacheSchema = d->schema;
-            d->cacheSize = size;
-            runPlain(QStringLiteral("PRAGMA %1.cache_size = %2").arg(q(d->schema)).arg(-kBulkCacheKib));
-        }
-    }
-
-    QStringList names{QStringLiteral("rowid")};
-    for (const QString& c : columns)
-        names << q(c);
-    if (!d->decl.autoKeyField.isEmpty()) {
-        d->keyColumn = int(columns.indexOf(d->decl.autoKeyField));
-        d->keyParam = d->keyColumn < 0 ? int(names.size()) : d->keyColumn + 1;
-        if (d->keyColumn < 0)
-            names << q(d->decl.autoKeyField);
-    }
-    QStringList values;
-    for (int i = 0; i < names.size(); ++i)
-        values << QStringLiteral("?");
-    d->insert = std::make_unique<Statement>(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(T, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    if (!d->insert->ok())
-        m_error = d->insert->error();
-}
-
-BulkInsert::~BulkInsert()
-{
-    if (!d->closed)
-        d->close(false);
-    delete d;
-}
-
-void BulkInsert::bind(int column, QStringView text)
-{
-    if (d->closed || !d->insert || column < 0 || column >= d->columns)
-        return;
-    d->insert->bind(column + 1, text);
-    if (column == d->keyColumn)
-        d->keyText = text.toString();
-}
-
-void BulkInsert::bind(int column, QLatin1StringView text)
-{
-    if (d->closed || !d->insert || column < 0 || column >= d->columns)
-        return;
-    d->insert->bind(column + 1, text);
-    if (column == d->keyColumn)
-        d->keyText = QString(text);
-}
-
-void BulkInsert::bind(int column, qint64 number)
-{
-    if (d->closed || !d->insert || column < 0 || column >= d->columns)
-        return;
-    d->insert->bind(column + 1, number);
-    if (column == d->keyColumn)
-        d->keyText = QString::number(number);
-}
-
-void BulkInsert::bindNull(int column)
-{
-    if (d->closed || !d->insert || column < 0 || column >= d->columns)
-        return;
-    d->insert->bindNull(column + 1);
-    if (column == d->keyColumn)
-        d->keyText.clear();
-}
-
-bool BulkInsert::insert(EngineError* error)
-{
-    if (!ok() || d->closed) {
-        if (error)
-            *error = ok() ? otherError(d->decl.name, QStringLiteral("the batch is closed")) : m_error;
-        return false;
-    }
-    d->insert->bind(0, m_next);
-    qint64 key = 0;
-    char keyBytes[32] = {};
-    const bool numbered = d->keyParam >= 0 && d->keyText.isEmpty();
-    if (numbered) {
-        if (!d->keysLoaded && !d->loadKeys(error))
-            return false;
-        key = d->nextKey();
-        std::snprintf(keyBytes, sizeof keyBytes, "%0*lld", d->decl.autoKeyWidth, static_cast<long long>(key));
-        d->insert->bind(d->keyParam, QLatin1StringView(keyBytes));
-    } else if (d->keyParam >= 0) {
-        key = keyNumber(d->keyText);
-    }
-    const bool added = d->insert->exec(error);
-    // An empty key the caller gave stands again for the next row.
-    if (numbered && d->keyColumn >= 0)
-        d->insert->bind(d->keyParam, QLatin1StringView(""));
-    if (!added)
-        return false;
-    if (d->keyParam >= 0) {
-        // Until the numbers in use are loaded, the table itself holds the keys given so far.
-        if (d->keysLoaded)
-            d->useKey(key);
-        m_lastKey = numbered ? QString::fromLatin1(keyBytes) : d->keyText;
-    }
-    ++m_next;
-    ++m_rows;
-    return true;
-}
-
-bool BulkInsert::commit(EngineError* error)
-{
-    if (!ok() || d->closed) {
-        if (error)
-            *error = ok() ? otherError(d->decl.name, QStringLiteral("the batch is closed")) : m_error;
-        if (!d->closed)
-            d->close(false);
-        return false;
-    }
-    d->insert.reset();
-    QString why;
-    bool done = d->restoreStructure(&why);
-    if (done && d->tx && !d->tx->commit()) {
-        done = false;
-        why = Database::db().lastError().text();
-    }
-    if (!done && error)
-        *error = otherError(d->decl.name, why);
-    d->close(done);
-    return done;
-}
-
-// ---- TableUse ----
-
-TableUse::TableUse(const QString& table, bool exclusive)
-    : m_table(table.toLower())
-    , m_exclusive(exclusive)
-{
-    Use& u = uses()[m_table];
-    if (u.exclusive || (exclusive && u.shared > 0)) {
-        m_ok = false;
-        return;
-    }
-    if (exclusive)
-        u.exclusive = true;
-    else
-        ++u.shared;
-    m_ok = true;
-}
-
-TableUse::~TableUse()
-{
-    if (!m_ok)
-        return;
-    Use& u = uses()[m_table];
-    if (m_exclusive)
-        u.exclusive = false;
-    else
-        --u.shared;
-}
-
-bool TableUse::inUse(const QString& table)
-{
-    const auto it = uses().constFind(table.toLower());
-    return it != uses().constEnd() && (it->exclusive || it->shared > 0);
-}
-
-// ---- Cursor ----
-
-Cursor::Cursor(const QString& table, const QString& filter, const QVariantList& binds)
-    : m_table(table)
-    , m_filter(filter)
-    , m_binds(binds)
-{
-}
-
-bool Cursor::load(const QString& where, const QVariantList& binds, const QString& order)
-{
-    QString sql = QStringLiteral("SELECT rowid AS \"_recno\", * FROM %1 WHERE (%2)")
-                      .arg(Database::qualified(m_table), m_filter.isEmpty() ? QStringLiteral("1") : m_filter);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" AND ") + where;
-    sql += QStringLiteral(" ORDER BY rowid ") + order + QStringLiteral(" LIMIT 1");
-    QSqlQuery query(Database::db());
-    QVariantList all = m_binds;
-    all << binds;
-    if (!run(query, sql, all, nullptr) || !query.next()) {
-        m_row.clear();
-        return false;
-    }
-    const QSqlRecord rec = query.record();
-    m_row.clear();
-    for (int i = 1; i < rec.count(); ++i)
-        m_row.insert(rec.fieldName(i), query.value(i));
-    m_recno = query.value(0).toLongLong();
-    return true;
-}
-
-bool Cursor::first()
-{
-    const bool ok = load(QString(), {}, QStringLiteral("ASC"));
-    m_eof = m_bof = !ok;
-    return ok;
-}
-
-bool Cursor::last()
-{
-    const bool ok = load(QString(), {}, QStringLiteral("DESC"));
-    m_eof = m_bof = !ok;
-    return ok;
-}
-
-bool Cursor::next()
-{
-    const bool ok = load(QStringLiteral("rowid > ?"), {m_recno}, QStringLiteral("ASC"));
-    m_bof = false;
-    m_eof = !ok;
-    if (!ok)
-        m_recno = Database::recordCount(m_table) + 1;
-    return ok;
-}
-
-bool Cursor::prior()
-{
-    const bool ok = load(QStringLiteral("rowid < ?"), {m_recno}, QStringLiteral("DESC"));
-    m_eof = false;
-    m_bof = !ok;
-    if (!ok)
-        first();
-    m_bof = !ok;
-    return ok;
-}
-
-bool Cursor::gotoRecord(qint64 recno)
-{
-    const bool ok = load(QStringLiteral("rowid = ?"), {recno}, QStringLiteral("ASC"));
-    m_eof = m_bof = false;
-    m_recno = recno;
-    if (!ok)
-        m_eof = true;
-    return ok;
-}
-
-QVariant Cursor::value(const QString& field) const
-{
-    return m_row.value(field);
-}
-
-bool Cursor::replace(const QString& field, const QVariant& value, EngineError* error)
-{
-    return replace(QVariantMap{{field, value}}, error);
-}
-
-bool Cursor::replace(const QVariantMap& values, EngineError* error)
-{
-    if (m_eof || m_row.isEmpty())
-        return false;
-    QStringList sets;
-    QVariantList binds;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        sets << q(it.key()) + QStringLiteral(" = ?");
-        binds << it.value();
-    }
-    binds << m_recno;
-    QSqlQuery query(Database::db());
-    if (!run(query, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Database::qualified(m_table), sets.join(QStringLiteral(", "))),
-             binds, error))
-        return false;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        m_row.insert(it.key(), it.value());
-    return true;
-}
-
-bool Cursor::remove(EngineError* error)
-{
-    if (m_eof || m_row.isEmpty())
-        return false;
-    QSqlQuery query(Database::db());
-    return run(query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::qualified(m_table)), {m_recno}, error);
 }
 
 } // namespace rt

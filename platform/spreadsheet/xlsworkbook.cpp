@@ -20,6 +20,7 @@ constexpr int kEof = 0x000A;
 constexpr int kCodepage = 0x0042;
 constexpr int kWindow1 = 0x003D;
 constexpr int kFont = 0x0031;
+constexpr int kFormat = 0x041E;
 constexpr int kXf = 0x00E0;
 constexpr int kBoundsheet = 0x0085;
 constexpr int kDimensions = 0x0200;
@@ -30,6 +31,10 @@ constexpr int kWindow2 = 0x023E;
 
 constexpr int kGeneralXf = 15; // the first cell format after the 15 style formats
 constexpr int kDateXf = 16;
+// Date cells show as the screens show dates, whatever the reader's locale would
+// make of a built-in date format: a number format of the workbook's own.
+constexpr int kDateFormat = 164; // the first index free for a workbook's formats
+constexpr char kDateFormatCode[] = "yyyy/mm/dd";
 constexpr int kMaxTextBytes = 255;
 
 // Sizes of the records every worksheet has, header included.
@@ -209,10 +214,15 @@ QByteArray globals(const QList<QByteArray>& sheetNames, const QList<quint32>& sh
         g.u8(int(fontName.size()));
         g.bytes(fontName.constData(), fontName.size());
     }
+    const int codeSize = int(sizeof kDateFormatCode) - 1;
+    g.header(kFormat, 3 + codeSize);
+    g.u16(kDateFormat);
+    g.u8(codeSize);
+    g.bytes(kDateFormatCode, codeSize);
     for (int i = 0; i < 15; ++i)
         xf(g, 0, 0, true);
     xf(g, 0, 0, false); // general
-    xf(g, 0, 14, false); // date, built-in format 14
+    xf(g, 0, kDateFormat, false); // date
     for (int i = 0; i < sheetNames.size(); ++i) {
         const QByteArray& name = sheetNames.at(i);
         g.header(kBoundsheet, int(7 + name.size()));
@@ -346,41 +356,6 @@ const char* codecName(rt::CodePage cp)
 {
     return cp == rt::CodePage::Gbk ? "GBK" : "Big5";
 }
-
-// The code-page bytes of every character of the Basic Multilingual Plane, learnt
-// once from the platform's conversion, so that a cell's text is encoded by lookup.
-// An entry holds the code in its low 16 bits (a single byte below 0x100) and the
-// byte count above; a character the code page lacks is '?', as the conversion makes it.
-class CodePageTable {
-public:
-    static const CodePageTable& of(rt::CodePage cp)
-    {
-        static const CodePageTable big5(rt::CodePage::Big5);
-        static const CodePageTable gbk(rt::CodePage::Gbk);
-        return cp == rt::CodePage::Gbk ? gbk : big5;
-    }
-    quint32 at(char16_t c) const { return m_codes[c]; }
-
-private:
-    explicit CodePageTable(rt::CodePage cp)
-        : m_codes(new quint32[0x10000])
-    {
-        QStringEncoder encoder(codecName(cp));
-        for (quint32 c = 0; c < 0x10000; ++c) {
-            if (c < 0x80) {
-                m_codes[c] = (1u << 16) | c;
-                continue;
-            }
-            const QChar ch { char16_t(c) };
-            const QByteArray b = ch.isSurrogate() ? QByteArray("?") : QByteArray(encoder.encode(QStringView(&ch, 1)));
-            const auto byte = [&b](int i) { return quint32(quint8(b.at(i))); };
-            m_codes[c] = b.size() == 2 ? (2u << 16) | (byte(0) << 8) | byte(1)
-                : b.size() == 1        ? (1u << 16) | byte(0)
-                                       : (1u << 16) | '?';
-        }
-    }
-    std::unique_ptr<quint32[]> m_codes;
-};
 
 } // namespace
 
@@ -520,7 +495,7 @@ QStringEncoder& XlsWorkbook::encoder()
 
 bool XlsWorkbook::setTableText(const QString& text, int column)
 {
-    const CodePageTable& table = CodePageTable::of(codePage);
+    const quint32* table = rt::codePageTable(codePage);
     const qsizetype start = m_records.size();
     char* p = cellHead(m_records, kLabelHead + kMaxTextBytes, kLabel, column, kGeneralXf);
     // At most 255 bytes, never half a character.
@@ -530,8 +505,8 @@ bool XlsWorkbook::setTableText(const QString& text, int column)
             m_records.truncate(start);
             return false;
         }
-        const quint32 code = table.at(c.unicode());
-        const int width = int(code >> 16);
+        const quint32 code = table[c.unicode()];
+        const int width = int((code >> 16) & 0xFF);
         if (n + width > kMaxTextBytes)
             break;
         if (width == 2)

@@ -1,8 +1,8 @@
 #pragma once
 
 // A workbook in the Excel 5.0/95 file format (BIFF5 records in a compound
-// document), with text cells in the Big5 (or GBK) code page, date cells, numbers
-// and column widths: what the program's spreadsheet exports write. A worksheet holds
+// document), with text cells in the Big5 (or GBK) code page, date cells (shown as
+// yyyy/mm/dd), numbers and column widths: what the program's spreadsheet exports write. A worksheet holds
 // at most 16,384 rows, the format's limit; the rows beyond continue on further
 // worksheets ("Sheet2", "Sheet3", ...), each beginning with the header rows.
 //
@@ -43,7 +43,9 @@ public:
 
     // Cells are addressed from 0; a later value replaces an earlier one. A row or
     // column outside the format (a column from 256 on) makes saveAs fail.
-    void setText(int row, int column, const QString& text); // at most 255 bytes are kept
+    // At most 255 bytes of text are kept; a character the code page lacks is
+    // written as '?' (rt::LostCharacters names them before a file is written).
+    void setText(int row, int column, const QString& text);
     void setDate(int row, int column, const QDate& date);
     void setNumber(int row, int column, double value);
     // The width of a column in characters, on every worksheet.

@@ -1,3 +1,4 @@
+#include "cards/forms/newcard.h"
 #include "cards/forms/newcard2.h"
 #include "intakefixture.h"
 #include "platform/tavrex/issuer.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void descriptionTypedIsStoredOnClosing();
     void cardIssueButtonByLevel_data();
     void cardIssueButtonByLevel();
+    void everyScreenShowsAllItsColumnsAndTimesWithoutSeconds_data();
+    void everyScreenShowsAllItsColumnsAndTimesWithoutSeconds();
 
 private:
     FrmNewcard2* open()
@@ -247,6 +251,51 @@ void TestNewcard2::cardIssueButtonByLevel()
     QVERIFY(!quick->buttonEnabled(QStringLiteral("cmdSendCard")));
     m_form->close();
     QCOMPARE(quick->buttonEnabled(QStringLiteral("cmdSendCard")), afterwards);
+}
+
+void TestNewcard2::everyScreenShowsAllItsColumnsAndTimesWithoutSeconds_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("newcard2") << "newcard2";
+    QTest::newRow("newcard") << "newcard";
+    QTest::newRow("newcard1") << "newcard1";
+}
+
+void TestNewcard2::everyScreenShowsAllItsColumnsAndTimesWithoutSeconds()
+{
+    QFETCH(QString, screen);
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE \"card\" SET \"注册时间\" = '2026-12-27 04:28:42', "
+                                              "\"注销时间\" = '2026-12-28 09:15:07' WHERE \"卡编号\" = '0000000100'")));
+    QWidget main;
+    main.setGeometry(60, 40, 700, 520); // within the offscreen screen of 800 x 600
+    main.show();
+    std::unique_ptr<QWidget> form(screen == QLatin1String("newcard2") ? static_cast<QWidget*>(new FrmNewcard2(&main))
+            : screen == QLatin1String("newcard")                      ? new FrmNewcard(&main)
+                                                                      : new FrmNewcard1(&main));
+    form->show();
+    auto* view = form->findChild<QTableView*>(QStringLiteral("grdCard"));
+    QAbstractItemModel* model = view->model();
+    int shown = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        ++shown;
+        const QHeaderView* header = view->horizontalHeader();
+        QVERIFY2(header->sectionViewportPosition(c) + header->sectionSize(c) <= view->viewport()->width(),
+            qPrintable(model->headerData(c, Qt::Horizontal).toString()));
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        if (heading.endsWith(QStringLiteral("時間")) || heading.endsWith(QStringLiteral("时间"))) {
+            QCOMPARE(model->index(0, c).data().toString(),
+                heading.startsWith(QStringLiteral("註冊")) || heading.startsWith(QStringLiteral("注册"))
+                    ? QStringLiteral("2026/12/27 04:28")
+                    : QStringLiteral("2026/12/28 09:15"));
+            QCOMPARE(model->index(1, c).data().toString(), QString()); // never registered
+        }
+    }
+    QCOMPARE(shown, 6);
+    // Placed as the program's dialogs are: over the middle of the main window.
+    QVERIFY2((form->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("%1,%2").arg(form->x()).arg(form->y())));
 }
 
 QTEST_MAIN(TestNewcard2)

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void clockTextOfAPcTime();
     void readClockAsText_data();
     void readClockAsText();
+    void aClockTextThatIsNoTime();
     void controllerClocksHoldThisCentury_data();
     void controllerClocksHoldThisCentury();
 
@@ -102,6 +103,7 @@ void TestClock::clockTextOfAPcTime()
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QCOMPARE(clockText(time), text);
+    QCOMPARE(clockTime(text), time); // and back
 }
 
 void TestClock::readClockAsText_data()
@@ -120,6 +122,12 @@ void TestClock::readClockAsText()
     QFETCH(QString, clock);
     QFETCH(QString, text);
     QCOMPARE(clockReadingText(clock), text);
+}
+
+void TestClock::aClockTextThatIsNoTime()
+{
+    for (const char* text : { "18030F060D2D", "18021E060D2D1E", "18030F06192D1E", "18030F06XX2D1E" })
+        QVERIFY2(!clockTime(QLatin1String(text)).isValid(), text);
 }
 
 void TestClock::controllerClocksHoldThisCentury_data()

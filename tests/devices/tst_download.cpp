@@ -1,3 +1,4 @@
+#include "devices/doorpasswords.h"
 #include "devices/download.h"
 #include "devices/exchange.h"
 #include "devices/paramtables.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void refusedDoorRecordLetsTheNextDoorCarryTheItems();
     void refusedLastItemIsSentAgainWithTheNextDoor();
     void openFailureSkipsTheDoor();
+    void passwordsAreKeptSealed();
 
 private:
     void setDoor(int door, const QVariantMap& values);
@@ -433,6 +435,61 @@ void TestDownload::openFailureSkipsTheDoor()
     QCOMPARE(out.openFailures, 1);
     QCOMPARE(out.controllersDone, QStringList { QStringLiteral("0012") });
     QCOMPARE(status.first(), QStringLiteral("正在對[0012]號控制器下載[0048]號門的參數..."));
+}
+
+// The door passwords stand sealed in the database, and the controllers get them as typed.
+void TestDownload::passwordsAreKeptSealed()
+{
+    registerSite();
+    // As a database of an earlier version holds them: door 21's in clear, door 20's sealed.
+    setDoor(21,
+        { { QStringLiteral("超级密码"), QStringLiteral("731904") },
+            { QStringLiteral("胁迫密码"), QStringLiteral("2648") } });
+    setDoor(20, { { QStringLiteral("超级密码"), rt::protectText(QStringLiteral("1111")) } });
+    const QString door21 = buildDoorRecord(21, 2023);
+    QCOMPARE(digits(door21, 11, 22), QStringLiteral("7319042648FF"));
+    QCOMPARE(digits(buildDoorRecord(20, 2023), 11, 22), QStringLiteral("1111FFFFFFFF"));
+    const auto stored = [](int door, const char* field) {
+        return testsupport::rowsOf(
+            QStringLiteral("SELECT %1 FROM door WHERE rowid = ?").arg(rt::q(QString::fromUtf8(field))),
+            { doorRecord(door) })
+            .value(0);
+    };
+    const QString sealed20 = stored(20, "超级密码");
+
+    QVERIFY(sealClearDoorPasswords());
+    for (const char* field : { "超级密码", "胁迫密码" })
+        QVERIFY2(rt::isProtected(stored(21, field)), field);
+    QCOMPARE(stored(20, "超级密码"), sealed20); // a sealed one is left as it is
+    QCOMPARE(stored(20, "胁迫密码"), QString()); // and none stays none
+    QCOMPARE(buildDoorRecord(21, 2023), door21);
+    // Not in the file either, not even where the clear values stood before.
+    QFile file(rt::Database::containerPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains("731904"));
+    QVERIFY(!bytes.contains(QByteArray("7\0"
+                                       "3\0"
+                                       "1\0"
+                                       "9\0"
+                                       "0\0"
+                                       "4\0",
+        12)));
+
+    // One sealed under a key this machine does not hold is never sent as another password.
+    setDoor(22,
+        { { QStringLiteral("超级密码"),
+            QStringLiteral("$sb1$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") } });
+    QVERIFY(buildDoorRecord(22, 2023).isEmpty());
+    DeviceScreenValues screen;
+    screen.open();
+    QStringList items = doorItemsInUse();
+    items.removeIf([](const QString& i) { return doorOfDoorItem(i) != QLatin1String("0022"); });
+    QCOMPARE(items.size(), 1);
+    const DownloadOutcome out = runDownload(items, screen.gnBaudRate, 2023, {});
+    QCOMPARE(m_prompter->messages(), QStringList { QStringLiteral("[0022]號門的密碼無法讀出﹐請重新輸入後再下載﹗") });
+    QCOMPARE(out.doorsRefused, 1);
+    QVERIFY(setting(QStringLiteral("0005"), 67).isEmpty());
 }
 
 QTEST_MAIN(TestDownload)

@@ -10,6 +10,7 @@
 #include "devices/timesegments.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
+#include "platform/runtime/protect.h"
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjdatetime.h"
 #include "shell/zq.h"
@@ -440,7 +441,14 @@ void TestOption::passwordBoxesTakeSixDigits()
     QTest::keyClicks(duress, QStringLiteral("12a45678"));
     QCOMPARE(duress->text(), QStringLiteral("124567"));
     emit duress->editingFinished();
-    QCOMPARE(doorField(4, QStringLiteral("胁迫密码")).toString(), QStringLiteral("124567"));
+    // Stored sealed, shown as typed when the door is chosen again.
+    const QString stored = doorField(4, QStringLiteral("胁迫密码")).toString();
+    QVERIFY(!stored.contains(QStringLiteral("124567")));
+    QCOMPARE(rt::unprotectText(stored), std::optional<QString>(QStringLiteral("124567")));
+    duress->clear();
+    f->chooseNode(f->nodeOf(QStringLiteral("0005"), false));
+    f->chooseNode(f->nodeOf(QStringLiteral("0004"), false));
+    QCOMPARE(duress->text(), QStringLiteral("124567"));
 }
 
 void TestOption::doorOpeningFailureHasItsOwnMessage()

@@ -18,38 +18,9 @@
 
 #include <QDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace monitor;
 using testsupport::child;
-
-namespace {
-
-// A file-size limit on this process while it lives: a write beyond it fails
-// (with the signal ignored, as the program ignores it) instead of growing the file.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldSignal);
-    }
-
-private:
-    rlimit m_old {};
-    void (*m_oldSignal)(int) = nullptr;
-};
-
-} // namespace
+using testsupport::FileSizeLimit;
 
 class TestDaochu : public QObject {
     Q_OBJECT
@@ -64,6 +35,7 @@ private Q_SLOTS:
     void loadAndExportWithoutWhatTheyNeedAreRefused();
     void exportsWhatWasLoadedAndAsksBeforeReplacing();
     void onlyTheTextFormatTakesSeparatorAndQualifier();
+    void charactersTheFileCannotHoldAreNamedFirst();
     void aReplaceThatHitsAFileSizeLimitKeepsTheOldFile_data();
     void aReplaceThatHitsAFileSizeLimitKeepsTheOldFile();
 
@@ -227,6 +199,44 @@ void TestDaochu::onlyTheTextFormatTakesSeparatorAndQualifier()
     child<QPushButton>(f, "Command1")->click();
     QVERIFY(
         QString::fromUtf8(m_folder->read(QStringLiteral("swipes.html"))).contains(QStringLiteral("<td>張三    </td>")));
+}
+
+void TestDaochu::charactersTheFileCannotHoldAreNamedFirst()
+{
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE %1 SET \"用户姓名\" = ? WHERE \"用户编号\" = '000020'")
+                                   .arg(rt::Database::qualified(QStringLiteral("comeinfo"))),
+        { QStringLiteral("Zoë 김") }));
+    FrmDaochu f;
+    child<QDateEdit>(f, "Olecontrol1")->setDate(QDate(2024, 2, 27));
+    tick(f, { "Check4", "Check3" });
+    child<QCheckBox>(f, "Check9")->setChecked(true);
+    child<QPushButton>(f, "Command2")->click();
+    const QString path = m_folder->file(QStringLiteral("swipes.txt"));
+
+    // Stop: no file is asked for, none is written.
+    m_prompter->answer(rt::ID_NO);
+    child<QPushButton>(f, "Command1")->click();
+    QCOMPARE(m_prompter->messages(),
+        QStringList { QStringLiteral("下列字元無法存入檔案的字碼頁，將寫成「?」﹕\n"
+                                     "「ë」（第 3 行）、「김」（第 3 行）。\n是否仍要導出﹖") });
+    QCOMPARE(m_prompter->lastMessage()->type, rt::MB_YESNO + rt::MB_ICONQUESTION + rt::MB_DEFBUTTON2);
+    QCOMPARE(m_prompter->shown.size(), 1);
+    QVERIFY(!QFile::exists(path));
+
+    // Go on: they are written as "?".
+    m_prompter->clear();
+    m_prompter->answer(rt::ID_YES);
+    m_prompter->answerText(path);
+    child<QPushButton>(f, "Command1")->click();
+    QVERIFY(m_folder->read(QStringLiteral("swipes.txt")).contains("Zo? ?"));
+
+    // The HTML page holds them all: nothing to ask.
+    m_prompter->clear();
+    child<QRadioButton>(f, "Option3")->setChecked(true);
+    m_prompter->answerText(m_folder->file(QStringLiteral("swipes.html")));
+    child<QPushButton>(f, "Command1")->click();
+    QVERIFY(m_prompter->messages().isEmpty());
+    QVERIFY(QString::fromUtf8(m_folder->read(QStringLiteral("swipes.html"))).contains(QStringLiteral("Zoë 김")));
 }
 
 void TestDaochu::aReplaceThatHitsAFileSizeLimitKeepsTheOldFile_data()

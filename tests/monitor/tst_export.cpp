@@ -24,6 +24,7 @@ private Q_SLOTS:
     void loadsThePersonsSwipesOfTheRange();
     void writesTextWithQualifierAndHeader();
     void writesTextAtTheStoredWidths();
+    void aLackingCharacterTakesTheOneByteItIsWrittenAs();
     void writesAnHtmlTable();
     void writesASpreadsheet();
     void aFileThatCannotBeWrittenIsReported();
@@ -149,6 +150,25 @@ void TestExport::writesTextAtTheStoredWidths()
     QVERIFY(writeTextExport(
         m_folder->file(QStringLiteral("w.txt")), loadSwipeRows(QDate(2024, 2, 1), QDate(2024, 3, 31)), how));
     QCOMPARE(m_folder->read(QStringLiteral("w.txt")), monitortest::golden(QStringLiteral("export_job_name_dept.txt")));
+}
+
+void TestExport::aLackingCharacterTakesTheOneByteItIsWrittenAs()
+{
+    // Big5 lacks the Hangul and the diaeresis: each is written as one '?', so the
+    // column must still end at its stored width, as in a line of held characters.
+    ExportRows rows;
+    rows.loaded = true;
+    rows.rows = { { "A1", QStringLiteral("Zoë 김"), "0000000001", "2024-03-01", "08:00", "0000", "0001", "研發部" },
+        { "A2", QStringLiteral("張三"), "0000000002", "2024-03-01", "08:01", "0000", "0001", "研發部" } };
+    ExportWrite how;
+    how.columns = QStringList { QStringLiteral("用戶姓名"), QStringLiteral("部門") };
+    how.separator = separatorOf(QStringLiteral("{Tab}"));
+    QVERIFY(writeTextExport(m_folder->file(QStringLiteral("lost.txt")), rows, how));
+    const QList<QByteArray> lines = m_folder->read(QStringLiteral("lost.txt")).split('\n');
+    QCOMPARE(lines.at(0), rt::encode(QStringLiteral("Zo? ?   \t研發部            \r")));
+    QCOMPARE(lines.at(0).size(), lines.at(1).size());
+    // The screen's grid and the HTML file keep the characters.
+    QCOMPARE(rows.value(0, QStringLiteral("用戶姓名")), QStringLiteral("Zoë 김 "));
 }
 
 void TestExport::writesAnHtmlTable()

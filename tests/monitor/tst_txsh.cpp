@@ -4,6 +4,7 @@
 #include "monitor/videomonitor.h"
 #include "monitorfixture.h"
 #include "platform/tormic/mjapplication.h"
+#include "tests/support/searchdialog.h"
 
 #include <QImage>
 #include <QRadioButton>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void sortOptions_data();
     void sortOptions();
     void picturesFollowTheChosenPersonAndSwipe();
+    void aSearchThatHidesTheChosenSwipeTakesItsPicture_data();
+    void aSearchThatHidesTheChosenSwipeTakesItsPicture();
 
 private:
     void addPerson(const QString& person, const QString& name, const QString& job, const QString& dept,
@@ -175,6 +178,41 @@ void TestTxsh::picturesFollowTheChosenPersonAndSwipe()
 
     f.Destroy();
     QVERIFY(tormic::oApp().oQuickToolBar()->isEnabled());
+}
+
+void TestTxsh::aSearchThatHidesTheChosenSwipeTakesItsPicture_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the chosen swipe found") << "0005" << true;
+    QTest::newRow("the chosen swipe hidden") << "0004" << false;
+}
+
+void TestTxsh::aSearchThatHidesTheChosenSwipeTakesItsPicture()
+{
+    QFETCH(QString, door);
+    QFETCH(bool, kept);
+    FrmTxsh f;
+    QVERIFY(f.Init());
+    auto* persons = f.findChild<QTableWidget*>(QStringLiteral("Grid1"));
+    auto* swipes = f.findChild<QTableWidget*>(QStringLiteral("Grid2"));
+    auto* filed = f.findChild<PictureBox*>(QStringLiteral("Image1"));
+    persons->setCurrentCell(2, 0); // 000003
+    swipes->setCurrentCell(0, 0); // 08:05 at door 0005, with its picture
+    QVERIFY(!filed->picturePath().isEmpty());
+
+    testsupport::answerSearch(QStringLiteral("门编号"), 0, door);
+    f.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    QCOMPARE(swipes->rowCount(), 1);
+    if (kept) {
+        QCOMPARE(swipes->currentRow(), 0);
+        QCOMPARE(filed->picturePath(), m_folder->file(QStringLiteral("picture/20240304/0000030805.jpg")));
+    } else {
+        QCOMPARE(swipes->item(0, 0)->text(), QStringLiteral("2024/03/04 17:30"));
+        QCOMPARE(swipes->currentRow(), -1);
+        QVERIFY(filed->picturePath().isEmpty());
+    }
+    f.Destroy();
 }
 
 QTEST_MAIN(TestTxsh)

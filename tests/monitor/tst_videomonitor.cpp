@@ -32,6 +32,8 @@ private Q_SLOTS:
     void settings();
     void aBatchFilesItsOneSnapshotUnderEachRecentKnownSwipe();
     void aSwipeJustBeforeMidnightGoesUnderItsOwnDate();
+    void swipesAreMeasuredAgainstTheControllersOwnClock_data();
+    void swipesAreMeasuredAgainstTheControllersOwnClock();
     void nothingIsFiledWithoutASnapshot_data();
     void nothingIsFiledWithoutASnapshot();
     void escapeDisconnectsTellsThenEnds();
@@ -39,6 +41,8 @@ private Q_SLOTS:
 
 private:
     void registerSite(int serialPortOf1 = 0);
+    // Sets controller 0001's clock; it runs on from there.
+    bool setControllerClock(const QDateTime& t);
     bool addOrder(const QString& card, const QString& person, const QString& name);
     // Runs the watch until its first batch has been shown, then presses Esc.
     bool watchOneBatch(VideoWatch& watch);
@@ -72,6 +76,14 @@ void TestVideoMonitor::init()
     m_clock = std::make_unique<testsupport::TestClock>(QDateTime(QDate(2024, 3, 4), QTime(10, 0, 30)));
     m_escape = false;
     QVERIFY(m_site->ok(QStringLiteral("reset 1")));
+    QVERIFY(m_site->ok(QStringLiteral("fail 1 off")));
+    // The controller's clock keeps the PC's time unless a test says otherwise.
+    QVERIFY(setControllerClock(m_clock->now()));
+}
+
+bool TestVideoMonitor::setControllerClock(const QDateTime& t)
+{
+    return m_site->ok(QStringLiteral("clock 1 %1").arg(t.toString(Qt::ISODate)));
 }
 
 void TestVideoMonitor::cleanup()
@@ -207,6 +219,7 @@ void TestVideoMonitor::aSwipeJustBeforeMidnightGoesUnderItsOwnDate()
 {
     registerSite();
     m_clock->setNow(QDateTime(QDate(2024, 3, 5), QTime(0, 0, 40)));
+    QVERIFY(setControllerClock(m_clock->now()));
     QVERIFY(addOrder(QStringLiteral("0000000011"), QStringLiteral("000011"), QStringLiteral("張三")));
     QVERIFY(m_site->ok(QStringLiteral("record 1 0000000000112403042359")));
     capture::TestCamera camera;
@@ -215,6 +228,44 @@ void TestVideoMonitor::aSwipeJustBeforeMidnightGoesUnderItsOwnDate()
     QCOMPARE(filedPictures(), QStringList { QStringLiteral("20240304/0000112359.jpg") });
     // The journal is the PC's day.
     QVERIFY(QFile::exists(m_db->folder.file(QStringLiteral("raw/20240305.txt"))));
+}
+
+void TestVideoMonitor::swipesAreMeasuredAgainstTheControllersOwnClock_data()
+{
+    QTest::addColumn<QString>("clock"); // the controller's; "-" when it does not answer
+    QTest::addColumn<QStringList>("records"); // "swipe" a swipe of card 11 now, on the controller's clock
+    QTest::addColumn<QStringList>("filed");
+    // The PC reads 10:00:30 throughout.
+    QTest::newRow("67 minutes behind the PC")
+        << "2024-03-04T08:53:00" << QStringList { "swipe" } << QStringList { "20240304/0000110853.jpg" };
+    QTest::newRow("all older than the controller's clock")
+        << "2024-03-04T10:00:30" << QStringList { "0000000000112403040950", "0000000000122403040957" } << QStringList();
+    QTest::newRow("its clock unread: the newest record")
+        << "-" << QStringList { "0000000000112403040950", "0000000000122403040957", "0000000000112403040959" }
+        << QStringList { "20240304/0000110959.jpg", "20240304/0000120957.jpg" };
+}
+
+void TestVideoMonitor::swipesAreMeasuredAgainstTheControllersOwnClock()
+{
+    QFETCH(QString, clock);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, filed);
+    registerSite();
+    QVERIFY(addOrder(QStringLiteral("0000000011"), QStringLiteral("000011"), QStringLiteral("張三")));
+    QVERIFY(addOrder(QStringLiteral("0000000012"), QStringLiteral("000012"), QStringLiteral("李四")));
+    if (clock == QLatin1String("-"))
+        QVERIFY(m_site->ok(QStringLiteral("fail 1 ReadTime")));
+    else
+        QVERIFY(setControllerClock(QDateTime::fromString(clock, Qt::ISODate)));
+    for (const QString& r : records) {
+        QVERIFY(m_site->ok(
+            r == QLatin1String("swipe") ? QStringLiteral("swipe 1 11") : QStringLiteral("record 1 %1").arg(r)));
+    }
+    capture::TestCamera camera;
+    VideoWatch watch(&camera, readVideoSettings());
+    QVERIFY(watchOneBatch(watch));
+    QCOMPARE(camera.snapshots(), 1);
+    QCOMPARE(filedPictures(), filed);
 }
 
 void TestVideoMonitor::nothingIsFiledWithoutASnapshot_data()

@@ -2,9 +2,11 @@
 #include "payroll/snapshots.h"
 #include "shell/backup.h"
 #include "tests/payroll/salaryfixture.h"
+#include "tests/support/switchkill.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace payroll;
@@ -39,6 +41,22 @@ void makeMonth()
     QVERIFY(setCell(1, "奖金", 300));
 }
 
+// What a month's three snapshot files hold, row by row; a missing or
+// unreadable one shows as such.
+QStringList dumpSnapshot(const QString& month)
+{
+    QStringList out;
+    for (const QString& t : snapshotNames(month).all()) {
+        if (!QFileInfo(snapshotFile(t)).isFile())
+            return out << QStringLiteral("missing ") + t;
+        if (!rt::Database::attach(snapshotFile(t), QStringLiteral("dumped")))
+            return out << QStringLiteral("unreadable ") + t;
+        out << testsupport::rowsOf(QStringLiteral("SELECT * FROM dumped.%1 ORDER BY rowid").arg(rt::q(t)));
+        rt::Database::detach(QStringLiteral("dumped"));
+    }
+    return out;
+}
+
 } // namespace
 
 class TstPayrollSheet : public QObject {
@@ -50,6 +68,7 @@ private Q_SLOTS:
     void saveAndRestore();
     void partialSnapshots();
     void failedSaveKeepsTheOld();
+    void saveKilledAtEveryChange();
     void badSnapshotsAreRefused();
     void typedCells_data();
     void typedCells();
@@ -180,25 +199,71 @@ void TstPayrollSheet::failedSaveKeepsTheOld()
     makeMonth();
     const QString month = QStringLiteral("202612");
     QVERIFY(saveMonth(month).ok);
+    const QStringList before = dumpSnapshot(month);
     QVERIFY(setCell(1, "奖金", 777));
-    const QString sheetFile = snapshotFile(snapshotNames(month).sheet);
-    const QByteArray before = db.folder.read(QDir(db.folder.path()).relativeFilePath(sheetFile));
-    // Something in the way of the new item table's file.
-    QVERIFY(QDir().mkpath(snapshotFile(snapshotNames(month).items) + ".part/x"));
-    const SnapshotResult r = saveMonth(month);
+    // The last of the three cannot be written: the two before it are not kept either.
+    QSqlQuery sql(rt::Database::db());
+    QVERIFY(sql.exec(QStringLiteral("ALTER TABLE xmmctemp RENAME TO xmmctemp_gone")));
+    SnapshotResult r = saveMonth(month);
+    QVERIFY(sql.exec(QStringLiteral("ALTER TABLE xmmctemp_gone RENAME TO xmmctemp")));
     QVERIFY(!r.ok);
-    QVERIFY(r.error.contains(snapshotNames(month).items));
-    QCOMPARE(db.folder.read(QDir(db.folder.path()).relativeFilePath(sheetFile)), before);
-    QVERIFY(!QFile::exists(sheetFile + ".part"));
+    QVERIFY2(r.error.startsWith(QStringLiteral("无法写入 mc202612：")), qPrintable(r.error));
+    QCOMPARE(dumpSnapshot(month), before);
+    QCOMPARE(
+        QDir(snapshotFolder()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    // A write the system refuses says why after the colon.
+    {
+        testsupport::FileSizeLimit limit(8 * 1024);
+        r = saveMonth(month);
+    }
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("：disk")), qPrintable(r.error));
+    QCOMPARE(dumpSnapshot(month), before);
     QVERIFY(restoreMonth(month).ok);
     QCOMPARE(cell(1, "奖金"), QStringLiteral("300"));
-    // Something in the way while the new files take their places: the old ones come back.
-    QVERIFY(QDir().rmpath(snapshotFile(snapshotNames(month).items) + ".part/x"));
-    QVERIFY(setCell(1, "奖金", 778));
-    QVERIFY(QDir().mkpath(snapshotFile(snapshotNames(month).names) + ".old/x"));
-    QVERIFY(!saveMonth(month).ok);
-    QVERIFY(restoreMonth(month).ok);
-    QCOMPARE(cell(1, "奖金"), QStringLiteral("300"));
+}
+
+// Killed before or after any file change of a save, the month is found at the
+// next start with its earlier snapshot or the new one, whole, and the other
+// months' snapshots as they were.
+void TstPayrollSheet::saveKilledAtEveryChange()
+{
+    SalaryDatabase db;
+    makeMonth();
+    QVERIFY(saveMonth(QStringLiteral("202611")).ok);
+    QVERIFY(saveMonth(QStringLiteral("202612")).ok);
+    const QStringList before = dumpSnapshot(QStringLiteral("202612"));
+    const QStringList november = dumpSnapshot(QStringLiteral("202611"));
+    const QString pristine = db.folder.file(QStringLiteral("pristine"));
+    QVERIFY(QDir().mkpath(pristine));
+    QVERIFY(shell::copyFolderFiles(snapshotFolder(), pristine, false).ok);
+    QVERIFY(setCell(1, "奖金", 777));
+
+    const QStringList child { QStringLiteral("--save-child"), db.folder.path() };
+    const int points = testsupport::runSwitchChild(child, 0);
+    QVERIFY2(points > 10, qPrintable(QString::number(points)));
+    const QStringList after = dumpSnapshot(QStringLiteral("202612"));
+    QVERIFY(after != before);
+    QMap<QString, int> seen;
+    for (int at = 1; at <= points; ++at) {
+        QVERIFY(QDir(snapshotFolder()).removeRecursively());
+        QVERIFY(QDir().mkpath(snapshotFolder()));
+        QVERIFY(shell::copyFolderFiles(pristine, snapshotFolder(), false).ok);
+        QCOMPARE(testsupport::runSwitchChild(child, at), -1);
+        shell::settleAtStart(db.folder.path());
+        const QStringList now = dumpSnapshot(QStringLiteral("202612"));
+        QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed at %1: %2").arg(at).arg(now.last())));
+        ++seen[now == before ? QStringLiteral("before") : QStringLiteral("after")];
+        QVERIFY(monthSaved(QStringLiteral("202612")));
+        QCOMPARE(dumpSnapshot(QStringLiteral("202611")), november);
+        const QStringList hidden = QDir(db.folder.path())
+                                       .entryList(QDir::Dirs | QDir::Files | QDir::Hidden)
+                                       .filter(QRegularExpression(QStringLiteral("^\\.[^.]")));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+    }
+    QCOMPARE(seen.size(), 2);
+    qInfo("killed at each of %d changes: %d left the earlier snapshot, %d the new one", points, seen.value("before"),
+        seen.value("after"));
 }
 
 void TstPayrollSheet::badSnapshotsAreRefused()
@@ -316,5 +381,16 @@ void TstPayrollSheet::backupCarriesSnapshots()
     QCOMPARE(cell(1, "奖金"), QStringLiteral("300"));
 }
 
-QTEST_GUILESS_MAIN(TstPayrollSheet)
+int main(int argc, char** argv)
+{
+    // The child of saveKilledAtEveryChange: a save of month 202612 from the
+    // program folder's live tables, killed at the change named by the last argument.
+    if (const auto rc = testsupport::runAsSwitchChild(argc, argv, "--save-child", salarytest::declareTables,
+            [] { return saveMonth(QStringLiteral("202612")).ok; }))
+        return *rc;
+    QCoreApplication app(argc, argv);
+    TstPayrollSheet test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_payrollsheet.moc"

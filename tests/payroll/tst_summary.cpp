@@ -23,6 +23,7 @@ private Q_SLOTS:
     void derivedPeriod();
     void withoutPeriodNothingChanges();
     void aFailedWriteLeavesTheSummaryAsItWas();
+    void aWriteTheSystemRefusesSaysWhy();
 
 private:
     void addJudgedFixture();
@@ -252,6 +253,29 @@ void TestSummary::aFailedWriteLeavesTheSummaryAsItWas()
     QVERIFY(!r.ok);
     QVERIFY(r.error.contains(QStringLiteral("disk full")));
     QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"正常分数\" FROM kqhzlb3")), QStringList { "000777|5" });
+}
+
+// The rows reach the disk only when the run's transaction ends: a file that may
+// not grow refuses them there, and the run says why.
+void TestSummary::aWriteTheSystemRefusesSaysWhy()
+{
+    addJudgedFixture();
+    for (int i = 100; i < 400; ++i)
+        QVERIFY(payrolltest::addPerson(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("員工"),
+                                       QStringLiteral("生產部")));
+    const QString schema = rt::Database::schemaOf(QStringLiteral("kqhzlb3"));
+    const QString file = schema == QLatin1String("main") ? rt::Database::containerPath()
+                                                         : rt::Database::tableFilePath(schema);
+    SummaryResult r;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(QFileInfo(file).size()));
+        r = runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack());
+    }
+    QVERIFY(r.ran);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("disk")), qPrintable(r.error));
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("kqhzlb3")), qint64(0));
+    QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
 }
 
 QTEST_GUILESS_MAIN(TestSummary)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void aFileOpenElsewhereIsLeftUntouched();
     void everySheetBeginsWithTheColumnNames();
     void cancelAndFailureWriteAndOpenNothing();
+    void charactersTheFileCannotHoldAreNamedFirst_data();
+    void charactersTheFileCannotHoldAreNamedFirst();
     void reportFilePath_data();
     void reportFilePath();
     void aRealSpreadsheetProgramReadsTheSameCells();
@@ -197,6 +199,41 @@ void TestXlsExport::cancelAndFailureWriteAndOpenNothing()
     QVERIFY(m_opened.isEmpty());
 }
 
+void TestXlsExport::charactersTheFileCannotHoldAreNamedFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("go on") << int(rt::ID_YES);
+    QTest::newRow("stop") << int(rt::ID_NO);
+}
+
+void TestXlsExport::charactersTheFileCannotHoldAreNamedFirst()
+{
+    QFETCH(int, answer);
+    const QString path = spreadsheetPath(QStringLiteral("kqhz"));
+    QVERIFY(m_folder->write(QStringLiteral("kqhz.xls"), "an earlier export"));
+    // Six characters GBK lacks, the second twice, one in a column name.
+    const report::Data rows({ "用户编号", "用户姓名", "备注ë" },
+        { { "000001", "張三", "" }, { "000002", "Zoë 김㐀", "" }, { "000003", "李四", "ꙮ 김 ᄀ ᐁ" } });
+    m_prompter->answer(answer);
+    const ExportResult r = exportRows(rows, path, {});
+    QCOMPARE(m_prompter->messages(),
+        QStringList { QStringLiteral("下列字符无法存入电子表格文件的代码页，将写成“?”：\n"
+                                     "“ë”（第 1 行）、“김”（第 3 行）、“㐀”（第 3 行）、“ꙮ”（第 4 行）、“ᄀ”（第 4 行）"
+                                     "，另有 1 个字符。\n是否仍然导出？") });
+    QCOMPARE(m_prompter->lastMessage()->type, rt::MB_YESNO + rt::MB_ICONQUESTION + rt::MB_DEFBUTTON2);
+    if (answer == rt::ID_NO) {
+        QCOMPARE(int(r.status), int(ExportStatus::Cancelled));
+        QCOMPARE(m_folder->read(QStringLiteral("kqhz.xls")), QByteArray("an earlier export"));
+        QVERIFY(m_opened.isEmpty());
+        return;
+    }
+    QCOMPARE(int(r.status), int(ExportStatus::Written));
+    QCOMPARE(m_opened, QStringList { path });
+    const QList<QStringList> cells = payrolltest::readXls(path);
+    QCOMPARE(cells.value(0).value(2), QStringLiteral("备注?"));
+    QCOMPARE(cells.value(2).value(1), QStringLiteral("Zo? ??"));
+}
+
 void TestXlsExport::reportFilePath_data()
 {
     QTest::addColumn<QString>("name");
@@ -218,8 +255,9 @@ void TestXlsExport::aRealSpreadsheetProgramReadsTheSameCells()
     QVERIFY2(!payrolltest::sofficeProgram().isEmpty(), "LibreOffice (scripts/setup installs it) is not installed");
     payrolltest::PayrollDatabase db;
     QVERIFY(db.opened);
-    const report::Data rows({ "用户编号", "用户姓名", "部门名称", "正常分数", "加班分数" },
-                            { { "000001", "張三", "生產部", 9600, 90 }, { "000002", "李四", "品管部", 0, 12.5 } });
+    const report::Data rows({ "用户编号", "用户姓名", "部门名称", "正常分数", "加班分数", "考勤日期" },
+        { { "000001", "張三", "生產部", 9600, 90, QDate(2026, 12, 22) },
+            { "000002", "李四", "品管部", 0, 12.5, QDate(2027, 1, 5) } });
     const QString path = spreadsheetPath(QStringLiteral("kqhz"));
     QCOMPARE(int(exportRows(rows, path, {}).status), int(ExportStatus::Written));
     QElapsedTimer timer;
@@ -228,8 +266,15 @@ void TestXlsExport::aRealSpreadsheetProgramReadsTheSameCells()
     const QList<QStringList> office = payrolltest::readWithOffice(path, &error);
     qInfo("LibreOffice converted the export in %lld ms", timer.elapsed());
     QVERIFY2(!office.isEmpty(), qPrintable(error));
-    QCOMPARE(office, payrolltest::readXls(path));
-    QCOMPARE(office.at(1), QStringList({ "000001", "張三", "生產部", "9600", "90" }));
+    // Dates read as the screens write them, whatever the reader's own way with dates.
+    QCOMPARE(office,
+        QList<QStringList>({ rows.columns(), { "000001", "張三", "生產部", "9600", "90", "2026/12/22" },
+            { "000002", "李四", "品管部", "0", "12.5", "2027/01/05" } }));
+    QList<QStringList> freexl = payrolltest::readXls(path);
+    QCOMPARE(freexl.value(1).value(5), QStringLiteral("2026-12-22")); // a date value, not text
+    for (QStringList& row : freexl)
+        row[5].replace(QLatin1Char('-'), QLatin1Char('/'));
+    QCOMPARE(office, freexl);
 }
 
 QTEST_GUILESS_MAIN(TestXlsExport)

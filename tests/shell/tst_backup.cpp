@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 QStringList tables()
@@ -188,6 +190,16 @@ private Q_SLOTS:
         const shell::CopyResult made = shell::backupRaw(db.folder.file(QStringLiteral("file/bak")), shell::backupFlagsNow());
         QVERIFY(!made.ok);
         QVERIFY2(made.failedFile.startsWith(db.folder.file(QStringLiteral("file"))), qPrintable(made.failedFile));
+        // A file the system lets grow only so far (as a full disk does): the copy says why.
+        shell::CopyResult limited;
+        {
+            testsupport::FileSizeLimit limit(16 * 1024);
+            limited = shell::backupBasic(db.folder.file(QStringLiteral("bak2")), shell::backupFlagsNow());
+        }
+        QVERIFY(!limited.ok);
+        QCOMPARE(limited.reason, qt_error_string(EFBIG));
+        QVERIFY(rt::Database::isOpen());
+        QVERIFY(!QFileInfo::exists(db.folder.file(QStringLiteral("bak2/data/menjin.db"))));
     }
 
     // Killed at any moment, a restore leaves the old set or the new one; what

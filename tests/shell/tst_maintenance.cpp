@@ -89,7 +89,12 @@ void TestMaintenance::healthyStartPacksEveryTable()
     fill(QStringLiteral("alpha"));
     fill(QStringLiteral("zlate"));
     folder.write(QStringLiteral("validdbc.txt"), "old report");
+    // A step a later subsystem adds runs after the walk, on the open database.
+    // (Steps stay for the whole run: what it writes outlives this function.)
+    auto seenByStep = std::make_shared<qint64>(-1);
+    shell::addStartupStep([seenByStep] { *seenByStep = rt::Database::recordCount(QStringLiteral("alpha")); });
     const shell::MaintenanceReport r = shell::dataweihu();
+    QCOMPARE(*seenByStep, qint64(2)); // the marked row already packed away
     QVERIFY(r.opened);
     QVERIFY(r.problems.isEmpty());
     QCOMPARE(r.maintained, QStringList({ "alpha", "comeinfo", "zlate" }));

@@ -62,7 +62,8 @@ SimulatedSite::~SimulatedSite()
 
 void SimulatedSite::chooseAddresses()
 {
-    // One random 127.a.b.0/24 per site keeps parallel tests apart on port 1868.
+    // One random 127.a.b.0/24 per site keeps parallel tests apart on port 1868,
+    // and away from the demo site's 127.0.0.x, which scripts/run starts beside them.
     const quint32 a = QRandomGenerator::global()->bounded(1, 255);
     const quint32 b = QRandomGenerator::global()->bounded(1, 255);
     int host = 1;

@@ -9,7 +9,36 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
+
+// A file-size limit for the time of a scope: writes past it fail with the
+// system's reason (the signal ignored, as the program ignores it), as writes
+// to a full disk do, first short, then refused.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldSignal)(int) = nullptr;
+};
 
 // The child of a screen with that object name, or null.
 template <typename T> T* child(const QObject& w, const char* name)

@@ -67,7 +67,9 @@ QVariant PunchModel::data(const QModelIndex& index, int role) const
     case Code:
         return p.code;
     case Value:
-        return role == Qt::EditRole ? p.value : QVariant(minutesText(p.value));
+        // Text in both roles: every row is edited in the same line edit, whether
+        // its minutes are whole or not.
+        return minutesText(p.value);
     case Mid:
         return minutesText(p.mid);
     case Shift:
@@ -105,12 +107,12 @@ bool PunchModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (index.column() == Code) {
         ok = setVerdictCode(p.recno, value.toString(), &error);
     } else if (index.column() == Value) {
-        const QString text = value.toString().trimmed();
-        bool number = text.isEmpty();
-        const double minutes = number ? 0 : text.toDouble(&number);
-        if (!number)
-            return false; // not a number: the cell keeps what it had
-        ok = setVerdictMinutes(p.recno, minutes, &error);
+        if (!typedMinutes(value.toString())) {
+            // Not minutes: said so, and the cell keeps what it had.
+            rt::alert(typedMinutesRefusal(), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
+            return false;
+        }
+        ok = setVerdictMinutes(p.recno, value.toString(), &error);
     } else {
         return false;
     }
@@ -201,9 +203,8 @@ bool FrmVerification::Init()
             QStringLiteral("排班表正被其他用戶使用﹐請稍後再試﹗"), rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
         return false;
     }
-    // The period's swipes and the rules are read once, when the screen opens.
-    if (!setReviewPeriod(reviewPeriod(), &m_swipeError) || !readSwipeBlocks(&m_swipes, &m_swipeError))
-        m_swipes = SwipeBlocks();
+    // The period and the rules are read once, when the screen opens.
+    setReviewPeriod(reviewPeriod(), &m_periodError);
     m_rules = readReviewRules();
     setWindowTitle(reviewCaption());
     m_persons->reload();
@@ -238,12 +239,14 @@ void FrmVerification::search()
 
 void FrmVerification::autoReview()
 {
-    if (!m_swipeError.isEmpty()) {
-        rt::alert(QStringLiteral("無法讀取刷卡記錄﹕%1").arg(m_swipeError), rt::MB_OK + rt::MB_ICONSTOP,
-            QStringLiteral("錯誤"));
+    QString error = m_periodError;
+    const std::optional<bool> swipes = error.isEmpty() ? periodHasSwipes(&error) : std::nullopt;
+    if (!swipes) {
+        rt::alert(
+            QStringLiteral("無法讀取刷卡記錄﹕%1").arg(error), rt::MB_OK + rt::MB_ICONSTOP, QStringLiteral("錯誤"));
         return;
     }
-    if (m_swipes.rows == 0) {
+    if (!*swipes) {
         rt::alert(QStringLiteral("請導入原始數據﹗"), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
         return;
     }
@@ -252,7 +255,7 @@ void FrmVerification::autoReview()
     m_run->setEnabled(false);
     rules::Progress progress { [this](int total) { m_progress->ReSet(total); },
         [this](int done) { m_progress->Step(done); } };
-    const ReviewResult result = attendance::review::autoReview(m_swipes, m_rules, progress);
+    const ReviewResult result = attendance::review::autoReview(m_rules, progress);
     m_run->setEnabled(true);
     m_progress->Complete();
     // Back to the first person in the current order, with the new verdicts.
@@ -262,10 +265,14 @@ void FrmVerification::autoReview()
     m_punchGrid->setFocus();
     if (result.clean()) {
         m_progress->lblTitle->setText(QStringLiteral("自動審核完成﹗"));
-        return;
+    } else if (!result.error.isEmpty()) {
+        // The run stopped and took back all it did.
+        m_progress->lblTitle->setText(QStringLiteral("自動審核未能完成﹗"));
+        rt::alert(failureMessage(result), rt::MB_OK + rt::MB_ICONSTOP, QStringLiteral("錯誤"));
+    } else {
+        m_progress->lblTitle->setText(QStringLiteral("自動審核未能全部完成﹗"));
+        rt::alert(failureMessage(result), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
     }
-    m_progress->lblTitle->setText(QStringLiteral("自動審核未能全部完成﹗"));
-    rt::alert(failureMessage(result), rt::MB_OK + rt::MB_ICONEXCLAMATION, QStringLiteral("提示"));
 }
 
 } // namespace attendance::review::forms

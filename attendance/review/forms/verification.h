@@ -48,7 +48,7 @@ class FrmVerification : public tormic::MjBaseForm {
 public:
     explicit FrmVerification(QWidget* parent = nullptr);
     ~FrmVerification() override;
-    // Holds the roster for the screen's life and reads the period's swipes and the rules.
+    // Holds the roster for the screen's life and reads the period and the rules.
     bool Init() override;
     void Destroy() override;
 
@@ -72,8 +72,7 @@ private:
     void personChanged();
 
     std::unique_ptr<rt::TableUse> m_roster;
-    SwipeBlocks m_swipes;
-    QString m_swipeError;
+    QString m_periodError; // why the period's swipes cannot be read
     ReviewRules m_rules;
     rules::forms::ShiftPersonList* m_persons = nullptr;
     QTableView* m_punchGrid = nullptr;

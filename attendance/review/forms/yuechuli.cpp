@@ -62,7 +62,10 @@ FrmYuechuli::FrmYuechuli(QWidget* parent)
     // The archive folder is there from the first opening on.
     archiveFolder(true);
     for (const QString& folder : archivedMonths())
-        m_months->addItem(monthItem(folder));
+        addFolder(monthItem(folder), folder);
+    // The copies that restores put aside come after the months, marked as such.
+    for (const QString& folder : setAsideCopies())
+        addFolder(setAsideItem(folder), folder);
     showStatus(QStringLiteral("敬告﹕數據備份之前先檢查磁盤空間是否夠用﹗"));
     m_picker = [this] { return FrmKaoqinyue::pick(this); };
 }
@@ -70,6 +73,18 @@ FrmYuechuli::FrmYuechuli(QWidget* parent)
 QString FrmYuechuli::status() const
 {
     return m_status->text();
+}
+
+void FrmYuechuli::addFolder(const QString& text, const QString& folder)
+{
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, folder);
+    m_months->addItem(item);
+}
+
+QString FrmYuechuli::folderOf(const QListWidgetItem* item)
+{
+    return item->data(Qt::UserRole).toString();
 }
 
 bool FrmYuechuli::ask(const QString& question)
@@ -83,6 +98,7 @@ void FrmYuechuli::showStatus(const QString& text)
 {
     m_status->setText(text);
     m_status->setCursorPosition(0); // a long text shows from its start
+    m_status->setToolTip(text); // and whole when the pointer rests on it
 }
 
 void FrmYuechuli::failed(const QString& text)
@@ -106,7 +122,7 @@ void FrmYuechuli::archive()
         return;
     }
     if (m_months->findItems(item, Qt::MatchExactly).isEmpty())
-        m_months->addItem(item);
+        addFolder(item, month);
     showStatus(QStringLiteral("備份當前考勤數據完成﹗"));
 }
 
@@ -121,13 +137,25 @@ void FrmYuechuli::restore()
     }
     if (!chosen)
         return;
-    const ArchiveResult result = restoreMonth(folderOfItem(chosen->text()));
+    const ArchiveResult result = restoreMonth(folderOf(chosen));
     if (!result.ok) {
         failed(QStringLiteral("調用歷史考勤數據失敗﹐當前考勤數據沒有改變﹕%1").arg(result.error));
         return;
     }
-    showStatus(
-        QStringLiteral("調用歷史考勤數據完成﹗原有數據已保存於 %1").arg(QDir::toNativeSeparators(result.keptAside)));
+    // The copy of the data it replaced can be restored or deleted like a month.
+    addFolder(setAsideItem(result.keptAsideFolder), result.keptAsideFolder);
+    QString period;
+    if (!result.periodKept)
+        period = QStringLiteral("此數據未保存考勤期間﹐考勤期間沒有改變﹔");
+    else if (!result.periodError.isEmpty())
+        period = QStringLiteral("考勤期間未能恢復﹕%1﹔").arg(result.periodError);
+    else
+        period = QStringLiteral("考勤期間已恢復為 %1﹔")
+                     .arg(result.period.isEmpty() ? QStringLiteral("無") : result.period);
+    showStatus(QStringLiteral("調用歷史考勤數據完成﹗%1原有數據已保存於 %2")
+                   .arg(period, QDir::toNativeSeparators(result.keptAside)));
+    if (!result.periodError.isEmpty())
+        failed(QStringLiteral("考勤數據已調用﹐但考勤期間未能恢復﹕%1").arg(result.periodError));
 }
 
 void FrmYuechuli::remove()
@@ -142,7 +170,7 @@ void FrmYuechuli::remove()
             continue;
         }
         QString error;
-        if (!deleteMonth(folderOfItem(item->text()), &error)) {
+        if (!deleteMonth(folderOf(item), &error)) {
             m_months->setUpdatesEnabled(true);
             failed(QStringLiteral("刪除歷史考勤數據失敗﹕%1").arg(error));
             return;

@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace attendance::review::forms {
 
@@ -20,6 +21,8 @@ public:
     void restore();
     void remove();
 
+    // The months and the copies that restores put aside; each item's
+    // Qt::UserRole holds its folder in the archive folder.
     QListWidget* months() const { return m_months; }
     QString status() const;
 
@@ -27,6 +30,8 @@ public:
     void setMonthPicker(const std::function<QString()>& picker) { m_picker = picker; }
 
 private:
+    void addFolder(const QString& text, const QString& folder);
+    static QString folderOf(const QListWidgetItem* item);
     bool ask(const QString& question);
     void showStatus(const QString& text);
     void failed(const QString& text);

@@ -1,35 +1,38 @@
-// The automatic review of a month: 5,000 persons x 31 days of a two-period
-// shift (155,000 roster rows, 620,000 expected punches) with four swipes a day
-// (620,000 swipes), beside a bare read of the same roster, expected-punch and
-// swipe rows.
+// The automatic review of a month: 1,000 and 5,000 persons x 31 days of a
+// two-period shift (31,000 and 155,000 roster rows, four expected punches a
+// day) with four swipes a day, beside its bare baseline: a C loop of prepared
+// SQLite statements on its own connection to the same files (the same page
+// cache, the same indexes) that reads the same roster, expected-punch and
+// swipe rows and writes the same verdicts into the same rows in one
+// transaction. The peak memory of each review is measured in a child process
+// running it alone: it should not grow with the number of persons.
 #include "attendance/review/autoreview.h"
 #include "attendance/rules/punches.h"
 #include "attendance/rules/roster.h"
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
+#include "bench/support/bare.h"
 #include "monitor/tables.h"
 #include "platform/runtime/database.h"
+#include "platform/runtime/progfolder.h"
 #include "shell/schema_people.h"
+#include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr int kPersons = 5000;
 constexpr int kDays = 31;
 const QDate kFirst(2026, 12, 1);
 
-struct Site {
-    testsupport::TempProgramFolder folder;
-    bool ok = false;
-};
-
-bool seed()
+void declareTables()
 {
     rt::Schema::clear();
     shell::declarePeopleTables();
@@ -37,6 +40,11 @@ bool seed()
     attendance::rules::declareRosterTables();
     monitor::declareMonitorTables();
     attendance::review::declareReviewViews();
+}
+
+bool seed(int persons)
+{
+    declareTables();
     if (!rt::Database::open())
         return false;
     {
@@ -47,8 +55,9 @@ bool seed()
                 "'0-0-0', '0-0-0', '0-0-0', 'N-N-N', 'N-N-N')")))
             return false;
         QSqlQuery insert(rt::Database::db());
-        insert.prepare(QStringLiteral("INSERT INTO \"customer\"(\"用户编号\", \"用户姓名\", \"班别\") VALUES (?, ?, ?)"));
-        for (int i = 1; i <= kPersons; ++i) {
+        insert.prepare(
+            QStringLiteral("INSERT INTO \"customer\"(\"用户编号\", \"用户姓名\", \"班别\") VALUES (?, ?, ?)"));
+        for (int i = 1; i <= persons; ++i) {
             insert.bindValue(0, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
             insert.bindValue(1, QStringLiteral("人員%1").arg(i));
             insert.bindValue(2, QStringLiteral("D   "));
@@ -66,7 +75,7 @@ bool seed()
                        .arg(rt::Database::qualified(QStringLiteral("comeinfo"))));
     // Arrivals and departures around each period, a few minutes apart from person to person.
     const char* const times[4] = { "07:5%1", "12:0%1", "12:5%1", "17:0%1" };
-    for (int i = 1; i <= kPersons; ++i) {
+    for (int i = 1; i <= persons; ++i) {
         const QString person = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
         for (int d = 0; d < kDays; ++d) {
             const QString day = kFirst.addDays(d).toString(Qt::ISODate);
@@ -84,85 +93,204 @@ bool seed()
     return tx.commit();
 }
 
-std::unique_ptr<Site> g_site;
-
-Site& site()
+bool clearVerdicts()
 {
-    if (!g_site) {
-        g_site = std::make_unique<Site>();
-        g_site->ok = seed();
-    }
-    return *g_site;
+    return rt::Database::exec(
+        QStringLiteral("UPDATE \"paiban\" SET \"打卡时间\" = NULL, \"审定项\" = '', \"审定值\" = NULL, "
+                       "\"中途加班\" = NULL"));
 }
 
-// Every field the review reads, read once: no review.
-qint64 bareRead()
+// The verdicts as the program stored them, every value with its own type.
+struct Verdicts {
+    std::vector<qint64> rowid;
+    std::vector<sqlite3_value*> values; // four per row
+    ~Verdicts()
+    {
+        for (sqlite3_value* v : values)
+            sqlite3_value_free(v);
+    }
+};
+
+// Steps a statement through its rows, touching every column as the program reads it.
+bool readThrough(sqlite3_stmt* s, qint64* touched)
 {
-    qint64 touched = 0;
-    const QStringList queries {
-        QStringLiteral("SELECT rowid, \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", \"time3\", "
-                       "\"time4\", \"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid"),
-        QStringLiteral("SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
-                       "\"中途加班\" FROM \"paiban\" ORDER BY rowid"),
-        QStringLiteral("SELECT \"用户编号\", \"日期时间\" FROM \"comeinfo1\""),
-    };
-    for (const QString& sql : queries) {
-        QSqlQuery query(rt::Database::db());
-        query.setForwardOnly(true);
-        query.exec(sql);
-        const int fields = query.record().count();
-        while (query.next()) {
-            for (int i = 0; i < fields; ++i)
-                touched += query.value(i).toString().size();
+    const int columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_column_text(s, c);
+            *touched += sqlite3_column_bytes(s, c);
         }
     }
-    return touched;
+    return rc == SQLITE_DONE;
 }
 
-void clearVerdicts()
-{
-    rt::Database::exec(QStringLiteral("UPDATE \"paiban\" SET \"打卡时间\" = NULL, \"审定项\" = '', \"审定值\" = NULL, "
-                                      "\"中途加班\" = NULL"));
-}
-
-void bareReadMonth(benchmark::State& state)
-{
-    if (!site().ok) {
-        state.SkipWithError("seeding failed");
-        return;
+// The bare review: its own connection to the program's files.
+class BareReview {
+public:
+    BareReview()
+    {
+        const std::string container = rt::Database::containerPath().toStdString();
+        const std::string swipes = rt::Database::tableFilePath(QStringLiteral("comeinfo")).toStdString();
+        m_ok = sqlite3_open(container.c_str(), &m_db) == SQLITE_OK
+            && exec("ATTACH DATABASE '" + swipes + "' AS \"comeinfo\"")
+            && prepare(m_roster,
+                "SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", \"time3\", \"time4\", "
+                "\"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid")
+            && prepare(m_punches,
+                "SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
+                "\"中途加班\" FROM \"paiban\" ORDER BY rowid")
+            // Each person's swipes of the period together, in the order of the swipe index.
+            && prepare(m_swipes,
+                "SELECT \"用户编号\", \"日期时间\" FROM \"comeinfo\".\"comeinfo\" WHERE \"日期\" BETWEEN ? AND ? "
+                "ORDER BY \"用户编号\", \"日期时间\"")
+            && prepare(m_update,
+                "UPDATE \"paiban\" SET \"打卡时间\" = ?, \"审定项\" = ?, \"审定值\" = ?, \"中途加班\" = ? WHERE rowid "
+                "= ?");
     }
-    attendance::review::setReviewPeriod(attendance::review::reviewPeriod());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bareRead());
+    ~BareReview()
+    {
+        for (sqlite3_stmt* s : { m_roster, m_punches, m_swipes, m_update })
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    bool ok() const { return m_ok; }
+
+    bool run(const Verdicts& verdicts, const attendance::review::ReviewPeriod& period)
+    {
+        const std::string from = period.dStartDate.toString(Qt::ISODate).toStdString();
+        const std::string to = period.dEndDate.toString(Qt::ISODate).toStdString();
+        sqlite3_bind_text(m_swipes, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_swipes, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+        qint64 touched = 0;
+        bool ok = exec("BEGIN") && readThrough(m_roster, &touched) && readThrough(m_punches, &touched)
+            && readThrough(m_swipes, &touched);
+        for (size_t i = 0; ok && i < verdicts.rowid.size(); ++i) {
+            for (int f = 0; f < 4; ++f)
+                sqlite3_bind_value(m_update, f + 1, verdicts.values[4 * i + f]);
+            sqlite3_bind_int64(m_update, 5, verdicts.rowid[i]);
+            ok = sqlite3_step(m_update) == SQLITE_DONE;
+            sqlite3_reset(m_update);
+        }
+        for (sqlite3_stmt* s : { m_roster, m_punches, m_swipes })
+            sqlite3_reset(s);
+        benchmark::DoNotOptimize(touched);
+        return exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+    }
+
+private:
+    bool exec(const std::string& sql)
+    {
+        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    bool prepare(sqlite3_stmt*& s, const char* sql)
+    {
+        return sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK;
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_roster = nullptr;
+    sqlite3_stmt* m_punches = nullptr;
+    sqlite3_stmt* m_swipes = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+    bool m_ok = false;
+};
+
+// The rows whose verdict the program wrote, as it wrote them.
+bool readVerdicts(Verdicts* verdicts)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(rt::Database::containerPath().toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK;
+    sqlite3_stmt* s = nullptr;
+    ok = ok
+        && sqlite3_prepare_v2(db,
+               "SELECT rowid, \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\" FROM \"paiban\" WHERE \"审定项\" <> "
+               "'' "
+               "OR \"打卡时间\" IS NOT NULL OR \"审定值\" IS NOT NULL OR \"中途加班\" IS NOT NULL ORDER BY rowid",
+               -1, &s, nullptr)
+            == SQLITE_OK;
+    while (ok && sqlite3_step(s) == SQLITE_ROW) {
+        verdicts->rowid.push_back(sqlite3_column_int64(s, 0));
+        for (int f = 1; f <= 4; ++f)
+            verdicts->values.push_back(sqlite3_value_dup(sqlite3_column_value(s, f)));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return ok;
 }
-BENCHMARK(bareReadMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every expected punch with its verdict fields, to compare two runs.
+QStringList verdictRows()
+{
+    return testsupport::rowsOf(QStringLiteral("SELECT rowid, \"打卡时间\", \"审定项\", typeof(\"审定值\"), \"审定值\", "
+                                              "typeof(\"中途加班\"), \"中途加班\" FROM \"paiban\" ORDER BY rowid"));
+}
 
 void reviewMonth(benchmark::State& state)
 {
-    if (!site().ok) {
+    const int persons = int(state.range(0));
+    testsupport::TempProgramFolder folder;
+    if (!seed(persons)) {
         state.SkipWithError("seeding failed");
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearVerdicts();
-        state.ResumeTiming();
-        const attendance::review::ReviewResult r = attendance::review::runAutomaticReview();
-        if (!r.clean() || r.rowsStored != kPersons * kDays * 4)
-            state.SkipWithError("the review failed");
+    const attendance::review::ReviewPeriod period = attendance::review::reviewPeriod();
+    // The program's verdicts, which the bare loop writes again.
+    const attendance::review::ReviewResult first = attendance::review::runAutomaticReview();
+    Verdicts verdicts;
+    if (!first.clean() || first.rowsStored != persons * kDays * 4 || !readVerdicts(&verdicts)) {
+        state.SkipWithError("the review failed");
+        return;
     }
+    const QStringList expected = verdictRows();
+    BareReview bare;
+    if (!bare.ok()) {
+        state.SkipWithError("the bare connection could not be made");
+        return;
+    }
+    benchsupport::Pair pair;
+    for (auto _ : state) {
+        bool ok = clearVerdicts();
+        const double b = benchsupport::seconds([&] { ok = ok && bare.run(verdicts, period); });
+        ok = ok && verdictRows() == expected && clearVerdicts();
+        attendance::review::ReviewResult r;
+        const double p = benchsupport::seconds([&] { r = attendance::review::runAutomaticReview(); });
+        if (!ok || !r.clean() || r.rowsStored != first.rowsStored || verdictRows() != expected)
+            state.SkipWithError("the bare loop or the review wrote other verdicts");
+        pair.add(p, b);
+        state.SetIterationTime(p);
+    }
+    pair.report(state);
+    state.counters["punches"] = first.rowsStored;
+    // The child reviews the same month over verdicts cleared again.
+    clearVerdicts();
+    rt::Database::close();
+    state.counters["peak_MB"] = benchsupport::childPeakMegabytes({ QStringLiteral("--review-child"), folder.path() });
 }
-BENCHMARK(reviewMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(reviewMonth)->Arg(1000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The child of the memory figure: reviews the month of the folder once.
+int reviewChild(const QString& folder)
+{
+    rt::setProgramFolder(folder);
+    declareTables();
+    if (!rt::Database::open() || !attendance::review::runAutomaticReview().clean())
+        return 1;
+    rt::Database::close();
+    std::printf("%.0f\n", benchsupport::ownPeakKilobytes());
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--review-child") == 0)
+        return reviewChild(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The database closes before its folder goes.
-    rt::Database::close();
-    g_site.reset();
     return 0;
 }

@@ -48,11 +48,19 @@ inline QStringList punchesOf(const QString& person)
     return out;
 }
 
+// The tables and views the review works on.
+inline void declareReviewTables()
+{
+    shell::declarePeopleTables();
+    attendance::rules::declareRulesTables();
+    attendance::rules::declareRosterTables();
+    monitor::declareMonitorTables();
+    attendance::review::declareReviewViews();
+}
+
 struct ReviewDatabase : testsupport::TempDatabase {
     ReviewDatabase()
-        : TempDatabase(
-            { shell::declarePeopleTables, attendance::rules::declareRulesTables, attendance::rules::declareRosterTables,
-                monitor::declareMonitorTables, attendance::review::declareReviewViews })
+        : TempDatabase({ declareReviewTables })
     {
     }
 

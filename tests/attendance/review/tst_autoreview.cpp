@@ -1,8 +1,11 @@
 // The automatic review end to end: a roster confirmed through the roster code,
 // swipes in the swipe table, then the walk over the roster and its verdicts.
+#include "attendance/rules/rostertemplate.h"
 #include "platform/runtime/profile.h"
 #include "reviewfixture.h"
 
+#include <QFile>
+#include <QStorageInfo>
 #include <QtTest>
 
 using namespace attendance::review;
@@ -30,6 +33,48 @@ ReviewResult review()
     return runAutomaticReview();
 }
 
+// Forty persons on a two-period shift for a week, reviewed once after the first
+// day's swipes; then the other days' swipes arrive, so that a second run writes
+// a punch into nearly every row.
+void layOutTwoRuns(ReviewDatabase& db)
+{
+    QVERIFY(db.shift("D", ShiftKind::Ordinary, { { "08:00-12:00" }, { "13:00-17:00" } }));
+    const auto person = [](int i) { return QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')); };
+    for (int i = 1; i <= 40; ++i)
+        QVERIFY(db.person(person(i), "D"));
+    QVERIFY(db.roster(kFirst, 7));
+    QVERIFY(db.roster(kFirst, 7)); // marked rows for the purge
+    const QStringList day { "07:55", "12:01", "12:59", "17:05" };
+    for (int i = 1; i <= 40; ++i) {
+        for (const QString& t : day)
+            QVERIFY(db.swipe(person(i), QStringLiteral("2026-12-01 ") + t));
+    }
+    QVERIFY(review().clean());
+    for (int i = 1; i <= 40; ++i) {
+        for (int d = 2; d <= 7; ++d) {
+            for (const QString& t : day)
+                QVERIFY(db.swipe(person(i), QStringLiteral("2026-12-0%1 %2").arg(d).arg(t)));
+        }
+    }
+}
+
+QStringList punchesOfAll()
+{
+    return testsupport::rowsOf(QStringLiteral("SELECT * FROM \"paiban\" ORDER BY rowid"));
+}
+
+// A run that failed on a full disk: it says why, and took everything back.
+void checkTakenBack(const ReviewResult& r, const QStringList& before, qint64 positions, const QString& why)
+{
+    QVERIFY2(!r.error.isEmpty(), qPrintable(why));
+    QCOMPARE(r.rowsStored, 0);
+    const QString message = failureMessage(r);
+    QVERIFY2(message.contains(QStringLiteral("應到記錄保持原狀")) && message.contains(QStringLiteral("disk is full")),
+        qPrintable(why + QStringLiteral(": ") + message));
+    QVERIFY2(punchesOfAll() == before, qPrintable(why));
+    QCOMPARE(rt::Database::recordCount(QStringLiteral("yplanwork")), positions);
+}
+
 } // namespace
 
 class TstAutoreview : public QObject {
@@ -47,12 +92,17 @@ private Q_SLOTS:
     void threeSegmentsAndRules();
     void holidays();
     void missingShiftKeepsTheWalkInStep();
+    void closeShiftsSeeEverySwipe();
+    void shiftKindChangedAfterConfirmation_data();
+    void shiftKindChangedAfterConfirmation();
     void rotation_data();
     void rotation();
     void threeShiftRotation();
     void leaveOfAWholeDay();
     void nightShiftReadsTheDayAfterThePeriod();
     void emptyViewChangesNothing();
+    void writeFailureTakesTheRunBack();
+    void fullDiskTakesTheRunBack();
     void secondRunGivesTheSameRows();
     void period_data();
     void period();
@@ -261,6 +311,82 @@ void TstAutoreview::missingShiftKeepsTheWalkInStep()
             "02 17:00|02 17:05|正常|480|0" }));
 }
 
+void TstAutoreview::closeShiftsSeeEverySwipe()
+{
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(db.shift("N", ShiftKind::Ordinary, { { "20:00-08:00" } }));
+    QVERIFY(db.shift("M", ShiftKind::Ordinary, { { "06:00-14:00" } }));
+    QVERIFY(db.person(kP1, "N"));
+    // The night shift on the first day, the early shift on the next, as the
+    // roster screen sets it: a template of the person's days, then the confirmation.
+    QVERIFY(attendance::rules::refillRoster(kFirst, kFirst.addDays(2)).ok);
+    QVERIFY(attendance::rules::fillTemplate(kP1));
+    const QList<attendance::rules::TemplateDay> days = attendance::rules::templateDays();
+    QCOMPARE(days.size(), 2);
+    QVERIFY(attendance::rules::setTemplateShift(days.at(1).recno, QStringLiteral("M")));
+    QVERIFY(attendance::rules::applyTemplate({ kP1 }));
+    QVERIFY(attendance::rules::confirmRoster().ok);
+    // The second day's window starts at 07:00, halfway between 08:00 and 06:00,
+    // after its scheduled start: the arrival at 06:30 lies in its middle window.
+    QVERIFY(swipes(db, kP1, { "01 19:55", "02 06:30", "02 14:05" }));
+    const ReviewResult r = review();
+    QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+    QCOMPARE(db.punches(kP1),
+        QStringList({ "01 20:00|01 19:55|早退|90|", "02 08:00|02 06:30|正常|630|", "02 06:00|02 06:30|遲到|30|",
+            "02 14:00|02 14:05|正常|450|" }));
+}
+
+void TstAutoreview::shiftKindChangedAfterConfirmation_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("reason");
+    const QString rows = QStringLiteral("應到記錄與班別「D」不符﹐請重新確認排班");
+    const QString times = QStringLiteral("班別「D」的排班時間不全﹐請重新確認排班");
+    QTest::newRow("two periods to a two-shift rotation") << 2 << 4 << rows;
+    QTest::newRow("three periods to a three-shift rotation") << 3 << 5 << rows;
+    QTest::newRow("a two-shift rotation to two periods") << 4 << 2 << times;
+    QTest::newRow("a three-shift rotation to three periods") << 5 << 3 << times;
+}
+
+void TstAutoreview::shiftKindChangedAfterConfirmation()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, reason);
+    const QList<PeriodSpec> periods { { "08:00-12:00" }, { "13:00-17:00" }, { "18:00-21:00" } };
+    const auto kind = [](int k) {
+        return k <= 3 ? ShiftKind::Ordinary : k == 4 ? ShiftKind::TwoShift : ShiftKind::ThreeShift;
+    };
+    const auto used = [&](int k) { return periods.mid(0, k == 4 ? 2 : k == 5 ? 3 : k); };
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(db.shift("A", ShiftKind::Ordinary, { { "08:00-17:00", 60 } }));
+    QVERIFY(db.shift("D", kind(before), used(before)));
+    QVERIFY(db.person(kP1, "D") && db.person(kP2, "A"));
+    QVERIFY(db.roster(kFirst, 2));
+    // The shift is removed and stored again with the same code and number of
+    // rows a day, but of the other kind.
+    const auto shift = attendance::rules::findShift(attendance::rules::paddedCode("D"));
+    QVERIFY(shift && attendance::rules::deleteShift(shift->recno));
+    QVERIFY(db.shift("D", kind(after), used(after)));
+    for (const QString& p : { kP1, kP2 })
+        QVERIFY(swipes(db, p, { "01 07:55", "01 12:05", "01 12:55", "01 17:05", "02 07:55", "02 17:05" }));
+    const QStringList built = db.punches(kP1);
+
+    const ReviewResult r = review();
+    QCOMPARE(r.failureCount, 2);
+    const QString message = failureMessage(r);
+    QVERIFY2(message.contains(QStringLiteral("用戶 000001 2026/12/01﹕") + reason), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("用戶 000001 2026/12/02﹕") + reason));
+    // Those days are not written; the walk stays in step for the next person.
+    QCOMPARE(db.punches(kP1), built);
+    QCOMPARE(db.punches(kP2),
+        QStringList({ "01 08:00|01 07:55||0|", "01 17:00|01 17:05|正常|480|0", "02 08:00|02 07:55||0|",
+            "02 17:00|02 17:05|正常|480|0" }));
+}
+
 void TstAutoreview::rotation_data()
 {
     QTest::addColumn<bool>("exemptNight");
@@ -360,6 +486,75 @@ void TstAutoreview::emptyViewChangesNothing()
     QVERIFY(!r.clean());
     QCOMPARE(db.allPunches(), before);
     QCOMPARE(rt::Database::recordCount(QStringLiteral("yplanwork")), positions);
+}
+
+void TstAutoreview::writeFailureTakesTheRunBack()
+{
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    layOutTwoRuns(db);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = punchesOfAll();
+    const qint64 positions = rt::Database::recordCount(QStringLiteral("yplanwork"));
+    // The database may grow by a few pages only: the run fails wherever the
+    // next page is wanted, the later the more room there is, until it has enough.
+    const qint64 pages = rt::Database::scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
+    int failed = 0;
+    for (qint64 room = 0; room < 200; ++room) {
+        QVERIFY(rt::Database::exec(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pages + room)));
+        const ReviewResult r = review();
+        if (r.error.isEmpty()) {
+            QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+            QVERIFY(r.rowsStored > 0);
+            break;
+        }
+        ++failed;
+        checkTakenBack(r, before, positions, QStringLiteral("%1 pages more").arg(room));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(failed > 0);
+    QVERIFY(punchesOfAll() != before);
+}
+
+void TstAutoreview::fullDiskTakesTheRunBack()
+{
+    // A real full disk: run with TMPDIR on a small filesystem made for it, such as
+    // a tmpfs of a few megabytes, which the test fills to each free space in turn.
+    if (QStorageInfo(QDir::tempPath()).bytesTotal() > 64LL * 1024 * 1024)
+        QSKIP("needs TMPDIR on a filesystem of at most 64 MB");
+    int failed = 0;
+    for (const qint64 kb : { 16, 32, 64, 96, 128, 256, 384, 512, 1024 }) {
+        ReviewDatabase db;
+        QVERIFY(db.opened);
+        layOutTwoRuns(db);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = punchesOfAll();
+        const qint64 positions = rt::Database::recordCount(QStringLiteral("yplanwork"));
+
+        QFile filler(db.folder.file(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        filler.close();
+        QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - kb * 1024)));
+
+        const ReviewResult r = review();
+        if (r.error.isEmpty()) {
+            // Room enough for this run.
+            QVERIFY2(r.clean(), qPrintable(failureMessage(r)));
+            QVERIFY(punchesOfAll() != before);
+        } else {
+            ++failed;
+            checkTakenBack(r, before, positions, QStringLiteral("%1 KB free").arg(kb));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(filler.remove());
+    }
+    QVERIFY(failed > 0);
 }
 
 void TstAutoreview::secondRunGivesTheSameRows()

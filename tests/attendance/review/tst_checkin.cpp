@@ -36,10 +36,10 @@ PaibanRows::Row row(qint64 recno, const QString& person, Instant scheduled)
     r.person = person;
     r.day = kDay.toString(Qt::ISODate);
     r.scheduled = scheduled;
-    r.fields[0] = kOldPunch;
-    r.fields[1] = kOldCode;
-    r.fields[2] = kOldValue;
-    r.fields[3] = kOldMid;
+    r.punch = instantOf(QStringView(kOldPunch));
+    r.code = kOldCode;
+    r.value = Minutes::ofSecs(kOldValue * 60);
+    r.mid = Minutes::ofSecs(kOldMid * 60);
     return r;
 }
 
@@ -50,8 +50,8 @@ QString shown(const PaibanRows::Row* r)
     if (!r)
         return QStringLiteral("(none)");
     QString punch;
-    if (!r->fields[0].isNull()) {
-        const QString p = r->fields[0].toString();
+    if (!r->field(0).isNull()) {
+        const QString p = r->field(0).toString();
         if (p == kOldPunch)
             punch = QStringLiteral("S");
         else if (p.left(10) == kDay.toString(Qt::ISODate))
@@ -59,7 +59,7 @@ QString shown(const PaibanRows::Row* r)
         else
             punch = p.left(16);
     }
-    return QStringList { punch, r->fields[1].toString(), r->fields[2].toString(), r->fields[3].toString() }.join(
+    return QStringList { punch, r->field(1).toString(), r->field(2).toString(), r->field(3).toString() }.join(
         QLatin1Char('|'));
 }
 

@@ -6,7 +6,10 @@
 #include "platform/tormic/mjprogress.h"
 #include "reviewfixture.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -57,6 +60,9 @@ private Q_SLOTS:
     void automaticRun();
     void runNamesWhatFailed();
     void verdictByHand();
+    void typedMinutes_data();
+    void typedMinutes();
+    void minutesEditorThroughTheWindow();
     void sortStaysAfterRun();
     void holdsTheRoster();
     void searchNarrowsThePersons();
@@ -160,6 +166,7 @@ void TstVerification::verdictByHand()
     ReviewDatabase db;
     QVERIFY(db.opened);
     layOut(db);
+    testsupport::ScriptedPrompter prompter;
     FrmVerification f;
     QVERIFY(f.Init());
     f.show();
@@ -191,6 +198,7 @@ void TstVerification::verdictByHand()
     QCOMPARE(paibanField(QStringLiteral("审定值"), recno), QStringLiteral("30"));
     QCOMPARE(cell(f, 1, PunchModel::Value), QStringLiteral("30"));
     QVERIFY(!f.punchModel()->setData(value, QStringLiteral("三十"), Qt::EditRole));
+    QCOMPARE(prompter.messages(), QStringList { typedMinutesRefusal() });
     QCOMPARE(paibanField(QStringLiteral("审定值"), recno), QStringLiteral("30"));
     QVERIFY(f.punchModel()->setData(value, QStringLiteral("0"), Qt::EditRole));
     QCOMPARE(paibanField(QStringLiteral("审定值"), recno), QStringLiteral("0"));
@@ -198,6 +206,101 @@ void TstVerification::verdictByHand()
     // Only the verdict and its minutes can be changed.
     QVERIFY(!(f.punchModel()->flags(f.punchModel()->index(1, PunchModel::Punch)) & Qt::ItemIsEditable));
     QVERIFY(!(f.punchModel()->flags(f.punchModel()->index(1, PunchModel::Mid)) & Qt::ItemIsEditable));
+}
+
+void TstVerification::typedMinutes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // typeof|value; empty: refused
+    QTest::newRow("whole") << "45"
+                           << "integer|45";
+    QTest::newRow("blanks around") << " 45 "
+                                   << "integer|45";
+    QTest::newRow("blank is 0") << ""
+                                << "integer|0";
+    QTest::newRow("two decimals") << "7.25"
+                                  << "real|7.25";
+    QTest::newRow("a point alone") << ".5"
+                                   << "real|0.5";
+    QTest::newRow("whole with a point") << "30.00"
+                                        << "integer|30";
+    QTest::newRow("the most") << "99999.99"
+                              << "real|99999.99";
+    for (const char* refused :
+        { "inf", "-inf", "nan", "99999999999999999999", "100000", "1e3", "-5", "+5", "3.141", "0x10", "三十", "1,5" })
+        QTest::newRow(refused) << refused << "";
+}
+
+void TstVerification::typedMinutes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    layOut(db);
+    const qint64 recno = 2;
+    QVERIFY(setVerdictMinutes(recno, QStringLiteral("12")));
+    QCOMPARE(setVerdictMinutes(recno, typed), !stored.isEmpty());
+    // A refused text keeps the minutes there were.
+    const QString now = rt::Database::scalar(QStringLiteral("SELECT typeof(\"审定值\") || '|' || \"审定值\" FROM "
+                                                            "\"paiban\" WHERE rowid = ?"),
+        { recno })
+                            .toString();
+    QCOMPARE(now, stored.isEmpty() ? QStringLiteral("integer|12") : stored);
+}
+
+void TstVerification::minutesEditorThroughTheWindow()
+{
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    layOut(db);
+    testsupport::ScriptedPrompter prompter;
+    FrmVerification f;
+    QVERIFY(f.Init());
+    // Whole minutes on one row, a fraction on the next.
+    QVERIFY(setVerdictMinutes(f.punchModel()->recnoAt(0), QStringLiteral("30")));
+    QVERIFY(setVerdictMinutes(f.punchModel()->recnoAt(1), QStringLiteral("7.5")));
+    f.punchModel()->load(f.selectedPerson());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QWindow* window = f.windowHandle();
+    QTableView* grid = f.punchGrid();
+    const auto editRow = [&](int row) -> QWidget* {
+        const QRect cell = grid->visualRect(f.punchModel()->index(row, PunchModel::Value));
+        const QPoint at = grid->viewport()->mapTo(&f, cell.center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        return QApplication::focusWidget();
+    };
+    for (int row : { 0, 1 }) {
+        QWidget* editor = editRow(row);
+        QVERIFY2(qobject_cast<QLineEdit*>(editor), qPrintable(QStringLiteral("row %1").arg(row)));
+        QVERIFY(!qobject_cast<QAbstractSpinBox*>(editor->parentWidget()));
+        QCOMPARE(qobject_cast<QLineEdit*>(editor)->text(), row == 0 ? QStringLiteral("30") : QStringLiteral("7.5"));
+        QTest::keyClick(window, Qt::Key_Escape);
+    }
+
+    // "inf" typed and entered: refused with the message, the minutes kept.
+    QLineEdit* editor = qobject_cast<QLineEdit*>(editRow(1));
+    QVERIFY(editor);
+    editor->selectAll();
+    for (const char c : { 'i', 'n', 'f' })
+        QTest::keyClick(window, c);
+    QCOMPARE(editor->text(), QStringLiteral("inf"));
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(prompter.messages(), QStringList { typedMinutesRefusal() });
+    QCOMPARE(paibanField(QStringLiteral("审定值"), f.punchModel()->recnoAt(1)), QStringLiteral("7.5"));
+    QCOMPARE(cell(f, 1, PunchModel::Value), QStringLiteral("7.5"));
+
+    // Minutes typed over a fraction are stored whole.
+    editor = qobject_cast<QLineEdit*>(editRow(1));
+    QVERIFY(editor);
+    editor->selectAll();
+    for (const char c : { '4', '5' })
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(prompter.messages().size(), 1);
+    QCOMPARE(paibanField(QStringLiteral("审定值"), f.punchModel()->recnoAt(1)), QStringLiteral("45"));
 }
 
 void TstVerification::sortStaysAfterRun()

@@ -5,6 +5,7 @@
 #include "platform/runtime/progfolder.h"
 #include "platform/tormic/mjapplication.h"
 #include "reviewfixture.h"
+#include "shell/period.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void opens();
     void archives();
     void restoresTheFirstSelected();
+    void restoreSetsThePeriodBack();
     void deletes();
 };
 
@@ -86,7 +88,9 @@ void TstYuechuli::opens()
     FrmYuechuli f;
     QCOMPARE(f.objectName(), QStringLiteral("frmYuechuli"));
     QCOMPARE(f.windowTitle(), QStringLiteral("月末考勤數據處理"));
-    QCOMPARE(items(f), QStringList({ "2005/03", "2026/12" }));
+    QCOMPARE(items(f), QStringList({ "2005/03", "2026/12", "調用前保存的數據 2027/01/05 09:30:00" }));
+    QCOMPARE(
+        f.months()->item(2)->data(Qt::UserRole).toString(), QStringLiteral("202612-before-restore-20270105-093000"));
     QCOMPARE(f.status(), kWarning);
     QVERIFY(f.findChild<QLineEdit*>()->isReadOnly());
     QCOMPARE(f.findChild<QLineEdit*>()->focusPolicy(), Qt::NoFocus);
@@ -186,20 +190,63 @@ void TstYuechuli::restoresTheFirstSelected()
     click(f, "Command2");
     QCOMPARE(prompter.messages().last(), QStringLiteral("確定要調用歷史考勤數據嗎﹖"));
     QCOMPARE(rt::Database::liveCount(QStringLiteral("yplanwork")), qint64(1)); // November's
+    // The roster screen wrote each month's period as it was built; the archive kept it.
     QCOMPARE(f.status(),
-        QStringLiteral("調用歷史考勤數據完成﹗原有數據已保存於 kaoqin/202611-before-restore-20270105-093000"));
-    QVERIFY(isMonth(QStringLiteral("202611-before-restore-20270105-093000")));
-    QCOMPARE(items(f), QStringList({ "2026/11", "2026/12" })); // the copy kept aside is no month
+        QStringLiteral("調用歷史考勤數據完成﹗考勤期間已恢復為 2026/11/01─2026/11/01﹔"
+                       "原有數據已保存於 kaoqin/202611-before-restore-20270105-093000"));
+    // The copy set aside is offered after the months, and is restored like one.
+    const QString copy = QStringLiteral("調用前保存的數據 2027/01/05 09:30:00");
+    QCOMPARE(items(f), QStringList({ "2026/11", "2026/12", copy }));
+    clock.advanceSecond();
+    select(f, { copy });
+    prompter.answer(rt::ID_YES);
+    click(f, "Command2");
+    QCOMPARE(rt::Database::liveCount(QStringLiteral("yplanwork")), qint64(3)); // January's again
+    QVERIFY(f.status().contains(QStringLiteral("考勤期間已恢復為 2027/01/01─2027/01/03")));
+    QCOMPARE(items(f).size(), 4);
+}
+
+// December restored over a November period: the period is December's again.
+void TstYuechuli::restoreSetsThePeriodBack()
+{
+    testsupport::TestClock clock(QDateTime(QDate(2027, 1, 5), QTime(9, 30)));
+    ReviewDatabase db;
+    QVERIFY(db.opened);
+    QVERIFY(db.shift("A", ShiftKind::Ordinary, { { "08:00-17:00", 60 } }));
+    QVERIFY(db.person("000001", "A"));
+    QVERIFY(db.roster(QDate(2026, 12, 1), 31));
+    QVERIFY(archiveMonth(QStringLiteral("202612")).ok);
+    QVERIFY(db.roster(QDate(2026, 11, 1), 30));
+    QCOMPARE(shell::readAttendancePeriod().first, QDate(2026, 11, 1));
+    testsupport::ScriptedPrompter prompter;
+    FrmYuechuli f;
+    select(f, { "2026/12" });
+    prompter.answer(rt::ID_YES);
+    click(f, "Command2");
+    QVERIFY2(f.status().startsWith(QStringLiteral("調用歷史考勤數據完成﹗考勤期間已恢復為 2026/12/01─2026/12/31")),
+        qPrintable(f.status()));
+    QCOMPARE(shell::readAttendancePeriod().first, QDate(2026, 12, 1));
+    QCOMPARE(shell::readAttendancePeriod().last, QDate(2026, 12, 31));
+
+    // A month archived before the period was kept says that the period stays.
+    QVERIFY(QFile::remove(db.folder.file(QStringLiteral("kaoqin/202612/KAOQINRIQI.INI"))));
+    QVERIFY(shell::writeAttendancePeriod(QDate(2026, 11, 1), QDate(2026, 11, 30)));
+    clock.advanceSecond();
+    prompter.answer(rt::ID_YES);
+    click(f, "Command2");
+    QVERIFY2(f.status().startsWith(QStringLiteral("調用歷史考勤數據完成﹗此數據未保存考勤期間﹐考勤期間沒有改變")),
+        qPrintable(f.status()));
+    QCOMPARE(shell::readAttendancePeriod().first, QDate(2026, 11, 1));
 }
 
 void TstYuechuli::deletes()
 {
     testsupport::TempProgramFolder folder;
-    for (const char* m : { "200503", "202611", "202612" })
+    for (const char* m : { "200503", "202611", "202612", "202612-before-restore-20270105-093000" })
         QVERIFY(folder.write(QStringLiteral("kaoqin/%1/paiban.db").arg(QLatin1String(m)), "x"));
     testsupport::ScriptedPrompter prompter;
     FrmYuechuli f;
-    QCOMPARE(items(f).size(), 3);
+    QCOMPARE(items(f).size(), 4);
 
     prompter.answer(rt::ID_NO);
     click(f, "Command3");
@@ -210,16 +257,17 @@ void TstYuechuli::deletes()
     click(f, "Command3");
     QCOMPARE(prompter.messages().last(), QStringLiteral("確定要刪除歷史考勤數據嗎﹖"));
     QCOMPARE(f.status(), QStringLiteral("刪除歷史考勤數據完成﹗"));
-    QCOMPARE(items(f).size(), 3);
+    QCOMPARE(items(f).size(), 4);
 
-    // Two selected, one of them already gone: both items go.
+    // Three selected, one of them already gone: all three items go, a set-aside copy with them.
     QVERIFY(QDir(folder.file(QStringLiteral("kaoqin/202611"))).removeRecursively());
-    select(f, { "2026/11", "2026/12" });
+    select(f, { "2026/11", "2026/12", "調用前保存的數據 2027/01/05 09:30:00" });
     f.findChild<QLineEdit*>()->clear();
     prompter.answer(rt::ID_YES);
     click(f, "Command3");
     QCOMPARE(items(f), QStringList { "2005/03" });
     QVERIFY(!isMonth(QStringLiteral("202612")));
+    QVERIFY(!isMonth(QStringLiteral("202612-before-restore-20270105-093000")));
     QVERIFY(isMonth(QStringLiteral("200503")));
     QCOMPARE(f.status(), QStringLiteral("刪除歷史考勤數據完成﹗"));
 }

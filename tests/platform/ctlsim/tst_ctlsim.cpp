@@ -1,10 +1,12 @@
 #include "platform/brellix/brellix.h"
+#include "platform/ctlsim/control.h"
 #include "tests/support/simulatedsite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void clockFollowsItsDailyError();
     void swipeTypesFollowTheCardList();
     void controlChannelAndPortMap();
+    void relativeControlPathCountsFromTheCurrentFolder();
 };
 
 void TestCtlsim::stateSurvivesARestart()
@@ -135,6 +138,36 @@ void TestCtlsim::controlChannelAndPortMap()
     QCOMPARE(count, 0);
     CloseCommPort();
     SetNetPWD("");
+}
+
+void TestCtlsim::relativeControlPathCountsFromTheCurrentFolder()
+{
+    // As a script hands them over: the simulator told of its control socket,
+    // and a caller naming it, each by a path relative to its current folder.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("site")));
+    QFile site(dir.filePath(QStringLiteral("site/site.json")));
+    QVERIFY(site.open(QIODevice::WriteOnly));
+    site.write(R"({"controllers": [{"number": "0001", "link": "serial", "port": 4}]})");
+    site.close();
+    const QString relative = QStringLiteral("site/control.sock");
+    QProcess simulator;
+    simulator.setWorkingDirectory(dir.path());
+    simulator.start(QDir(qEnvironmentVariable("VARNEL_PROGRAM_DIR")).filePath(QStringLiteral("ctlsim")),
+        { QStringLiteral("--state"), QStringLiteral("site"), QStringLiteral("--control"), relative });
+    QVERIFY(simulator.waitForStarted());
+    QByteArray out;
+    while (!out.contains("ready\n") && simulator.waitForReadyRead(10000))
+        out += simulator.readAllStandardOutput();
+    QVERIFY2(out.contains("ready\n"), out.constData());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString answer = ctlsim::controlCommand(relative, QStringLiteral("ping"));
+    QDir::setCurrent(before);
+    QVERIFY(QFileInfo(dir.filePath(relative)).exists());
+    QVERIFY2(answer.startsWith(QLatin1String("ok")), qPrintable(answer));
+    ctlsim::controlCommand(dir.filePath(relative), QStringLiteral("quit"));
+    QVERIFY(simulator.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestCtlsim)

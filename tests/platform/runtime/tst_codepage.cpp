@@ -16,6 +16,7 @@ private Q_SLOTS:
     void rawCutKeepsPairs();
     void bytePositionsCountAsWidthsDo();
     void charactersTheCodePageLacks();
+    void lostCharactersAreNamedOnceWithTheirFirstRow();
     void paths_data();
     void paths();
     void namesResolveWithoutRegardToCase();
@@ -79,6 +80,30 @@ void TestCodePage::charactersTheCodePageLacks()
     QCOMPARE(firstUnencodable(QStringLiteral("門禁们的")), QStringLiteral("们"));
     QCOMPARE(firstUnencodable(QStringLiteral("A𠮷B")), QStringLiteral("𠮷"));
     QCOMPARE(firstUnencodable(QStringLiteral("门禁们"), CodePage::Gbk), QString());
+}
+
+void TestCodePage::lostCharactersAreNamedOnceWithTheirFirstRow()
+{
+    LostCharacters big5(CodePage::Big5);
+    big5.check(QStringLiteral("張三 ABC?"), 1); // a '?' of its own is no loss
+    QVERIFY(big5.isEmpty());
+    big5.check(QStringLiteral("Zoë 김㐀"), 2);
+    big5.check(QStringLiteral("们 ë 𠮷"), 5);
+    QStringList found;
+    for (const LostCharacters::Lost& l : big5.characters())
+        found << QStringLiteral("%1@%2").arg(l.character).arg(l.row);
+    QCOMPARE(found, (QStringList { "ë@2", "김@2", "㐀@2", "们@5", "𠮷@5" }));
+    QCOMPARE(big5.listed(2, QStringLiteral("%1(%2)"), QStringLiteral(", "), QStringLiteral(" +%1")),
+        QStringLiteral("ë(2), 김(2) +3"));
+    QCOMPARE(big5.listed(5, QStringLiteral("%1(%2)"), QStringLiteral(", "), QStringLiteral(" +%1")),
+        QStringLiteral("ë(2), 김(2), 㐀(2), 们(5), 𠮷(5)"));
+    // What the writers make of them.
+    QCOMPARE(encode(QStringLiteral("Zoë 김㐀")), QByteArray("Zo? ??"));
+
+    LostCharacters gbk(CodePage::Gbk);
+    gbk.check(QStringLiteral("门禁們 Zoë"), 1);
+    QCOMPARE(gbk.characters().size(), 1);
+    QCOMPARE(gbk.characters().first().character, QStringLiteral("ë"));
 }
 
 void TestCodePage::paths_data()

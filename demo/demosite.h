@@ -5,7 +5,7 @@
 
 // The demo site's controllers brought into the register, so that a first start
 // against the controller simulator's demo finds its controllers and doors.
-namespace devices {
+namespace demo {
 
 // Registers every controller of a simulator site description ({"controllers":
 // [{"number", "link": "net"|"serial", "ip", "port", "type"}, ...]}): its type and
@@ -21,4 +21,4 @@ bool seedDemoSite(const QJsonObject& site, QString* message = nullptr);
 // could not be written or the description's speed is not one the menu offers.
 bool setDemoSpeed(const QJsonObject& site, QString* message = nullptr);
 
-} // namespace devices
+} // namespace demo

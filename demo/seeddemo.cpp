@@ -1,7 +1,7 @@
 // seeddemo <site.json>: registers the controller simulator's demo site in the
 // program's database (the program's folder is this program's own), unless the
 // register already has doors in use, and configures the speed of its serial line.
-#include "devices/demosite.h"
+#include "demo/demosite.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
 
@@ -34,13 +34,13 @@ int main(int argc, char** argv)
         return 1;
     }
     QString message;
-    const bool seeded = devices::seedDemoSite(site.object(), &message);
+    const bool seeded = demo::seedDemoSite(site.object(), &message);
     rt::Database::close();
     std::fprintf(seeded ? stdout : stderr, "seeddemo: %s\n", qPrintable(message));
     std::fflush(nullptr);
     // The serial controllers answer only at a configured speed, whether the
     // register was seeded now or before.
-    const bool speed = devices::setDemoSpeed(site.object(), &message);
+    const bool speed = demo::setDemoSpeed(site.object(), &message);
     std::fprintf(speed ? stdout : stderr, "seeddemo: %s\n", qPrintable(message));
     return speed ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "devices/demosite.h"
+#include "demo/demosite.h"
 #include "devices/exchange.h"
 #include "devices/paramtables.h"
 #include "devices/registry.h"
@@ -44,7 +44,7 @@ void TestDemoSite::demoControllersAreRegistered()
     const QJsonObject site = demoSite();
     QVERIFY(!site.isEmpty());
     QString message;
-    QVERIFY2(devices::seedDemoSite(site, &message), qPrintable(message));
+    QVERIFY2(demo::seedDemoSite(site, &message), qPrintable(message));
     // Every controller of the description is offered to the device screens with its link,
     // and its doors (two of a two-door controller, else four) are in use and in attendance.
     QStringList expected;
@@ -56,7 +56,7 @@ void TestDemoSite::demoControllersAreRegistered()
         const QString number = c.value(QStringLiteral("number")).toString();
         expected << QStringLiteral("%1 %2 %3 %4")
                         .arg(number, net ? QStringLiteral("1") : QStringLiteral("0"),
-                             net ? c.value(QStringLiteral("ip")).toString() : QString())
+                            net ? c.value(QStringLiteral("ip")).toString() : QString())
                         .arg(net ? 1 : c.value(QStringLiteral("port")).toInt());
         const int doorSlots = c.value(QStringLiteral("type")).toString() == QLatin1String("F") ? 2 : 4;
         for (int s = 0; s < doorSlots; ++s)
@@ -72,7 +72,7 @@ void TestDemoSite::demoControllersAreRegistered()
     QCOMPARE(Database::scalar(QStringLiteral("SELECT group_concat(\"门编号\", ',') FROM door WHERE \"使用标记\" = 1 "
                                              "AND \"参与考勤\" = 1"))
                  .toString(),
-             doors.join(QLatin1Char(',')));
+        doors.join(QLatin1Char(',')));
     QCOMPARE(Database::liveCount(QStringLiteral("doortree")), qint64(treeRows));
 }
 
@@ -83,10 +83,10 @@ void TestDemoSite::aRegisterInUseIsLeftAlone()
     QVERIFY(r.setDoorInUse(40, true));
     QVERIFY(r.store());
     QString message;
-    QVERIFY(!devices::seedDemoSite(demoSite(), &message));
+    QVERIFY(!demo::seedDemoSite(demoSite(), &message));
     QCOMPARE(Database::scalar(QStringLiteral("SELECT count(*) FROM door WHERE \"使用标记\" = 1")).toInt(), 1);
     QCOMPARE(Database::scalar(QStringLiteral("SELECT \"通讯方式\" FROM \"set\" WHERE rowid = 1")).toString(),
-             QStringLiteral("0"));
+        QStringLiteral("0"));
 }
 
 void TestDemoSite::unusableDescriptionChangesNothing()
@@ -96,10 +96,11 @@ void TestDemoSite::unusableDescriptionChangesNothing()
         {"number": "0300", "link": "net", "ip": "127.0.0.12", "type": "A"}]})")
                                 .object();
     QString message;
-    QVERIFY(!devices::seedDemoSite(bad, &message));
+    QVERIFY(!demo::seedDemoSite(bad, &message));
     QCOMPARE(message, QStringLiteral("controller number 0300"));
     QCOMPARE(Database::scalar(QStringLiteral("SELECT count(*) FROM door WHERE \"使用标记\" = 1")).toInt(), 0);
-    QCOMPARE(Database::scalar(QStringLiteral("SELECT trim(\"ip地址\") FROM \"set\" WHERE rowid = 1")).toString(), QString());
+    QCOMPARE(
+        Database::scalar(QStringLiteral("SELECT trim(\"ip地址\") FROM \"set\" WHERE rowid = 1")).toString(), QString());
 }
 
 void TestDemoSite::demoSpeedIsConfigured_data()
@@ -119,7 +120,7 @@ void TestDemoSite::demoSpeedIsConfigured()
     if (!ini.isEmpty())
         QVERIFY(m_db->folder.write(QStringLiteral("MENJIN.INI"), ini));
     QString message;
-    QVERIFY2(devices::setDemoSpeed(demoSite(), &message), qPrintable(message));
+    QVERIFY2(demo::setDemoSpeed(demoSite(), &message), qPrintable(message));
     QCOMPARE(devices::configuredBaudRate(), speed.toInt());
 }
 

@@ -1,4 +1,4 @@
-#include "devices/demosite.h"
+#include "demo/demosite.h"
 
 #include "devices/paramtables.h"
 #include "devices/registry.h"
@@ -7,7 +7,9 @@
 
 #include <QJsonArray>
 
-namespace devices {
+namespace demo {
+
+using namespace devices;
 
 namespace {
 
@@ -38,7 +40,8 @@ bool seedDemoSite(const QJsonObject& site, QString* message)
         bool ok = false;
         const int number = c.value(QStringLiteral("number")).toString().toInt(&ok);
         if (!ok || number < 0 || number >= kControllers)
-            return fail(message, QStringLiteral("controller number %1").arg(c.value(QStringLiteral("number")).toString()));
+            return fail(
+                message, QStringLiteral("controller number %1").arg(c.value(QStringLiteral("number")).toString()));
         const bool net = c.value(QStringLiteral("link")).toString() == QLatin1String("net");
         const QString type = c.value(QStringLiteral("type")).toString(QStringLiteral("A"));
         if (!registry.setControllerType(number, type))
@@ -79,4 +82,4 @@ bool setDemoSpeed(const QJsonObject& site, QString* message)
     return true;
 }
 
-} // namespace devices
+} // namespace demo

@@ -1,0 +1,162 @@
+#include "platform/runtime/enginesql.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QStringEncoder>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace rt {
+
+namespace engine {
+
+sqlite3* sqliteHandle()
+{
+    const QSqlDatabase db = Database::db();
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+EngineError sqliteError(sqlite3* handle)
+{
+    return mapSqlError(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+        QString::number(sqlite3_extended_errcode(handle))));
+}
+
+EngineError otherError(const QString& table, const QString& text)
+{
+    EngineError e;
+    e.number = ERR_OTHER;
+    e.table = table;
+    e.text = text;
+    return e;
+}
+
+} // namespace engine
+
+using namespace engine;
+
+struct Statement::Private {
+    sqlite3* handle = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::string> text; // UTF-8 of each parameter's text, bound in place
+    QStringEncoder utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
+
+    bool valid(int parameter) const { return statement && parameter >= 0 && size_t(parameter) < text.size(); }
+};
+
+Statement::Statement(const QString& sql)
+    : d(new Private)
+{
+    d->handle = sqliteHandle();
+    if (!d->handle) {
+        m_error = otherError(QString(), QStringLiteral("the database is not open"));
+        return;
+    }
+    const QByteArray bytes = sql.toUtf8();
+    if (sqlite3_prepare_v2(d->handle, bytes.constData(), int(bytes.size()), &d->statement, nullptr) != SQLITE_OK) {
+        m_error = sqliteError(d->handle);
+        return;
+    }
+    d->text.resize(size_t(sqlite3_bind_parameter_count(d->statement)));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(d->statement);
+    delete d;
+}
+
+void Statement::bind(int parameter, QStringView text)
+{
+    if (!d->valid(parameter))
+        return;
+    std::string& buffer = d->text[size_t(parameter)];
+    buffer.resize(size_t(d->utf8.requiredSpace(text.size())));
+    char* const start = buffer.data();
+    buffer.resize(size_t(d->utf8.appendToBuffer(start, text) - start));
+    sqlite3_bind_text(d->statement, parameter + 1, buffer.data(), int(buffer.size()), SQLITE_STATIC);
+}
+
+void Statement::bind(int parameter, QLatin1StringView text)
+{
+    if (!d->valid(parameter))
+        return;
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            return bind(parameter, QString(text)); // Latin-1 beyond ASCII differs from UTF-8
+    }
+    std::string& buffer = d->text[size_t(parameter)];
+    buffer.assign(text.data() ? text.data() : "", size_t(text.size()));
+    sqlite3_bind_text(d->statement, parameter + 1, buffer.data(), int(buffer.size()), SQLITE_STATIC);
+}
+
+void Statement::bind(int parameter, qint64 number)
+{
+    if (d->valid(parameter))
+        sqlite3_bind_int64(d->statement, parameter + 1, number);
+}
+
+void Statement::bindNull(int parameter)
+{
+    if (d->valid(parameter))
+        sqlite3_bind_null(d->statement, parameter + 1);
+}
+
+bool Statement::exec(EngineError* error)
+{
+    if (!d->statement) {
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    int rc;
+    do
+        rc = sqlite3_step(d->statement);
+    while (rc == SQLITE_ROW);
+    const EngineError refused = rc == SQLITE_DONE ? EngineError() : sqliteError(d->handle);
+    sqlite3_reset(d->statement);
+    if (error)
+        *error = refused;
+    return refused.ok();
+}
+
+qint64 Statement::changes() const
+{
+    return d->handle ? sqlite3_changes64(d->handle) : 0;
+}
+
+bool Statement::next(EngineError* error)
+{
+    if (error)
+        *error = m_error;
+    if (!d->statement)
+        return false;
+    const int rc = sqlite3_step(d->statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE && error)
+        *error = sqliteError(d->handle);
+    sqlite3_reset(d->statement);
+    return false;
+}
+
+QString Statement::text(int column) const
+{
+    if (!d->statement || sqlite3_column_type(d->statement, column) == SQLITE_NULL)
+        return QString();
+    const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(d->statement, column));
+}
+
+qint64 Statement::integer(int column) const
+{
+    return d->statement ? sqlite3_column_int64(d->statement, column) : 0;
+}
+
+} // namespace rt
