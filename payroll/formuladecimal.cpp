@@ -286,7 +286,23 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& v)
 
 Decimal::Wide Decimal::wide() const
 {
-    return m_wide ? m_w : wideOf(m_units, m_places);
+    return m_wide ? plain() : wideOf(m_units, m_places);
+}
+
+Decimal::Wide Decimal::plain() const
+{
+    Wide w = m_w;
+    if (m_places > 0)
+        divPow10(w, m_places);
+    else
+        mulPow10(w, -m_places);
+    return w;
+}
+
+void Decimal::normalize()
+{
+    if (m_wide && m_places != 0)
+        setWide(plain());
 }
 
 std::optional<Decimal> Decimal::fromWide(const Wide& w)
@@ -301,7 +317,9 @@ void Decimal::widen()
 {
     if (m_wide)
         return;
-    setWide(wideOf(m_units, m_places));
+    Wide w;
+    w = static_cast<boost::long_long_type>(m_units);
+    setWide(w, m_places);
 }
 
 bool Decimal::settle()
@@ -312,7 +330,9 @@ bool Decimal::settle()
         *this = Decimal();
         return true;
     }
-    const auto order = m_w.order();
+    if (m_places > 36 || m_places < -36)
+        normalize();
+    const auto order = m_w.order() - m_places;
     if (order >= kMaxExponent)
         return false;
     if (order < -kMaxExponent)
@@ -336,6 +356,7 @@ bool Decimal::addSlow(const Decimal& b, bool subtract)
     }
     const Wide bw = b.wide();
     widen();
+    normalize();
     if (subtract)
         m_w -= bw;
     else
@@ -373,7 +394,7 @@ bool Decimal::mulAssign(const Decimal& b)
             }
         }
         // The exact product, up to 38 digits.
-        setWide(wideOf(product, places));
+        setWide(wideOf(product, 0), places);
         return settle();
     }
     // A wide number times a short factor of up to eight digits: one pass.
@@ -386,21 +407,21 @@ bool Decimal::mulAssign(const Decimal& b)
             return true;
         }
         if (!m_wide)
-            setWide(b.m_w);
+            setWide(b.m_w, b.m_places);
         m_w.mul_unsigned_long_long(magnitude(units));
-        // The library's pass may spoil digits past the fortieth of a number
-        // (see mulPow10): far below the 28 a wide number shows.
-        if (places <= kStep)
-            m_w.div_unsigned_long_long(quint64(kPow10[places]));
-        else
-            divPow10(m_w, places);
+        m_places = qint8(m_places + places);
         if (units < 0)
             m_w.negate();
         return settle();
     }
-    const Wide bw = b.wide();
+    Wide bw;
+    if (b.m_wide)
+        bw = b.m_w;
+    else
+        bw = static_cast<boost::long_long_type>(b.m_units);
     widen();
     m_w *= bw;
+    m_places = qint8(m_places + b.m_places);
     return settle();
 }
 
@@ -447,36 +468,23 @@ bool Decimal::divAssign(const Decimal& b)
             }
         }
     }
-    // A quotient of two short numbers that does not end: both as whole
-    // numbers, ua × 10^(pb - pa) / ub, in one pass of the library when the
-    // divisor stays below 10^8.
-    if (!m_wide && !b.m_wide) {
-        qint64 numerator = m_units;
-        quint64 divisor = magnitude(b.m_units);
-        const int shift = b.m_places - m_places;
-        if (shift >= 0 ? !__builtin_mul_overflow(numerator, kPow10[std::min(shift, 18)], &numerator) && shift <= 18
-                       : -shift <= kStep && !__builtin_mul_overflow(divisor, quint64(kPow10[-shift]), &divisor)) {
-            if (divisor < kLimbFactor) {
-                setWide(wideOf(numerator, 0));
-                m_w.div_unsigned_long_long(divisor);
-                if (b.m_units < 0)
-                    m_w.negate();
-                return settle();
-            }
-        }
-    }
-    // By a short divisor of up to eight digits: x / (d × 10^-p) = x × 10^p / d, one pass each.
+    // A quotient that does not end. The places of both stay pending, so that
+    // a divisor of up to eight digits costs the library one pass (its pass may
+    // spoil digits past the fortieth, see mulPow10: far below the 28 shown).
+    widen();
     if (!b.m_wide && magnitude(b.m_units) < kLimbFactor) {
-        widen();
-        mulPow10(m_w, b.m_places);
         m_w.div_unsigned_long_long(magnitude(b.m_units));
         if (b.m_units < 0)
             m_w.negate();
-        return settle();
+    } else {
+        Wide bw;
+        if (b.m_wide)
+            bw = b.m_w;
+        else
+            bw = static_cast<boost::long_long_type>(b.m_units);
+        m_w /= bw;
     }
-    const Wide bw = b.wide();
-    widen();
-    m_w /= bw;
+    m_places = qint8(m_places - b.m_places);
     return settle();
 }
 
@@ -554,7 +562,7 @@ std::optional<Decimal> Decimal::sqrt(const Decimal& a)
         const U128 fraction = (n - r * r) * billionBillion / (2 * r);
         return fromWide(wideOf(I128(r * billionBillion + fraction), 18 + (a.m_places + e) / 2));
     }
-    Wide w = a.m_w;
+    Wide w = a.plain();
     w.calculate_sqrt();
     return fromWide(w);
 }
@@ -563,7 +571,8 @@ Decimal Decimal::negated() const
 {
     if (!m_wide && m_units != std::numeric_limits<qint64>::min())
         return Decimal(-m_units, m_places);
-    Decimal d(wide());
+    Decimal d(*this);
+    d.widen();
     d.m_w.negate();
     return d;
 }
@@ -572,7 +581,7 @@ Decimal Decimal::truncated() const
 {
     if (!m_wide)
         return Decimal(m_units / kPow10[m_places], 0);
-    const Wide whole = m_w.extract_integer_part();
+    const Wide whole = plain().extract_integer_part();
     if (whole.iszero())
         return Decimal();
     if (whole.order() < 18)
@@ -600,12 +609,17 @@ std::optional<qint64> Decimal::scaled(int places) const
     // A wide number as it shows at 28 significant digits, then rounded: the
     // digit after the last place decides, unless the digits below it are
     // nines all the way to the 28th, which then carry into it.
-    if (places >= 18 || m_w.order() >= 18 - places)
+    if (places >= 18 || m_w.order() - m_places >= 18 - places)
         return std::nullopt;
     Wide z = m_w;
     if (z.isneg())
         z.negate();
-    mulPow10(z, places + 1);
+    // Its pending places taken along: often no pass at all.
+    const int k = places + 1 - m_places;
+    if (k > 0)
+        mulPow10(z, k);
+    else
+        divPow10(z, -k);
     const Wide whole = z.extract_integer_part();
     quint64 n = whole.iszero() ? 0 : quint64(whole.extract_unsigned_long_long());
     if (n % 10 == 4) {
@@ -632,7 +646,7 @@ std::optional<Decimal> Decimal::rounded(int places) const
         return Decimal(units, p);
     }
     // Beyond 64 bits: the places of a number this large are below its 28 digits.
-    Wide y = m_w;
+    Wide y = plain();
     const bool negative = y.isneg();
     if (negative)
         y.negate();
@@ -690,7 +704,7 @@ QString Decimal::toString() const
     if (!m_wide)
         return shortText(m_units, m_places, -1);
     // The 28 significant digits in plain decimal notation.
-    const std::string sci = m_w.str(kSignificantDigits - 1, std::ios_base::scientific);
+    const std::string sci = plain().str(kSignificantDigits - 1, std::ios_base::scientific);
     const size_t e = sci.find('e');
     if (e == std::string::npos)
         return QString::fromStdString(sci);
@@ -758,9 +772,10 @@ std::optional<qint64> Decimal::toInt() const
             return std::nullopt;
         return m_units / kPow10[m_places];
     }
-    if (!m_w.isint() || m_w.order() >= 18)
+    const Wide w = plain();
+    if (!w.isint() || w.order() >= 18)
         return std::nullopt;
-    return qint64(m_w.extract_signed_long_long());
+    return qint64(w.extract_signed_long_long());
 }
 
 } // namespace payroll

@@ -153,11 +153,16 @@ private:
     {
         new (&m_w) Wide(w);
     }
-    void setWide(const Wide& w)
+    // The wide form w × 10^-shift.
+    void setWide(const Wide& w, int shift = 0)
     {
         new (&m_w) Wide(w);
         m_wide = true;
+        m_places = qint8(shift);
     }
+    // The wide form's value with its pending power of ten applied.
+    Wide plain() const;
+    void normalize();
     bool addSlow(const Decimal& b, bool subtract);
     // Turns the number into the wide form.
     void widen();
@@ -165,6 +170,8 @@ private:
     bool settle();
 
     qint64 m_units = 0; // the short form: m_units × 10^-m_places
+    // In the wide form, a pending power of ten: the number is m_w × 10^-m_places,
+    // so that places cost the library no pass of their own.
     qint8 m_places = 0;
     bool m_wide = false;
     union {

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void decimalWide();
     void decimalLimits();
     void decimalShortForm();
+    void decimalChains();
     void decimalRoots();
     void evaluate_data();
     void evaluate();
@@ -292,6 +293,54 @@ void TstFormula::decimalShortForm()
                 QVERIFY(
                     Decimal::mod(d, Decimal::fromScaled(divisor, places)) == Decimal::fromScaled(qint64(r), places));
             }
+        }
+    }
+}
+
+void TstFormula::decimalChains()
+{
+    // Chains of sums, differences, products and quotients, short and wide
+    // numbers mixed, against the library's arithmetic on the same numbers:
+    // both keep far more than 28 digits, so they agree to 10^-30 of the
+    // largest number met on the way.
+    QRandomGenerator random(20240303);
+    auto pick = [&]() {
+        qint64 units = qint64(random.bounded(1, 1000000)) * qint64(random.bounded(1, 1000000));
+        if (random.bounded(2))
+            units = -units;
+        return Decimal::fromScaled(units, int(random.bounded(9)));
+    };
+    const Decimal tolerance = dec("0.000000000000000000000000000001");
+    for (int chain = 0; chain < 3000; ++chain) {
+        Decimal value = pick();
+        Decimal::Wide reference = value.wide();
+        Decimal largest = value.abs();
+        for (int step = 0; step < 8; ++step) {
+            const Decimal b = pick();
+            const Decimal::Wide wb = b.wide();
+            switch (random.bounded(4)) {
+            case 0:
+                QVERIFY(value.addAssign(b));
+                reference += wb;
+                break;
+            case 1:
+                QVERIFY(value.subAssign(b));
+                reference -= wb;
+                break;
+            case 2:
+                QVERIFY(value.mulAssign(b));
+                reference *= wb;
+                break;
+            default:
+                QVERIFY(value.divAssign(b));
+                reference /= wb;
+                break;
+            }
+            for (const Decimal& d : { value.abs(), b.abs() })
+                largest = std::max(largest, d);
+            const Decimal difference = Decimal::sub(value, *Decimal::fromWide(reference))->abs();
+            QVERIFY2(!(*Decimal::mul(largest, tolerance) < difference),
+                qPrintable(value.toString() + QLatin1Char(' ') + Decimal::fromWide(reference)->toString()));
         }
     }
 }
