@@ -19,11 +19,9 @@ using Wide = Decimal::Wide;
 __extension__ typedef __int128 I128;
 __extension__ typedef unsigned __int128 U128;
 
-constexpr qint64 kPow10[19] = { 1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
-    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL,
-    1000000000000000LL, 10000000000000000LL, 100000000000000000LL, 1000000000000000000LL };
-constexpr double kPow10d[19]
-    = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18 };
+using detail::kPow10;
+using detail::kPow10d;
+
 // The library multiplies and divides by a factor below 10^8 in one pass over
 // its digits.
 constexpr int kStep = 7;
@@ -342,18 +340,6 @@ bool Decimal::settle()
 
 bool Decimal::addSlow(const Decimal& b, bool subtract)
 {
-    if (!m_wide && !b.m_wide) {
-        // Aligned to the longer places, in 64 bits while that holds.
-        const int places = std::max(m_places, b.m_places);
-        qint64 x, y, r;
-        if (!__builtin_mul_overflow(m_units, kPow10[places - m_places], &x)
-            && !__builtin_mul_overflow(b.m_units, kPow10[places - b.m_places], &y)
-            && !(subtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r))) {
-            m_units = r;
-            m_places = qint8(places);
-            return true;
-        }
-    }
     const Wide bw = b.wide();
     widen();
     normalize();
@@ -377,7 +363,7 @@ void stripZeros(qint64* units, int* places)
 
 } // namespace
 
-bool Decimal::mulAssign(const Decimal& b)
+bool Decimal::mulSlow(const Decimal& b)
 {
     if (!m_wide && !b.m_wide) {
         const I128 product = I128(m_units) * I128(b.m_units);
@@ -589,7 +575,7 @@ Decimal Decimal::truncated() const
     return Decimal(whole);
 }
 
-std::optional<qint64> Decimal::scaled(int places) const
+std::optional<qint64> Decimal::scaledSlow(int places) const
 {
     places = std::clamp(places, 0, kMaxShortPlaces);
     if (!m_wide) {
@@ -757,11 +743,8 @@ int Decimal::textWidth(int places) const
     return int(toString(places).size());
 }
 
-double Decimal::toDouble() const
+double Decimal::toDoubleSlow() const
 {
-    // Both operands exact: the quotient is the double nearest to the decimal.
-    if (!m_wide && magnitude(m_units) < (quint64(1) << 53))
-        return double(m_units) / kPow10d[m_places];
     return toString().toDouble();
 }
 

@@ -26,6 +26,14 @@
 
 namespace payroll {
 
+namespace detail {
+inline constexpr qint64 kPow10[19] = { 1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL,
+    1000000000000000LL, 10000000000000000LL, 100000000000000000LL, 1000000000000000000LL };
+inline constexpr double kPow10d[19]
+    = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18 };
+} // namespace detail
+
 class Decimal {
 public:
     using Wide = boost::multiprecision::backends::cpp_dec_float<28>;
@@ -69,25 +77,21 @@ public:
 
     // In place: *this op b. False on an overflow (and for div, a zero divisor),
     // and *this is then unspecified.
-    bool addAssign(const Decimal& b)
+    // The short cases, which most formulas meet, are worked out here; the
+    // rest out of line.
+    bool addAssign(const Decimal& b) { return (!m_wide && !b.m_wide && addShort(b, false)) || addSlow(b, false); }
+    bool subAssign(const Decimal& b) { return (!m_wide && !b.m_wide && addShort(b, true)) || addSlow(b, true); }
+    bool mulAssign(const Decimal& b)
     {
         qint64 r;
-        if (!m_wide && !b.m_wide && m_places == b.m_places && !__builtin_add_overflow(m_units, b.m_units, &r)) {
+        if (!m_wide && !b.m_wide && m_places + b.m_places <= kMaxShortPlaces
+            && !__builtin_mul_overflow(m_units, b.m_units, &r)) {
             m_units = r;
+            m_places = qint8(m_places + b.m_places);
             return true;
         }
-        return addSlow(b, false);
+        return mulSlow(b);
     }
-    bool subAssign(const Decimal& b)
-    {
-        qint64 r;
-        if (!m_wide && !b.m_wide && m_places == b.m_places && !__builtin_sub_overflow(m_units, b.m_units, &r)) {
-            m_units = r;
-            return true;
-        }
-        return addSlow(b, true);
-    }
-    bool mulAssign(const Decimal& b);
     bool divAssign(const Decimal& b);
 
     // The same as new values; nullopt on an overflow (and for div and mod, a zero divisor).
@@ -117,7 +121,14 @@ public:
     // Rounded to `places` (0 to 18) decimals, half away from zero.
     std::optional<Decimal> rounded(int places) const;
     // The same as a count of 10^-places; nullopt when it leaves 64 bits.
-    std::optional<qint64> scaled(int places) const;
+    std::optional<qint64> scaled(int places) const
+    {
+        qint64 r;
+        if (!m_wide && m_places <= places && places <= kMaxShortPlaces
+            && !__builtin_mul_overflow(m_units, detail::kPow10[places - m_places], &r))
+            return r;
+        return scaledSlow(places);
+    }
 
     int compare(const Decimal& other) const;
     bool operator==(const Decimal& o) const { return compare(o) == 0; }
@@ -131,7 +142,13 @@ public:
     // The length of toString(places), sign and point included.
     int textWidth(int places) const;
     // The nearest double (for storing in a numeric column).
-    double toDouble() const;
+    double toDouble() const
+    {
+        // Both operands exact: the quotient is the double nearest to the decimal.
+        if (!m_wide && m_units > -kExactInDouble && m_units < kExactInDouble)
+            return double(m_units) / detail::kPow10d[m_places];
+        return toDoubleSlow();
+    }
     // Whole-number value when it is one within qint64; nullopt otherwise.
     std::optional<qint64> toInt() const;
 
@@ -163,7 +180,24 @@ private:
     // The wide form's value with its pending power of ten applied.
     Wide plain() const;
     void normalize();
+    static constexpr qint64 kExactInDouble = qint64(1) << 53;
+    // Both short, aligned to the longer places in 64 bits; false when that overflows.
+    bool addShort(const Decimal& b, bool subtract)
+    {
+        const int places = m_places > b.m_places ? m_places : b.m_places;
+        qint64 x, y, r;
+        if (__builtin_mul_overflow(m_units, detail::kPow10[places - m_places], &x)
+            || __builtin_mul_overflow(b.m_units, detail::kPow10[places - b.m_places], &y)
+            || (subtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)))
+            return false;
+        m_units = r;
+        m_places = qint8(places);
+        return true;
+    }
     bool addSlow(const Decimal& b, bool subtract);
+    bool mulSlow(const Decimal& b);
+    std::optional<qint64> scaledSlow(int places) const;
+    double toDoubleSlow() const;
     // Turns the number into the wide form.
     void widen();
     // After a wide operation: false when the value left the range.
