@@ -311,13 +311,19 @@ std::optional<Decimal> Decimal::fromWide(const Wide& w)
     return d;
 }
 
-void Decimal::widen()
+Decimal::Wide Decimal::digits() const
 {
     if (m_wide)
-        return;
+        return m_w;
     Wide w;
     w = static_cast<boost::long_long_type>(m_units);
-    setWide(w, m_places);
+    return w;
+}
+
+void Decimal::widen()
+{
+    if (!m_wide)
+        setWide(digits(), m_places);
 }
 
 bool Decimal::settle()
@@ -400,11 +406,7 @@ bool Decimal::mulSlow(const Decimal& b)
             m_w.negate();
         return settle();
     }
-    Wide bw;
-    if (b.m_wide)
-        bw = b.m_w;
-    else
-        bw = static_cast<boost::long_long_type>(b.m_units);
+    const Wide bw = b.digits();
     widen();
     m_w *= bw;
     m_places = qint8(m_places + b.m_places);
@@ -463,12 +465,7 @@ bool Decimal::divAssign(const Decimal& b)
         if (b.m_units < 0)
             m_w.negate();
     } else {
-        Wide bw;
-        if (b.m_wide)
-            bw = b.m_w;
-        else
-            bw = static_cast<boost::long_long_type>(b.m_units);
-        m_w /= bw;
+        m_w /= b.digits();
     }
     m_places = qint8(m_places - b.m_places);
     return settle();

@@ -179,6 +179,9 @@ private:
     }
     // The wide form's value with its pending power of ten applied.
     Wide plain() const;
+    // The library's number without the pending places (m_places): the wide
+    // form's own, or the short form's count.
+    Wide digits() const;
     void normalize();
     static constexpr qint64 kExactInDouble = qint64(1) << 53;
     // Both short, aligned to the longer places in 64 bits; false when that overflows.
