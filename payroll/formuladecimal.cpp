@@ -54,9 +54,10 @@ const Wide& tenTo(int k)
     return powers[size_t(std::clamp(k, -kTable, kTable) + kTable)];
 }
 
-// w × 10^k and w / 10^k (k ≥ 0), exactly. (The library's own division by a
-// small integer may spoil its last digits when the leading group of eight
-// digits empties; a power of ten with a single digit multiplies exactly.)
+// w × 10^k and w / 10^k (k ≥ 0), exactly while w has fewer digits than the
+// library keeps. (The library's own division by a small integer may spoil
+// its digits past the fortieth when the leading group of eight digits
+// empties; a power of ten, a single digit, multiplies exactly.)
 void mulPow10(Wide& w, int k)
 {
     if (k <= 0)
