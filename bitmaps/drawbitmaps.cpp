@@ -135,11 +135,6 @@ Picture splash()
     p.setFont(f);
     p.setPen(kBlue);
     p.drawText(QRectF(108, 36, 350, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("門禁與考勤管理系統"));
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.setPen(kInk);
-    p.drawText(QRectF(108, 62, 350, 20), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Access Control and Time Attendance"));
     return { image, {} };
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/runtime/database.h"
 #include "platform/runtime/protect.h"
-#include "platform/runtime/savepoint.h"
 
 #include <QSqlQuery>
 
@@ -69,7 +68,7 @@ bool sealClearDoorPasswords(QString* error)
         int value;
         ~Restore() { rt::Database::exec(QStringLiteral("PRAGMA %1.secure_delete = %2").arg(schema).arg(value)); }
     } restore { schema, secure.toInt() };
-    rt::ReasonedTransaction tx;
+    rt::Transaction tx;
     for (const Clear& c : clear) {
         const QString sealed = sealDoorPassword(c.plain);
         if (sealed.isEmpty()) {

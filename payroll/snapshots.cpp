@@ -3,7 +3,6 @@
 #include "payroll/salary.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
-#include "platform/runtime/savepoint.h"
 #include "shell/backup.h"
 
 #include <QDir>
@@ -244,7 +243,7 @@ SnapshotResult restoreMonth(const QString& month)
     QString why;
     bool ok = true;
     {
-        rt::ReasonedTransaction tx;
+        rt::Transaction tx;
         rt::EngineError e;
         ok = rt::Database::exec(QStringLiteral("DELETE FROM %1").arg(rt::Database::qualified(kItemTable)), {}, &e)
             && copyColumns(aliasOf(names.items), names.items, rt::Database::schemaOf(kItemTable), kItemTable, &why);

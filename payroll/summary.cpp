@@ -4,7 +4,6 @@
 #include "attendance/rules/rules.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
-#include "platform/runtime/savepoint.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -362,7 +361,7 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
     }
 
     // Its commit names why the rows could not be written (a full disk, a file-size limit).
-    rt::ReasonedTransaction tx;
+    rt::Transaction tx;
     rt::EngineError error;
     if (!rt::Database::zap(kTable, &error)) {
         result.error = error.text;

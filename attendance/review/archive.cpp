@@ -4,7 +4,6 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/progfolder.h"
-#include "platform/runtime/savepoint.h"
 #include "shell/backup.h"
 
 #include <QDate>
@@ -238,7 +237,7 @@ ArchiveResult restoreMonth(const QString& folder)
         attached << aliasOf(t);
     }
     {
-        rt::ReasonedTransaction tx;
+        rt::Transaction tx;
         for (const QString& t : tables) {
             rt::EngineError e;
             if (!rt::Database::zap(t, &e) || !rt::Database::copyRows(t, aliasOf(t), rt::Database::schemaOf(t), &e)) {

@@ -84,16 +84,41 @@ void FrmKqhz::fitWorkArea()
     // operation); the desktop when the program's window is not up.
     QMainWindow* main = tormic::oApp().mainWindow();
     QWidget* area = main && main->isVisible() ? main->centralWidget() : nullptr;
+    QRect target;
     if (area) {
         if (m_area != area) {
             m_area = area;
             // The area shrinks when the payroll toolbar arrives, after the screen is shown.
             area->installEventFilter(this);
         }
-        setGeometry(QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+        target = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
     } else if (QScreen* s = screen()) {
-        setGeometry(s->availableGeometry());
+        target = s->availableGeometry();
+    } else {
+        return;
     }
+    // The window manager's frame (title bar, borders) lies within the area too,
+    // or the title bar would cover the toolbars.
+    m_frame = frameMargins();
+    setGeometry(target.marginsRemoved(m_frame));
+}
+
+QMargins FrmKqhz::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+}
+
+bool FrmKqhz::event(QEvent* event)
+{
+    // The window manager frames the window after it is shown: by the time it
+    // activates (or moves) the window the frame is known.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Move) && isVisible()
+        && frameMargins() != m_frame)
+        fitWorkArea();
+    return QDialog::event(event);
 }
 
 void FrmKqhz::resizeEvent(QResizeEvent* event)

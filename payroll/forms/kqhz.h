@@ -3,6 +3,7 @@
 #include "payroll/summary.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 
 class QPushButton;
@@ -34,6 +35,7 @@ public Q_SLOTS:
     void findrecord();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -42,6 +44,8 @@ private:
     void summarise();
     void placeControls();
     void fitWorkArea();
+    // The window manager's frame about the screen (none before it is framed).
+    QMargins frameMargins() const;
 
     QString m_kaoqingriqi;
     NightSnack m_snack;
@@ -49,6 +53,7 @@ private:
     QTableView* m_grid;
     QPushButton* m_command1;
     QPointer<QWidget> m_area; // the program window's work area the screen covers
+    QMargins m_frame; // the frame the screen was last fitted with
 };
 
 } // namespace payroll::forms

@@ -1,14 +1,11 @@
 #include "payroll/forms/output.h"
 
-#include "platform/runtime/progfolder.h"
 #include "platform/tormic/mjpicker.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,12 +48,8 @@ FrmOutput::FrmOutput(const QStringList& columns, QWidget* parent)
     // when the dialog becomes active.
     if (!columns.isEmpty())
         m_picker->picker()->disable();
-    // The drag cursor over the lists.
-    const QPixmap drag(rt::progPath(QStringLiteral("bitmaps/dragmove.cur")));
-    if (!drag.isNull()) {
-        m_picker->lstSource->setCursor(QCursor(drag));
-        m_picker->lstSelected->setCursor(QCursor(drag));
-    }
+    // The lists keep the ordinary pointer: the picker shows its can-drop and
+    // no-drop cursors only while an item is dragged.
     connect(m_ok, &QPushButton::clicked, this, &FrmOutput::confirm);
     connect(m_exit, &QPushButton::clicked, this, [this] {
         lcrevalue.clear();

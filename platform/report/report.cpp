@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTextLayout>
 #include <cmath>
 #include <optional>
 
@@ -98,6 +100,183 @@ std::optional<double> toNumber(const QVariant& v)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// Text in a font with a list of families, drawn run by run, each run in the one
+// face that Qt itself would take for its characters (the first of the list that
+// holds them). Drawn in the list as a whole, the print preview replays a run of
+// the later face with the first face's height: it comes out lower and smaller
+// than it was laid out, and its cell cuts it. Each run in a face of its own is
+// replayed as it was drawn, on every device alike.
+class FacedText {
+public:
+    explicit FacedText(const QPaintDevice* dev)
+        : m_dev(dev)
+    {
+    }
+
+    // The height of `s` in `width`, broken at word boundaries when `wrap`.
+    qreal height(const QFont& f, const QString& s, qreal width, bool wrap) const
+    {
+        if (s.isEmpty())
+            return QFontMetricsF(f, m_dev).height();
+        const QList<Line> ls = lines(f, s, width, wrap);
+        return blockHeight(f, ls);
+    }
+
+    // Draws `s` in `r` as QPainter::drawText does: aligned by `flags`, broken at
+    // word boundaries with Qt::TextWordWrap, and kept within `r`.
+    void draw(QPainter& p, const QRectF& r, int flags, const QFont& f, const QString& s) const
+    {
+        if (s.isEmpty())
+            return;
+        const QList<Line> ls = lines(f, s, r.width(), flags & Qt::TextWordWrap);
+        const qreal total = blockHeight(f, ls);
+        const qreal leading = QFontMetricsF(f, m_dev).leading();
+        qreal widest = 0;
+        for (const Line& l : ls)
+            widest = std::max(widest, l.width);
+        qreal y = r.top();
+        if (flags & Qt::AlignBottom)
+            y = r.bottom() - total;
+        else if (flags & Qt::AlignVCenter)
+            y = r.top() + (r.height() - total) / 2;
+        const bool clip = widest > r.width() || y < r.top() || y + total > r.bottom();
+        if (clip) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+        }
+        const std::vector<Face>& fs = faces(f);
+        for (const Line& l : ls) {
+            qreal x = r.left();
+            if (flags & Qt::AlignRight)
+                x = r.right() - l.width;
+            else if (flags & Qt::AlignHCenter)
+                x = r.left() + (r.width() - l.width) / 2;
+            const qreal baseline = y + l.ascent;
+            for (const Run& run : l.runs) {
+                const Face& face = fs.at(run.face);
+                p.setFont(face.font);
+                p.drawText(QPointF(x, baseline), run.text);
+                x += face.fm.horizontalAdvance(run.text);
+            }
+            y += l.ascent + l.descent + leading;
+        }
+        if (clip)
+            p.restore();
+    }
+
+private:
+    struct Face {
+        QFont font;
+        QFontMetricsF fm;
+    };
+    struct Run {
+        int face;
+        QString text;
+    };
+    struct Line {
+        QList<Run> runs;
+        qreal width = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+
+    const std::vector<Face>& faces(const QFont& f) const
+    {
+        const QString key = f.key();
+        auto it = m_faces.find(key);
+        if (it != m_faces.end())
+            return *it;
+        std::vector<Face> out;
+        const QStringList families = f.families().isEmpty() ? QStringList { f.family() } : f.families();
+        for (int i = 0; i < families.size(); ++i) {
+            QFont face = f;
+            face.setFamilies({ families.at(i) });
+            // Only the last face reaches further for what none of them holds.
+            if (i + 1 < families.size())
+                face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
+            out.push_back({ face, QFontMetricsF(face, m_dev) });
+        }
+        return *m_faces.insert(key, out);
+    }
+
+    Line line(const std::vector<Face>& fs, const QString& s) const
+    {
+        Line l;
+        QString text = s;
+        // Trailing blanks take no room: alignment goes by the text.
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype from = at;
+            char32_t c = text.at(at++).unicode();
+            if (QChar::isHighSurrogate(c) && at < text.size() && text.at(at).isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text.at(at++).unicode());
+            int face = int(fs.size()) - 1;
+            for (int i = 0; i + 1 < int(fs.size()); ++i)
+                if (fs.at(i).fm.inFontUcs4(c)) {
+                    face = i;
+                    break;
+                }
+            const QStringView ch = QStringView(text).mid(from, at - from);
+            if (!l.runs.isEmpty() && l.runs.last().face == face)
+                l.runs.last().text += ch;
+            else
+                l.runs.append({ face, ch.toString() });
+        }
+        const Face* used = &fs.front();
+        for (const Run& r : l.runs) {
+            const Face& f = fs.at(r.face);
+            l.width += f.fm.horizontalAdvance(r.text);
+            l.ascent = std::max(l.ascent, f.fm.ascent());
+            l.descent = std::max(l.descent, f.fm.descent());
+            used = &f;
+        }
+        if (l.runs.isEmpty()) {
+            l.ascent = used->fm.ascent();
+            l.descent = used->fm.descent();
+        }
+        return l;
+    }
+
+    // The lines of `s`: its own line breaks, and with `wrap` the breaks Qt's
+    // word wrap makes in `width`.
+    QList<Line> lines(const QFont& f, const QString& s, qreal width, bool wrap) const
+    {
+        const std::vector<Face>& fs = faces(f);
+        QList<Line> out;
+        QString text = s;
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        for (const QString& para : text.split(QLatin1Char('\n'))) {
+            if (!wrap || para.isEmpty()) {
+                out << line(fs, para);
+                continue;
+            }
+            QTextLayout layout(para, f, m_dev);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
+                tl.setLineWidth(std::max<qreal>(width, 1));
+                out << line(fs, para.mid(tl.textStart(), tl.textLength()));
+            }
+            layout.endLayout();
+        }
+        return out;
+    }
+
+    qreal blockHeight(const QFont& f, const QList<Line>& ls) const
+    {
+        qreal h = 0;
+        for (const Line& l : ls)
+            h += l.ascent + l.descent;
+        return h + QFontMetricsF(f, m_dev).leading() * std::max<qsizetype>(0, ls.size() - 1);
+    }
+
+    const QPaintDevice* m_dev;
+    mutable QHash<QString, std::vector<Face>> m_faces;
+};
+
 struct Band {
     RenderedLine::Kind kind;
     QStringList cells; // per column, or one text spanning the row
@@ -119,6 +298,7 @@ public:
         , D(data)
         , P(params)
         , dev(device)
+        , faced(device)
     {
         base.setFamilies({kLatinFamily, L.fontFamily});
         base.setPointSizeF(L.fontSize);
@@ -245,6 +425,7 @@ private:
     const Data& D;
     const QMap<QString, QString>& P;
     QPaintDevice* dev;
+    FacedText faced;
     QFont base, bold, title;
     qreal lineH = 0, pad = 0, tableWidth = 0, y = 0;
     QList<qreal> xs, ws;
@@ -295,13 +476,7 @@ private:
         return dev->height() - top - m_footerH;
     }
 
-    qreal textHeight(const QFont& f, const QString& s, qreal width) const
-    {
-        const QFontMetricsF fm(f, dev);
-        if (s.isEmpty())
-            return fm.height();
-        return fm.boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e9), Qt::TextWordWrap, s).height();
-    }
+    qreal textHeight(const QFont& f, const QString& s, qreal width) const { return faced.height(f, s, width, true); }
 
     void newPage()
     {
@@ -499,13 +674,12 @@ private:
             const QFont f = lineFont(l);
             const qreal h = QFontMetricsF(f, dev).height();
             const QRectF r(0, at, dev->width(), h);
-            p.setFont(f);
             const QString left = fill(l.left, row, 0, D.rowCount() - 1, page);
             const QString center = fill(l.center, row, 0, D.rowCount() - 1, page);
             const QString right = fill(l.right, row, 0, D.rowCount() - 1, page);
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, left);
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, center);
-            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, right);
+            faced.draw(p, r, Qt::AlignLeft | Qt::AlignVCenter, f, left);
+            faced.draw(p, r, Qt::AlignHCenter | Qt::AlignVCenter, f, center);
+            faced.draw(p, r, Qt::AlignRight | Qt::AlignVCenter, f, right);
             QStringList parts;
             for (const QString& s : {left, center, right})
                 if (!s.isEmpty())
@@ -523,11 +697,10 @@ private:
         const QRectF box(xs.at(c), top, ws.at(c), h);
         if (L.grid)
             p.drawRect(box);
-        p.setFont(f);
         const QRectF inner = box.adjusted(pad / 2, pad / 2, -pad / 2, -pad / 2);
         int flags = int(align);
         flags |= wrap ? (Qt::TextWordWrap | Qt::AlignTop) : Qt::AlignVCenter;
-        p.drawText(inner, flags, s);
+        faced.draw(p, inner, flags, f, s);
     }
 
     void paintPage(QPainter& p, int page)
@@ -540,9 +713,8 @@ private:
             const qreal start = at;
             if (!L.title.isEmpty()) {
                 const qreal h = QFontMetricsF(title, dev).height() * 1.3;
-                p.setFont(title);
                 const QString t = fill(L.title, row, 0, D.rowCount() - 1, page);
-                p.drawText(QRectF(0, at, dev->width(), h), Qt::AlignCenter, t);
+                faced.draw(p, QRectF(0, at, dev->width(), h), Qt::AlignCenter, title, t);
                 out << RenderedLine{RenderedLine::Title, {t}};
                 at += h;
             }
@@ -574,9 +746,8 @@ private:
             case RenderedLine::GroupFooter:
             case RenderedLine::Summary:
                 if (b.spans) {
-                    p.setFont(bold);
-                    p.drawText(QRectF(pad / 2, at, tableWidth - pad, b.height), Qt::AlignLeft | Qt::AlignVCenter,
-                               b.cells.first());
+                    faced.draw(p, QRectF(pad / 2, at, tableWidth - pad, b.height), Qt::AlignLeft | Qt::AlignVCenter,
+                        bold, b.cells.first());
                     out << RenderedLine{b.kind, b.cells};
                     break;
                 }
@@ -590,9 +761,8 @@ private:
                         qreal w = 0;
                         for (int c = 0; c < b.labelColumns; ++c)
                             w += ws.at(c);
-                        p.setFont(bold);
-                        p.drawText(QRectF(pad / 2, at, w - pad, b.height), Qt::AlignLeft | Qt::AlignVCenter,
-                                   b.label);
+                        faced.draw(
+                            p, QRectF(pad / 2, at, w - pad, b.height), Qt::AlignLeft | Qt::AlignVCenter, bold, b.label);
                         if (L.grid)
                             p.drawRect(QRectF(0, at, w, b.height));
                         cells[0] = b.label;

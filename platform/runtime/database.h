@@ -174,13 +174,20 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    bool commit();
+    // Keeps the changes. On failure they are taken back and `why` holds the
+    // engine's reason: the writes reach the disk only at the end, so a full disk
+    // or a file-size limit shows here, and a job that reports a failed write
+    // must be able to name it.
+    bool commit(QString* why = nullptr);
     void rollback();
+    // False when the transaction could not be begun; beginError() then says why.
     bool active() const { return m_active; }
+    const QString& beginError() const { return m_beginError; }
 
 private:
     QSqlDatabase m_db;
     QString m_name;
+    QString m_beginError;
     bool m_active = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/runtime/database.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace rt {
@@ -20,6 +21,8 @@ Transaction::Transaction(QSqlDatabase db)
 {
     QSqlQuery query(m_db);
     m_active = query.exec(QStringLiteral("SAVEPOINT ") + m_name);
+    if (!m_active)
+        m_beginError = mapSqlError(query.lastError()).text;
 }
 
 Transaction::~Transaction()
@@ -28,12 +31,20 @@ Transaction::~Transaction()
         rollback();
 }
 
-bool Transaction::commit()
+bool Transaction::commit(QString* why)
 {
-    if (!m_active)
+    if (!m_active) {
+        if (why)
+            *why = m_beginError.isEmpty() ? QStringLiteral("no transaction is open") : m_beginError;
         return false;
+    }
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("RELEASE ") + m_name)) {
+        if (why) {
+            *why = mapSqlError(query.lastError()).text;
+            if (why->isEmpty())
+                *why = QStringLiteral("the changes could not be written");
+        }
         rollback();
         return false;
     }
@@ -45,10 +56,12 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    m_active = false;
+    // After a failed write the engine may have ended the transaction itself:
+    // then there is nothing left to take back, and these fail harmlessly.
     QSqlQuery query(m_db);
     query.exec(QStringLiteral("ROLLBACK TO ") + m_name);
     query.exec(QStringLiteral("RELEASE ") + m_name);
-    m_active = false;
 }
 
 } // namespace rt

@@ -58,6 +58,49 @@ protected:
     }
 };
 
+// The toolbar class a screen shows while it is active; empty for none.
+QString toolbarClassOf(const QWidget* w)
+{
+    if (const auto* base = qobject_cast<const MjBaseForm*>(w))
+        return base->ctoolbar;
+    return w->property("ctoolbar").toString();
+}
+
+// The window a widget belongs to; a menu counts as part of the window it drops from.
+QWidget* hostWindow(QWidget* w)
+{
+    while (w && qobject_cast<QMenu*>(w) && w->parentWidget())
+        w = w->parentWidget();
+    return w ? w->window() : nullptr;
+}
+
+bool isInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void registerForm(const QString& name, const FormFactory& factory)
@@ -170,8 +213,12 @@ QWidget* MjApplication::DoForm(const QString& name)
     }
     if (!w->isWindow())
         w->setWindowFlags(w->windowFlags() | Qt::Window);
-    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isModal())
-        dialog->setWindowModality(Qt::ApplicationModal);
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isModal()) {
+        if (toolbarClassOf(w).trimmed().isEmpty())
+            dialog->setWindowModality(Qt::ApplicationModal);
+        else
+            holdModal(w);
+    }
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setProperty("tormicScreen", true);
     w->show();
@@ -179,6 +226,88 @@ QWidget* MjApplication::DoForm(const QString& name)
     w->activateWindow();
     formActivated(w);
     return w;
+}
+
+void MjApplication::holdModal(QWidget* screen)
+{
+    // Qt's modality would block the program's window as a whole, and with it the
+    // toolbar that is the screen's only way to its operations: the screen is shown
+    // without it, and the windows open below it are kept from input here instead.
+    screen->setWindowModality(Qt::NonModal);
+    ModalScreen held;
+    held.screen = screen;
+    held.below << QPointer<QWidget>(m_main);
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t != screen && t != m_main && t->isVisible())
+            held.below << QPointer<QWidget>(t);
+    }
+    m_modal << held;
+}
+
+QWidget* MjApplication::blockingScreen(const QWidget* w) const
+{
+    if (!w)
+        return nullptr;
+    // The screen's own toolbar stays in reach.
+    if (m_toolbar && (w == m_toolbar.data() || m_toolbar->isAncestorOf(w)))
+        return nullptr;
+    const QWidget* window = hostWindow(const_cast<QWidget*>(w));
+    for (auto it = m_modal.crbegin(); it != m_modal.crend(); ++it) {
+        QWidget* screen = it->screen;
+        if (!screen || !screen->isVisible())
+            continue;
+        if (window == screen)
+            return nullptr;
+        for (const QPointer<QWidget>& below : it->below) {
+            if (below.data() == window)
+                return screen;
+        }
+    }
+    return nullptr;
+}
+
+bool MjApplication::blocksEvent(QObject* receiver, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // Events reach a window's widgets through the window, which hands them on:
+    // they are held at the widget they are meant for, so that the toolbar's
+    // still arrive.
+    QWidget* target = nullptr;
+    if (receiver->isWidgetType()) {
+        target = static_cast<QWidget*>(receiver);
+    } else if (type == QEvent::Shortcut) {
+        // A menu bar's shortcut reaches the program from any window: it is held
+        // while every place of its action lies below a modal screen.
+        auto* action = qobject_cast<QAction*>(receiver);
+        if (!action)
+            return false;
+        bool placed = false;
+        for (QObject* o : action->associatedObjects()) {
+            if (!o->isWidgetType())
+                continue;
+            placed = true;
+            if (!blockingScreen(static_cast<QWidget*>(o)))
+                return false;
+        }
+        return placed;
+    }
+    if (!target)
+        return false;
+    if (type == QEvent::Close) {
+        // The window manager's close box of a window below the screen.
+        if (!event->spontaneous() || !blockingScreen(target))
+            return false;
+        event->ignore();
+        return true;
+    }
+    if (!isInputEvent(type) || !blockingScreen(target))
+        return false;
+    // An accepted override keeps the key from becoming a shortcut.
+    if (type == QEvent::ShortcutOverride)
+        event->accept();
+    else
+        event->ignore();
+    return true;
 }
 
 void MjApplication::ShowNavToolBar(const QString& className)
@@ -301,17 +430,37 @@ void MjApplication::formActivated(QWidget* w)
     // Every screen shows its caption in the main window's status line while active.
     if (m_main)
         m_main->statusBar()->showMessage(w->windowTitle());
-    if (auto* base = qobject_cast<MjBaseForm*>(w))
-        ShowNavToolBar(base->ctoolbar);
-    else if (const QVariant cls = w->property("ctoolbar"); cls.isValid())
-        ShowNavToolBar(cls.toString());
-    else
-        ReleaseNavToolBar();
+    ShowNavToolBar(toolbarClassOf(w)); // none removes the toolbar
     Q_EMIT stateChanged();
 }
 
 bool MjApplication::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_modal.isEmpty()) {
+        // A screen closed is deleted (DoForm's screens delete themselves on close).
+        m_modal.removeIf([](const ModalScreen& m) { return m.screen.isNull(); });
+    }
+    if (!m_modal.isEmpty()) {
+        if (blocksEvent(watched, event))
+            return true;
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            // The window manager activates the window clicked, also the program's
+            // window when its toolbar is clicked: the keyboard stays with the screen.
+            auto* w = static_cast<QWidget*>(watched);
+            if (QWidget* screen = blockingScreen(w); screen && w->isWindow()) {
+                QPointer<QWidget> held(screen);
+                QMetaObject::invokeMethod(
+                    this,
+                    [held] {
+                        QWidget* active = QApplication::activeWindow();
+                        if (held && held->isVisible() && !QApplication::activeModalWidget()
+                            && !QApplication::activePopupWidget() && active && oApp().blockingScreen(active) == held)
+                            held->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
     if (watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {

@@ -9,8 +9,11 @@
 //     refuses to open (it has told the operator why itself).
 //   - Open a screen by name: tormic::oApp().DoForm("setnetpwd"). DoForm never
 //     waits: a screen that wants to be modal calls setModal(true) (or sets its
-//     windowModality) in its constructor and is shown application-modal. A name
-//     without a factory shows a message that the screen is not built yet.
+//     windowModality) in its constructor and is shown application-modal. A modal
+//     screen that shows a toolbar in the program's window (ctoolbar) blocks every
+//     window open before it just the same, but that toolbar stays in reach: it is
+//     the way to the screen's operations. A name without a factory shows a
+//     message that the screen is not built yet.
 //   - The operator: oApp().getuserlevel() ("一級操作", "二級操作", "三級操作" or
 //     empty) and oApp().GetEmployeeID() (职员编号, empty when nobody logged in).
 //     The operators subsystem installs the login dialog with setLoginHandler()
@@ -96,6 +99,9 @@ public:
     bool anyFormOpen() const;
     // True when a window whose objectName is `formName` (case-insensitive) is open.
     bool formOpen(const QString& formName) const;
+    // The modal screen that keeps the operator out of window `w` (see DoForm), or
+    // nullptr. Application-modal windows are Qt's own matter and not reported here.
+    QWidget* blockingScreen(const QWidget* w) const;
 
     // Ends the program at once (the menu's exit).
     void quit();
@@ -109,6 +115,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A modal screen with a toolbar, and the windows that were open below it.
+    struct ModalScreen {
+        QPointer<QWidget> screen;
+        QList<QPointer<QWidget>> below;
+    };
+    void holdModal(QWidget* screen);
+    bool blocksEvent(QObject* receiver, QEvent* event);
     void placeWelcome();
     bool isScreenWindow(const QWidget* w) const;
     bool isTrackedScreen(const QWidget* w) const;
@@ -121,6 +134,7 @@ private:
     MjQuickToolBar* m_quick = nullptr;
     QPointer<MjToolbarBase> m_toolbar;
     QPointer<QWidget> m_active;
+    QList<ModalScreen> m_modal;
     QString m_level;
     QString m_employeeId;
     std::function<void()> m_quitHandler;

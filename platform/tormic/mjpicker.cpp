@@ -2,15 +2,13 @@
 
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
+#include "platform/tormic/mjstyle.h"
 #include "platform/tormic/pickerlogic.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,11 +17,14 @@ namespace tormic {
 
 namespace {
 
-const QString kMime = QStringLiteral("application/x-tormic-picker");
+QString bitmapPath(const QString& name)
+{
+    return rt::resolveNoCase(rt::programFolder(), QStringLiteral("bitmaps/") + name);
+}
 
 QPixmap bitmap(const QString& name)
 {
-    return QPixmap(rt::resolveNoCase(rt::programFolder(), QStringLiteral("bitmaps/") + name));
+    return QPixmap(bitmapPath(name));
 }
 
 } // namespace
@@ -46,8 +47,7 @@ TwoListPicker::TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* 
 {
     for (QListWidget* list : { m_source, m_selected }) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->setDragEnabled(false); // the picker starts its own drags
-        list->viewport()->setAcceptDrops(true);
+        list->setDragEnabled(false); // the picker drags its lists itself
         list->viewport()->installEventFilter(this);
         list->installEventFilter(this);
     }
@@ -58,6 +58,12 @@ TwoListPicker::TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* 
     connect(m_source, &QListWidget::itemDoubleClicked, this, &TwoListPicker::cmdAdd);
     connect(m_selected, &QListWidget::itemDoubleClicked, this, &TwoListPicker::cmdRemove);
     screen->installEventFilter(this);
+}
+
+TwoListPicker::~TwoListPicker()
+{
+    if (m_dragging)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void TwoListPicker::selectall(QListWidget* list)
@@ -164,19 +170,66 @@ QListWidget* TwoListPicker::listOf(QObject* o) const
     return nullptr;
 }
 
-void TwoListPicker::startDrag(QListWidget* list)
+// A list is dragged within the screen, by the pointer the list holds while its
+// button is down: the window system has no part in it, so the drag behaves
+// alike wherever the program runs, and its cursors show only while it lasts.
+QListWidget* TwoListPicker::listAt(const QPoint& globalPos, TwoListPicker** owner) const
 {
-    auto* drag = new QDrag(list);
-    auto* mime = new QMimeData;
-    mime->setData(kMime, list->objectName().toUtf8());
-    drag->setMimeData(mime);
-    const QPixmap canDrop = bitmap(QStringLiteral("dragmove.cur"));
-    const QPixmap noDrop = bitmap(QStringLiteral("nodrop01.cur"));
-    if (!canDrop.isNull())
-        drag->setDragCursor(canDrop, Qt::MoveAction);
-    if (!noDrop.isNull())
-        drag->setDragCursor(noDrop, Qt::IgnoreAction);
-    drag->exec(Qt::MoveAction);
+    for (QWidget* w = QApplication::widgetAt(globalPos); w; w = w->parentWidget()) {
+        auto* list = qobject_cast<QListWidget*>(w);
+        if (!list)
+            continue;
+        // Any picker of the screen takes a drop onto its lists.
+        for (TwoListPicker* p : m_screen->findChildren<TwoListPicker*>()) {
+            if (list == p->m_source || list == p->m_selected) {
+                if (owner)
+                    *owner = p;
+                return list;
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void TwoListPicker::dragOver(const QPoint& globalPos)
+{
+    const bool over = listAt(globalPos) != nullptr;
+    if (over == m_overList)
+        return;
+    m_overList = over;
+    QGuiApplication::changeOverrideCursor(over ? m_canDrop : m_noDrop);
+}
+
+void TwoListPicker::startDrag(QListWidget* list, const QPoint& globalPos)
+{
+    m_dragging = list;
+    m_canDrop = cursorFromFile(bitmapPath(QStringLiteral("dragmove.cur")), QCursor(Qt::DragMoveCursor));
+    m_noDrop = cursorFromFile(bitmapPath(QStringLiteral("nodrop01.cur")), QCursor(Qt::ForbiddenCursor));
+    m_overList = listAt(globalPos) != nullptr;
+    QGuiApplication::setOverrideCursor(m_overList ? m_canDrop : m_noDrop);
+}
+
+void TwoListPicker::endDrag(const QPoint& globalPos, bool drop)
+{
+    QPointer<QListWidget> from = m_dragging;
+    m_dragging = nullptr;
+    QGuiApplication::restoreOverrideCursor();
+    TwoListPicker* owner = nullptr;
+    QListWidget* onto = drop ? listAt(globalPos, &owner) : nullptr;
+    if (onto && from)
+        owner->dropped(onto, from->objectName());
+}
+
+void TwoListPicker::dropped(QListWidget* onto, const QString& from)
+{
+    // A list dropped onto itself does nothing.
+    if (from == onto->objectName())
+        return;
+    if (onto == m_selected)
+        cmdAdd();
+    else
+        cmdRemove();
 }
 
 bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
@@ -192,17 +245,33 @@ bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto* e = static_cast<QMouseEvent*>(event);
-        mousex = e->position().toPoint().x();
-        mousey = e->position().toPoint().y();
+        const QPoint at = list->viewport()->mapFrom(static_cast<QWidget*>(watched), e->position().toPoint());
+        mousex = at.x();
+        mousey = at.y();
         break;
     }
     case QEvent::MouseMove: {
         const auto* e = static_cast<QMouseEvent*>(event);
-        if ((e->buttons() & Qt::LeftButton)
-            && dragStarts(QPoint(mousex, mousey), e->position().toPoint(), dragthreshold)) {
-            startDrag(list);
+        const QPoint global = e->globalPosition().toPoint();
+        if (m_dragging) {
+            if (e->buttons() & Qt::LeftButton)
+                dragOver(global);
+            else
+                endDrag(global, false); // the button went up unseen
             return true;
         }
+        const QPoint at = list->viewport()->mapFrom(static_cast<QWidget*>(watched), e->position().toPoint());
+        if ((e->buttons() & Qt::LeftButton) && dragStarts(QPoint(mousex, mousey), at, dragthreshold)) {
+            startDrag(list, global);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        // The list still sees the release, which ends its own press.
+        if (m_dragging && e->button() == Qt::LeftButton)
+            endDrag(e->globalPosition().toPoint(), true);
         break;
     }
     case QEvent::KeyPress: {
@@ -212,30 +281,6 @@ bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    }
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        if (e->mimeData()->hasFormat(kMime)) {
-            e->acceptProposedAction();
-            return true;
-        }
-        break;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        if (!e->mimeData()->hasFormat(kMime))
-            break;
-        const QString from = QString::fromUtf8(e->mimeData()->data(kMime));
-        e->acceptProposedAction();
-        // A list dropped onto itself does nothing.
-        if (from != list->objectName()) {
-            if (list == m_selected)
-                cmdAdd();
-            else
-                cmdRemove();
-        }
-        return true;
     }
     default:
         break;

@@ -18,6 +18,7 @@
 // second picker chains it (first->chain(second)) so that the second set's
 // checks run after the first and decide cmdOK last.
 
+#include <QCursor>
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
@@ -37,6 +38,7 @@ public:
     TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* selected, QAbstractButton* add,
         QAbstractButton* addAll, QAbstractButton* remove, QAbstractButton* removeAll, QAbstractButton* ok,
         const QString& emptyMessage, Order order, Tips tips = NoTips);
+    ~TwoListPicker() override;
 
     // Selects every item of the list; moves nothing.
     static void selectall(QListWidget* list);
@@ -57,7 +59,7 @@ public:
     QListWidget* source() const { return m_source; }
     QListWidget* selected() const { return m_selected; }
 
-    // Where the mouse button last went down in either list (list coordinates).
+    // Where the mouse button last went down in either list (in the list's viewport).
     int mousex = 0;
     int mousey = 0;
     int dragthreshold = 8;
@@ -70,7 +72,13 @@ private:
     void place(QListWidget* list, QListWidgetItem* item);
     void setTip(QListWidget* list, QListWidgetItem* item);
     QListWidget* listOf(QObject* o) const;
-    void startDrag(QListWidget* list);
+    // The list of this screen's pickers under the pointer, with its picker.
+    QListWidget* listAt(const QPoint& globalPos, TwoListPicker** owner = nullptr) const;
+    void startDrag(QListWidget* list, const QPoint& globalPos);
+    void dragOver(const QPoint& globalPos);
+    void endDrag(const QPoint& globalPos, bool drop);
+    // A drop onto one of this picker's lists of the list named `from`.
+    void dropped(QListWidget* onto, const QString& from);
 
     QWidget* m_screen;
     QListWidget* m_source;
@@ -85,6 +93,10 @@ private:
     Tips m_tips;
     QPointer<TwoListPicker> m_next;
     bool m_watchActivation = true;
+    QPointer<QListWidget> m_dragging; // the list being dragged
+    bool m_overList = false;
+    QCursor m_canDrop;
+    QCursor m_noDrop;
 };
 
 // The picker's controls laid out: two captioned lists with the four move

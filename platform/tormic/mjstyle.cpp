@@ -36,10 +36,46 @@ public:
     using QProxyStyle::polish;
 };
 
+// The program's own Chinese for texts of Qt's that its catalogue lacks (the
+// catalogue predates these contexts).
+class ProgramTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        struct Entry {
+            const char* context;
+            const char* source;
+            const char* text;
+        };
+        // The file dialog's type column.
+        static const Entry entries[] = {
+            { "QAbstractFileIconProvider", "Folder", "資料夾" },
+            { "QAbstractFileIconProvider", "Drive", "磁碟機" },
+            { "QAbstractFileIconProvider", "Shortcut", "捷徑" },
+        };
+        for (const Entry& e : entries) {
+            if (qstrcmp(context, e.context) == 0 && qstrcmp(sourceText, e.source) == 0)
+                return QString::fromUtf8(e.text);
+        }
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
+
+QLocale programLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+}
 
 void installApplicationLook()
 {
+    // Month and day names (the date pickers' calendars) in the program's language.
+    QLocale::setDefault(programLocale());
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC")));
     QApplication::setStyle(new MjStyle);
     installQtTranslations();
@@ -50,10 +86,16 @@ bool installQtTranslations()
     static QTranslator* translator = nullptr;
     if (translator)
         return true;
+    // Installed first, asked last: Qt's catalogue answers wherever it can.
+    static QTranslator* own = nullptr;
+    if (!own) {
+        own = new ProgramTranslator(qApp);
+        QCoreApplication::installTranslator(own);
+    }
     auto* loaded = new QTranslator(qApp);
     // The "qt" catalogue gathers the base, multimedia and other modules' texts.
-    if (!loaded->load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), QStringLiteral("qt"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!loaded->load(programLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete loaded;
         return false;
     }

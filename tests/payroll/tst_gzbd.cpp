@@ -12,6 +12,7 @@
 #include "tests/payroll/modalhelper.h"
 #include "tests/payroll/salaryfixture.h"
 #include "tests/payroll/xlsreader.h"
+#include "tests/support/windowclick.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -181,19 +182,22 @@ void TstGzbd::toolbarAndCommands()
     QCOMPARE(bar->button("Command4")->text(), QStringLiteral("人员刷新"));
     for (const char* b : { "Command1", "Command4", "cmdRecalc", "cmdExcel", "cmdFind", "cmdSave" })
         QVERIFY2(bar->button(b)->isVisible(), b);
+    // As the operator clicks: through the window system, where modality holds.
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto click = [bar](const char* b) { testsupport::clickThroughWindow(bar, bar->button(b)); };
 
     // 人员刷新: a new person gets a row, values kept, nothing computed.
     QVERIFY(setCell(1, "奖金", 100));
     QVERIFY(addCustomer("000004", "赵六", "生产部"));
-    QVERIFY(bar->click("Command4"));
+    click("Command4");
     QCOMPARE(column(*sheet, "用户编号"), (QStringList { "000002", "000001", "000004" }));
     QCOMPARE(column(*sheet, "奖金"), (QStringList { "100.00", "", "" }));
     QCOMPARE(column(*sheet, "提成"), (QStringList { "0.00", "0.00", "" }));
     // 按公式计算: every row.
-    QVERIFY(bar->click("Command1"));
+    click("Command1");
     QCOMPARE(column(*sheet, "提成"), (QStringList { "10.00", "0.00", "0.00" }));
     // 重新计算: loaded again from the personnel, typed values lost.
-    QVERIFY(bar->click("Command2"));
+    click("Command2");
     QCOMPARE(column(*sheet, "奖金"), (QStringList { "", "", "" }));
     // 设置工资项目 with a new item: the rows as they are, computed.
     payrolltest::whenShown<FrmGzxmsz>([](FrmGzxmsz* d) {
@@ -209,7 +213,7 @@ void TstGzbd::toolbarAndCommands()
         Q_EMIT role->activated(0);
         d->findChild<QPushButton*>("cmdOK")->click();
     });
-    QVERIFY(bar->click("Command3"));
+    click("Command3");
     QCOMPARE(sheet->model()->view().columns.last(), QStringLiteral("津贴"));
     QCOMPARE(column(*sheet, "基本工资"), (QStringList { "2000.00", "2022.00", "2000.00" }));
     QVERIFY(m_prompter->messages().isEmpty());

@@ -8,6 +8,7 @@
 #include "platform/tormic/mjapplication.h"
 #include "platform/tormic/mjpicker.h"
 #include "platform/tormic/mjsearchreportform.h"
+#include "tests/support/windowclick.h"
 #include "xlsreader.h"
 
 #include <QComboBox>
@@ -38,6 +39,8 @@ private Q_SLOTS:
 
 private:
     FrmKqhz* open();
+    // Clicks the toolbar's button as the operator does, through the program's window.
+    static void click(const char* button);
     std::unique_ptr<payrolltest::PayrollDatabase> m_db;
     std::unique_ptr<testsupport::ScriptedPrompter> m_prompter;
     QStringList m_opened;
@@ -85,6 +88,15 @@ FrmKqhz* TestKqhz::open()
     return f;
 }
 
+void TestKqhz::click(const char* button)
+{
+    tormic::MjToolbarBase* bar = tormic::oApp().oToolbar();
+    QVERIFY(bar);
+    QAction* action = bar->button(QString::fromLatin1(button));
+    QVERIFY(action && action->isVisible());
+    testsupport::clickThroughWindow(bar, action);
+}
+
 void TestKqhz::opensWithThePeriodAndThePayrollToolbar()
 {
     QVERIFY(payrolltest::addPunch(QStringLiteral("000001"), { "2024-03-01", 1, "", "", 0, 0 }));
@@ -93,10 +105,11 @@ void TestKqhz::opensWithThePeriodAndThePayrollToolbar()
     FrmKqhz* f = open();
     QVERIFY(f);
     QCOMPARE(f->windowTitle(), QStringLiteral("考勤数据汇总           日期范围：2024/03/01—2024/03/31"));
-    QVERIFY(f->isModal());
-    // Maximised over the program's work area, below its toolbars.
+    // Modal to the program's window, whose toolbar alone stays in reach.
+    QCOMPARE(tormic::oApp().blockingScreen(tormic::oApp().mainWindow()), f);
+    // Maximised over the program's work area, below its toolbars, frame and all.
     const QWidget* area = tormic::oApp().mainWindow()->centralWidget();
-    QCOMPARE(f->geometry(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+    QCOMPARE(f->frameGeometry(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
     QVERIFY(!(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(f->nightSnack().hour, 21);
     QCOMPARE(f->nightSnack().minute, 30);
@@ -135,7 +148,7 @@ void TestKqhz::theToolbarRunsTheSummary()
     FrmKqhz* f = open();
     QVERIFY(f);
     QCOMPARE(f->model()->rowCount(), 0);
-    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("Command1")));
+    click("Command1");
     QCOMPARE(f->model()->rowCount(), 2);
     QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"加班分数\", \"夜宵次数\", \"正常分数\" FROM kqhzlb3")),
              QStringList({ "000001|60|1|0", "000002|0|0|480" }));
@@ -151,14 +164,14 @@ void TestKqhz::exportWritesOnlyTheRowsFound()
     QVERIFY(payrolltest::addPunch(QStringLiteral("000002"), { "2024-03-01", 2, "", "", 0, 0 }));
     FrmKqhz* f = open();
     QVERIFY(f);
-    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("Command1")));
+    click("Command1");
 
     payrolltest::whenShown<tormic::MjSearchReportForm>([](tormic::MjSearchReportForm* d) {
         d->findChild<QComboBox*>(QStringLiteral("cboField"))->setCurrentText(QStringLiteral("用户姓名"));
         d->findChild<QLineEdit*>(QStringLiteral("txtValue"))->setText(QStringLiteral("李四"));
         d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
-    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdFind")));
+    click("cmdFind");
     QCOMPARE(f->model()->rowCount(), 1);
 
     QStringList offered;
@@ -173,7 +186,7 @@ void TestKqhz::exportWritesOnlyTheRowsFound()
         }
         d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
-    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("cmdExcel")));
+    click("cmdExcel");
     QCOMPARE(offered, payroll::summaryFields());
     const QString path = payroll::spreadsheetPath(QStringLiteral("kqhz"));
     QCOMPARE(m_opened, QStringList { path });
@@ -181,7 +194,7 @@ void TestKqhz::exportWritesOnlyTheRowsFound()
     QVERIFY(m_prompter->shown.isEmpty());
 
     // A new run clears what the search left.
-    QVERIFY(tormic::oApp().oToolbar()->click(QStringLiteral("Command1")));
+    click("Command1");
     QCOMPARE(f->model()->rowCount(), 2);
 }
 

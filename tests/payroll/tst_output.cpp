@@ -2,6 +2,8 @@
 #include "platform/tormic/mjpicker.h"
 #include "tests/support/testsupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void movedBackGoesToTheEnd();
     void cancelGivesNothing();
     void confirmNeedsAColumn();
+    void draggingMovesTheItem();
 
 private:
     static void pick(FrmOutput& f, const QStringList& names);
@@ -120,6 +123,42 @@ void TestOutput::confirmNeedsAColumn()
     QVERIFY(m_prompter->shown.isEmpty());
     button(f, "cmdExit")->click();
     QVERIFY(!f.isVisible());
+}
+
+void TestOutput::draggingMovesTheItem()
+{
+    // The drag cursor is on hand (any picture serves).
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QVERIFY(m_folder->write(QStringLiteral("bitmaps/dragmove.cur"), png));
+    FrmOutput f(m_columns);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QListWidget* source = f.picker()->lstSource;
+    QListWidget* chosen = f.picker()->lstSelected;
+    // Outside a drag the lists show the ordinary pointer.
+    const auto lists = std::initializer_list<QWidget*> { source, source->viewport(), chosen, chosen->viewport() };
+    for (QWidget* w : lists)
+        QVERIFY(!w->testAttribute(Qt::WA_SetCursor));
+    // The operator's mouse, through the window system.
+    QWindow* window = f.windowHandle();
+    const QPoint from = source->viewport()->mapTo(&f, source->visualItemRect(source->item(1)).center());
+    const QPoint onto = chosen->viewport()->mapTo(&f, chosen->viewport()->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(12, 0));
+    QTest::mouseMove(window, onto);
+    QVERIFY(QGuiApplication::overrideCursor()); // the drag cursor, while dragging only
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onto);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(texts(chosen), QStringList { "用户姓名" });
+    QCOMPARE(texts(source), QStringList({ "用户编号", "迟到分数" }));
+    QVERIFY(button(f, "cmdOK")->isEnabled());
+    for (QWidget* w : lists)
+        QVERIFY(!w->testAttribute(Qt::WA_SetCursor));
 }
 
 QTEST_MAIN(TestOutput)

@@ -3,7 +3,10 @@
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QPdfWriter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -64,6 +67,100 @@ Data rewardRows()
                   QStringLiteral("全年無遲到早退，考勤優良，特此獎勵以資鼓勵並望其他同仁以此為榜樣結尾")},
                  {QStringLiteral("000002"), QStringLiteral("李四"), QStringLiteral("A00002"),
                   QStringLiteral("2026-12-22"), QStringLiteral("大過"), QStringLiteral("曠職")}});
+}
+
+// The first page of a print preview at `zoom`, as the operator's screen shows it.
+QImage previewPage(Report& r, qreal zoom)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    r.applyPageLayout(&printer);
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&r](QPrinter* p) { r.render(p); });
+    preview.setZoomMode(QPrintPreviewWidget::CustomZoom);
+    preview.setZoomFactor(zoom);
+    preview.resize(1800, 1400);
+    preview.show();
+    if (!QTest::qWaitForWindowExposed(&preview))
+        return QImage();
+    preview.updatePreview();
+    QCoreApplication::processEvents();
+    auto* view = preview.findChild<QGraphicsView*>();
+    const QGraphicsItem* first = nullptr;
+    for (const QGraphicsItem* item : view->scene()->items())
+        if (item->boundingRect().width() > 100 && (!first || item->scenePos().y() < first->scenePos().y()))
+            first = item;
+    if (!first)
+        return QImage();
+    // A page item is its paper with a margin of shadow about it.
+    const QRectF bounds = first->boundingRect();
+    const QRectF paper(first->scenePos(), bounds.size() - 2 * QSizeF(-bounds.left(), -bounds.top()));
+    view->centerOn(paper.center());
+    const QTransform scale = view->transform();
+    const QRect onScreen(view->mapFromScene(paper.topLeft()),
+        QSize(qRound(paper.width() * scale.m11()), qRound(paper.height() * scale.m22())));
+    return view->viewport()->grab(onScreen).toImage();
+}
+
+// The first page of a PDF drawn by poppler at the given pixel size.
+QImage pdfPage(const QString& pdf, const QSize& size)
+{
+    QProcess p;
+    const QString stem = pdf + QStringLiteral("-page");
+    p.start(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
+            QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-scale-to-x"), QString::number(size.width()),
+            QStringLiteral("-scale-to-y"), QString::number(size.height()), pdf, stem });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QImage();
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+// The share of one picture's firm text ink that the other lacks within two
+// pixels about it: text drawn smaller, moved or cut shows here; the two
+// rasterisers' own weights and anti-aliasing do not. The table's rules (runs of
+// ink longer than any stroke of a glyph) are left out: the preview draws them
+// as the faint hairlines they are on paper.
+double inkMissing(const QImage& from, const QImage& in)
+{
+    auto gray = [](const QImage& img, int x, int y) {
+        return qGray(img.pixel(std::clamp(x, 0, img.width() - 1), std::clamp(y, 0, img.height() - 1)));
+    };
+    const int w = from.width(), h = from.height(), rule = 40;
+    QList<bool> firm(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            firm[y * w + x] = gray(from, x, y) < 110;
+    QList<bool> onRule(w * h);
+    // Marks the runs of `rule` pixels or more along each of `lines` lines of `length`.
+    auto markRules = [&](int lines, int length, auto at) {
+        for (int a = 0; a < lines; ++a)
+            for (int b = 0, run = 0; b <= length; ++b) {
+                if (b < length && firm[at(a, b)]) {
+                    ++run;
+                    continue;
+                }
+                if (run >= rule)
+                    for (int k = b - run; k < b; ++k)
+                        onRule[at(a, k)] = true;
+                run = 0;
+            }
+    };
+    markRules(h, w, [w](int y, int x) { return y * w + x; });
+    markRules(w, h, [w](int x, int y) { return y * w + x; });
+    qint64 total = 0, missing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!firm[y * w + x] || onRule[y * w + x])
+                continue;
+            ++total;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    found = gray(in, x + dx, y + dy) < 210;
+            if (!found)
+                ++missing;
+        }
+    return total ? double(missing) / double(total) : 1.0;
 }
 
 } // namespace
@@ -335,6 +432,69 @@ private Q_SLOTS:
         shown.preview();
         QCOMPARE(shown.pageCount(), 1);
         QCOMPARE(linesOf(shown, RenderedLine::Row).size(), 2);
+    }
+
+    void previewShowsWhatThePdfShows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qreal>("zoom");
+        QTest::newRow("考勤匯總表 105 %") << QStringLiteral("kqhzlb1") << 1.05;
+        QTest::newRow("考勤匯總表 140 %") << QStringLiteral("kqhzlb1") << 1.40;
+        QTest::newRow("打卡時間明細表 105 %") << QStringLiteral("kqmxlit1") << 1.05;
+    }
+
+    void previewShowsWhatThePdfShows()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QFAIL("pdftoppm (poppler-utils) is missing: run scripts/setup");
+        QFETCH(QString, name);
+        QFETCH(qreal, zoom);
+        testsupport::TestClock clock(QDateTime(QDate(2026, 12, 23), QTime(10, 0)));
+        Layout layout;
+        QString error;
+        QVERIFY2(report::loadLayout(name, &layout, &error), qPrintable(error));
+        // Names whose lowest stroke tells a cut (張三, 王五), departments, a period.
+        QStringList columns;
+        for (const report::Column& c : layout.columns)
+            columns << c.field;
+        QList<QVariantList> rows;
+        const QStringList names { QStringLiteral("張三"), QStringLiteral("王五"), QStringLiteral("李四") };
+        for (int i = 0; i < 3; ++i) {
+            QVariantList row;
+            for (const QString& c : columns) {
+                if (c == QStringLiteral("用戶編號"))
+                    row << QStringLiteral("00000%1").arg(i + 1);
+                else if (c == QStringLiteral("用戶姓名"))
+                    row << names.at(i);
+                else if (c == QStringLiteral("部門名稱"))
+                    row << (i == 1 ? QStringLiteral("品質管理部") : QStringLiteral("生產部"));
+                else if (c == QStringLiteral("考勤日期"))
+                    row << QStringLiteral("2026-11-0%1").arg(i + 2);
+                else if (c.startsWith(QStringLiteral("第")))
+                    row << QStringLiteral("08:0%1").arg(i);
+                else
+                    row << QString::number(i * 30 + 15);
+            }
+            rows << row;
+        }
+        Report r(layout, Data(columns, rows));
+        r.setParameter(QStringLiteral("gongsititle"), QStringLiteral("華夏精密工業股份有限公司"));
+        r.setParameter(QStringLiteral("kaoqingriqi"), QStringLiteral("2026/11/02--2026/11/04"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+        QVERIFY2(r.writePdf(pdf, &error), qPrintable(error));
+
+        const QImage shown = previewPage(r, zoom);
+        QVERIFY(!shown.isNull());
+        const QImage printed = pdfPage(pdf, shown.size());
+        QCOMPARE(printed.size(), shown.size());
+        const double lost = inkMissing(printed, shown);
+        const double extra = inkMissing(shown, printed);
+        QVERIFY2(lost < 0.005 && extra < 0.005,
+            qPrintable(QStringLiteral("ink of the PDF missing in the preview %1 %, "
+                                      "ink of the preview missing in the PDF %2 %")
+                           .arg(lost * 100, 0, 'f', 1)
+                           .arg(extra * 100, 0, 'f', 1)));
     }
 
     void failuresAreReported()

@@ -2,7 +2,10 @@
 #include "platform/tormic/mjbaseform.h"
 #include "platform/tormic/mjprogress.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/windowclick.h"
 
+#include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -53,6 +56,7 @@ private Q_SLOTS:
     void recordScreenBringsItsToolbar();
     void refusedInitOpensNothing();
     void payrollScreenShowsItsOwnToolbar();
+    void modalScreenKeepsItsToolbarInReach();
     void engineErrors_data();
     void engineErrors();
     void loginHandler();
@@ -226,6 +230,82 @@ void TestMjApplication::payrollScreenShowsItsOwnToolbar()
     QVERIFY(!tormic::oApp().oToolbar()->click(QStringLiteral("cmdSave")));
     w->close();
     QTRY_VERIFY(!tormic::oApp().oToolbar());
+}
+
+void TestMjApplication::modalScreenKeepsItsToolbarInReach()
+{
+    QMainWindow* main = tormic::oApp().mainWindow();
+    int mainClicks = 0, earlierClicks = 0, shortcuts = 0;
+    auto* inMain = new QPushButton(QStringLiteral("主視窗"), main->centralWidget());
+    inMain->setGeometry(10, 10, 120, 30);
+    connect(inMain, &QPushButton::clicked, [&] { ++mainClicks; });
+    // A menu bar's shortcut reaches the program from every window.
+    auto* print = main->addAction(QStringLiteral("報表列印"));
+    print->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    print->setShortcutContext(Qt::ApplicationShortcut);
+    connect(print, &QAction::triggered, [&] { ++shortcuts; });
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+
+    tormic::registerForm(QStringLiteral("earlier"), [&](QWidget* parent) {
+        auto* d = new QDialog(parent);
+        d->setObjectName(QStringLiteral("frmDepartment"));
+        auto* b = new QPushButton(QStringLiteral("按鈕"), d);
+        connect(b, &QPushButton::clicked, [&] { ++earlierClicks; });
+        return d;
+    });
+    tormic::registerForm(QStringLiteral("kqhz"), [](QWidget* parent) {
+        auto* d = new PayrollScreen(parent);
+        d->setObjectName(QStringLiteral("frmKqhz"));
+        d->setModal(true);
+        d->setProperty("ctoolbar", QStringLiteral("mjgztoolbar"));
+        return d;
+    });
+    QPointer<QWidget> earlier = tormic::oApp().DoForm(QStringLiteral("earlier"));
+    QVERIFY(QTest::qWaitForWindowExposed(earlier));
+    QPushButton* earlierButton = earlier->findChild<QPushButton*>();
+    testsupport::clickThroughWindow(earlierButton);
+    QCOMPARE(earlierClicks, 1);
+
+    QPointer<PayrollScreen> w = qobject_cast<PayrollScreen*>(tormic::oApp().DoForm(QStringLiteral("kqhz")));
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    tormic::MjToolbarBase* bar = tormic::oApp().oToolbar();
+    QVERIFY(bar);
+    QCOMPARE(bar->window(), main);
+    // The toolbar in the program's window answers the mouse...
+    testsupport::clickThroughWindow(bar, bar->button(QStringLiteral("cmdExcel")));
+    QCOMPARE(w->exported, 1);
+    // ...nothing else below the screen does: the program's window, the screen
+    // opened before it, the menu's shortcuts.
+    testsupport::clickThroughWindow(inMain);
+    testsupport::clickThroughWindow(earlierButton);
+    QTest::keyClick(w->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(main->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(mainClicks, 0);
+    QCOMPARE(earlierClicks, 1);
+    QCOMPARE(shortcuts, 0);
+    QCOMPARE(tormic::oApp().blockingScreen(main), w.data());
+    QCOMPARE(tormic::oApp().blockingScreen(bar), nullptr);
+    // A dialog the screen opens over itself is not held.
+    {
+        QDialog over(w);
+        auto* b = new QPushButton(QStringLiteral("確定"), &over);
+        int overClicks = 0;
+        connect(b, &QPushButton::clicked, [&] { ++overClicks; });
+        over.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        testsupport::clickThroughWindow(b);
+        QCOMPARE(overClicks, 1);
+    }
+
+    w->close();
+    QTRY_VERIFY(!w);
+    testsupport::clickThroughWindow(inMain);
+    testsupport::clickThroughWindow(earlierButton);
+    QCOMPARE(mainClicks, 1);
+    QCOMPARE(earlierClicks, 2);
+    earlier->close();
 }
 
 void TestMjApplication::engineErrors_data()

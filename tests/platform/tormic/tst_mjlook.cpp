@@ -3,13 +3,18 @@
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <QBuffer>
 #include <QtTest>
 
 // The class library's look: grids that show every column, lists as wide as
@@ -21,7 +26,31 @@ private Q_SLOTS:
     void gridWithoutScrollBarShowsEveryColumn();
     void listIsAsWideAsItsLongestEntry();
     void cursorFileKeepsItsHotSpot();
+    void calendarsAndFileTypesInChinese();
 };
+
+void TestMjLook::calendarsAndFileTypesInChinese()
+{
+    // A date picker's pop-up calendar, as the screens make them.
+    QDateEdit picker(QDate(2026, 11, 16));
+    picker.setCalendarPopup(true);
+    picker.setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    const QCalendarWidget* calendar = picker.calendarWidget();
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("11月"));
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QStringList names;
+    for (int c = 0; c < days->model()->columnCount(); ++c)
+        names << days->model()->index(0, c).data().toString();
+    QVERIFY2(
+        names.contains(QStringLiteral("週一")) && names.contains(QStringLiteral("週日")), qPrintable(names.join(u' ')));
+    QCOMPARE(picker.text(), QStringLiteral("2026/11/16"));
+    // The file dialog's type column for a folder.
+    QTemporaryDir dir;
+    QCOMPARE(QFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("資料夾"));
+}
 
 void TestMjLook::gridWithoutScrollBarShowsEveryColumn()
 {

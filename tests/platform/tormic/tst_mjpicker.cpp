@@ -2,7 +2,8 @@
 #include "platform/tormic/pickerlogic.h"
 #include "tests/support/testsupport.h"
 
-#include <QMimeData>
+#include <QBuffer>
+#include <QImage>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -76,7 +77,7 @@ private Q_SLOTS:
     void removeReturnsToItsPlace_data();
     void removeReturnsToItsPlace();
     void doubleClickAndKeys();
-    void dropOntoTheOtherList();
+    void draggingOneListOntoTheOther();
     void secondPickerDecidesOk();
 };
 
@@ -231,28 +232,64 @@ void TestMjPicker::doubleClickAndKeys()
     QCOMPARE(s.first->lstSelected->count(), 2);
 }
 
-void TestMjPicker::dropOntoTheOtherList()
+void TestMjPicker::draggingOneListOntoTheOther()
 {
+    testsupport::TempProgramFolder folder;
+    // The two drag cursors, told apart by their colour.
+    auto picture = [](QColor c) {
+        QImage i(16, 16, QImage::Format_ARGB32);
+        i.fill(c);
+        return i;
+    };
+    auto png = [](const QImage& i) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        i.save(&b, "PNG");
+        return b.data();
+    };
+    const QImage canDrop = picture(Qt::green), noDrop = picture(Qt::red);
+    QVERIFY(folder.write(QStringLiteral("bitmaps/dragmove.cur"), png(canDrop)));
+    QVERIFY(folder.write(QStringLiteral("bitmaps/nodrop01.cur"), png(noDrop)));
     testsupport::ScriptedPrompter prompter;
     Screen s(tormic::TwoListPicker::Sorted);
-    s.fill({ "0001", "0002" });
-    s.select(s.first->lstSource, { "0002" });
-    auto drop = [](QListWidget* onto, const QString& from) {
-        QMimeData mime;
-        mime.setData(QStringLiteral("application/x-tormic-picker"), from.toUtf8());
-        // The runtime delivers a drop only to the widget the drag entered.
-        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(onto->viewport(), &enter);
-        QDropEvent e(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(onto->viewport(), &e);
+    s.fill({ "0001", "0002", "0003" });
+    s.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QListWidget* source = s.first->lstSource;
+    QListWidget* chosen = s.first->lstSelected;
+
+    // The operator's mouse through the window system: press on an item (which
+    // selects it), move past the threshold, pass over `via`, let go over `onto`.
+    QWindow* window = s.window.windowHandle();
+    auto cursorNow = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
     };
-    drop(s.first->lstSource, QStringLiteral("lstSource")); // onto itself: nothing
-    QCOMPARE(s.first->lstSelected->count(), 0);
-    drop(s.first->lstSelected, QStringLiteral("lstSource"));
-    QCOMPARE(texts(s.first->lstSelected), QStringList { "0002" });
-    s.select(s.first->lstSelected, { "0002" });
-    drop(s.first->lstSource, QStringLiteral("lstSelected"));
-    QCOMPARE(texts(s.first->lstSource), QStringList({ "0001", "0002" }));
+    QList<QImage> seen;
+    auto drag = [&](QListWidget* from, int row, QWidget* via, QWidget* onto) {
+        const QPoint start = from->viewport()->mapTo(&s.window, from->visualItemRect(from->item(row)).center());
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(0, 9));
+        for (QWidget* w : { via, onto }) {
+            QTest::mouseMove(window, w->mapTo(&s.window, w->rect().center()));
+            seen << cursorNow();
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, onto->mapTo(&s.window, onto->rect().center()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    };
+    QVERIFY(!QGuiApplication::overrideCursor());
+    drag(source, 1, s.ok, source); // onto itself: nothing
+    QCOMPARE(texts(source), QStringList({ "0001", "0002", "0003" }));
+    QCOMPARE(seen, QList<QImage>({ noDrop, canDrop }));
+    drag(source, 1, source, chosen);
+    QCOMPARE(texts(chosen), QStringList { "0002" });
+    QCOMPARE(s.buttons(), QStringLiteral("11111"));
+    drag(source, 0, chosen, s.ok); // let go outside the lists: nothing
+    QCOMPARE(texts(chosen), QStringList { "0002" });
+    drag(chosen, 0, s.ok, source);
+    QCOMPARE(texts(source), QStringList({ "0001", "0002", "0003" }));
+    QCOMPARE(chosen->count(), 0);
+    QVERIFY(prompter.messages().isEmpty());
 }
 
 void TestMjPicker::secondPickerDecidesOk()
