@@ -34,7 +34,9 @@ const FormulaNames& names()
 FormulaValue valueFor(const FormulaName& name, unsigned seed)
 {
     static const char* const numbers[] = { "0", "1", "-1", "2.675", "0.0000000001",
-        "999999999999999999999999.9999999999", "-123456789012.345678", "1000", "2000" };
+        "999999999999999999999999.9999999999", "-123456789012.345678", "1000", "2000",
+        "0.3333333333333333333333333333", "9223372036854775807", "-0.000000000000000000000000000001",
+        "12345678901234567890123456789012345678901234567890" };
     static const char* const texts[] = { "", "本科  ", "本", "abc", " ABC  ", "ß", "8", "-12.5" };
     if (name.type == ValueType::Text)
         return FormulaValue::ofText(QString::fromUtf8(texts[seed % (sizeof texts / sizeof *texts)]));
@@ -71,8 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (result.type == ValueType::Text && result.text.size() > kMaxTextLength)
             std::abort();
-        if (result.type == ValueType::Number)
+        if (result.type == ValueType::Number) {
+            // Every way a number leaves the machine: shown, stored, measured.
+            (void)result.number.toString();
             (void)result.number.toString(2);
+            (void)result.number.scaled(6);
+            (void)result.number.textWidth(2);
+            (void)result.number.toDouble();
+        }
     } else if (!error || error.text.isEmpty()) {
         std::abort();
     }

@@ -6,9 +6,11 @@
 // logical operators and fifteen functions.
 //
 // A formula is untrusted text (it may come back from a restored snapshot), so
-// it is read by this closed interpreter only: lexed, parsed and typed into a
-// small program for a stack machine, and run with bounded length, nesting,
-// numbers and texts. Nothing of it ever reaches SQL, a script engine or a shell.
+// it is read by this closed interpreter only: lexed (formulalexer), parsed
+// and typed into a small program (formulacompiler) for a stack machine
+// (formulamachine), and run with bounded length, nesting, numbers and texts
+// (formulavalues). Nothing of it ever reaches SQL, a script engine or a shell.
+// This is the one header callers include.
 //
 // Typical use:
 //   const FormulaNames names = FormulaNames::withItems(items);
@@ -16,10 +18,8 @@
 //   const Formula f = Formula::compile(text, names);   // once per computation
 //   for each row: values[i] = value of names.at(f.references()[i]); f.evaluate(values, &result, &error);
 
-#include "payroll/formuladecimal.h"
+#include "payroll/formulavalues.h"
 
-#include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,85 +28,9 @@
 
 namespace payroll {
 
-// Bounds that keep any formula text cheap to read and run.
-inline constexpr int kMaxFormulaLength = 4096; // characters
-inline constexpr int kMaxNesting = 64; // parentheses, calls and negations inside one another
-inline constexpr int kMaxTextLength = 4096; // characters of any text a formula builds
-
-enum class ValueType : quint8 { Number, Text, Date, Logical };
-
-// A value of a formula or of a name.
-struct FormulaValue {
-    ValueType type = ValueType::Number;
-    bool logical = false;
-    Decimal number;
-    QString text;
-    QDate date;
-
-    static FormulaValue ofNumber(Decimal d);
-    static FormulaValue ofText(const QString& t);
-    static FormulaValue ofDate(const QDate& d);
-    static FormulaValue ofLogical(bool b);
-    bool operator==(const FormulaValue& o) const;
-};
-
-// One entry of the name list `xmmctemp`: 项目名称, 类型 ("数字" Number, "字符" Text),
-// 表名 ("rygztemp": sheet true; "kqhzlb3": sheet false).
-struct FormulaName {
-    QString name;
-    ValueType type = ValueType::Number;
-    bool sheet = false;
-};
-
-// The name list in its fixed order; a name is found at its first entry.
-class FormulaNames {
-public:
-    FormulaNames() = default;
-    // The 29 summary figures and the four staff fields, in their fixed order.
-    static const QList<FormulaName>& fixedEntries();
-    // The fixed entries, then one entry per salary item in item order.
-    static FormulaNames withItems(const QList<FormulaName>& items);
-
-    void append(const FormulaName& entry);
-    qsizetype size() const { return m_entries.size(); }
-    const FormulaName& at(qsizetype i) const { return m_entries.at(i); }
-    const QList<FormulaName>& entries() const { return m_entries; }
-    // The first entry of exactly that name (case counts); -1 when there is none.
-    int indexOf(const QString& name) const;
-
-private:
-    QList<FormulaName> m_entries;
-    QHash<QString, int> m_first;
-};
-
-enum class FormulaFailure : quint8 {
-    None,
-    // the text does not read as a formula
-    Empty,
-    LineBreak,
-    TooLong,
-    TooDeep,
-    Syntax,
-    UnknownName,
-    UnknownFunction,
-    ArgumentCount,
-    TypeMismatch,
-    SelfReference,
-    // the formula reads but fails for these values
-    DivisionByZero,
-    NotANumber,
-    Overflow,
-    TextTooLong,
-    NegativeRoot,
-    BadValue,
-};
-
-struct FormulaError {
-    FormulaFailure failure = FormulaFailure::None;
-    QString text; // what went wrong, for the operator
-    QString subject; // with UnknownName: the name the list lacks
-    explicit operator bool() const { return failure != FormulaFailure::None; }
-};
+namespace detail {
+struct FormulaProgram;
+}
 
 // A formula read against one name list, ready to run many times.
 class Formula {
@@ -135,10 +59,8 @@ public:
     // The same with values[i] pointing at the value of references()[i].
     bool evaluate(const FormulaValue* const* values, qsizetype count, FormulaValue* result, FormulaError* error) const;
 
-    struct Program; // the compiled code, shared between copies
-
 private:
-    std::shared_ptr<const Program> m_program;
+    std::shared_ptr<const detail::FormulaProgram> m_program; // shared between copies
 };
 
 struct FormulaResult {

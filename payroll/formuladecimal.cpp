@@ -4,180 +4,129 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace payroll {
 
 namespace {
 
+using Wide = Decimal::Wide;
+__extension__ typedef __int128 I128;
 __extension__ typedef unsigned __int128 U128;
-using Raw = Decimal::Raw;
 
-constexpr U128 pow10u(int n)
+using detail::kPow10;
+using detail::kPow10d;
+
+// The library multiplies and divides by a factor below 10^8 in one pass over
+// its digits.
+constexpr int kStep = 7;
+constexpr quint64 kLimbFactor = 100000000ULL;
+
+quint64 magnitude(qint64 v)
 {
-    U128 v = 1;
-    for (int i = 0; i < n; ++i)
-        v *= 10;
-    return v;
+    return v < 0 ? quint64(0) - quint64(v) : quint64(v);
 }
 
-constexpr U128 kScale = pow10u(Decimal::kPlaces); // 10^10
-constexpr U128 kLimit = pow10u(34); // magnitudes stay below 10^34 raw, 10^24 as values
-constexpr U128 kIntLimit = kLimit / kScale; // 10^24
-
-U128 magnitude(Raw r)
+int digitCount(quint64 n)
 {
-    return r < 0 ? U128(0) - U128(r) : U128(r);
+    int d = 1;
+    for (; n >= 10; n /= 10)
+        ++d;
+    return d;
 }
 
-// Above the lowest qint64, which has no positive counterpart.
-bool fitsInt64(Raw r)
+// 10^k exactly, for k from -kTable to kTable (the range and the working digits).
+constexpr int kTable = Decimal::kMaxExponent + 64;
+const Wide& tenTo(int k)
 {
-    return r > Raw(std::numeric_limits<qint64>::min()) && r <= Raw(std::numeric_limits<qint64>::max());
+    static const std::vector<Wide> powers = [] {
+        std::vector<Wide> p;
+        p.reserve(2 * kTable + 1);
+        for (int e = -kTable; e <= kTable; ++e)
+            p.emplace_back(("1e" + std::to_string(e)).c_str());
+        return p;
+    }();
+    return powers[size_t(std::clamp(k, -kTable, kTable) + kTable)];
 }
 
-// r % 10^10 with the sign of r, as C++ gives it: in 64 bits by a constant
-// where r fits, which is a multiplication and not a library call.
-Raw remainderOfScale(Raw r)
+// w × 10^k and w / 10^k (k ≥ 0), exactly while w has fewer digits than the
+// library keeps. (The library's own division by a small integer may spoil
+// its digits past the fortieth when the leading group of eight digits
+// empties; a power of ten, a single digit, multiplies exactly.)
+void mulPow10(Wide& w, int k)
 {
-    return fitsInt64(r) ? Raw(qint64(r) % qint64(kScale)) : r % Raw(kScale);
-}
-
-// m / 10^10 and m % 10^10, in 64 bits where m fits.
-U128 wholeOf(U128 m)
-{
-    return m <= U128(~quint64(0)) ? U128(quint64(m) / quint64(kScale)) : m / kScale;
-}
-U128 fractionOf(U128 m)
-{
-    return m <= U128(~quint64(0)) ? U128(quint64(m) % quint64(kScale)) : m % kScale;
-}
-
-// A magnitude known to be below kLimit, with its sign.
-Raw signedRaw(U128 m, bool negative)
-{
-    return negative ? -Raw(m) : Raw(m);
-}
-
-// p / 10^K with its remainder in 64-bit steps, since a 128-bit division is a
-// slow library call: 10^K is 2^K * 5^K, and with 5^K below 2^32 every limb of
-// the long division by 5^K stays within 64 bits (and divides by a constant).
-template <int K> U128 divPow10(U128 p, U128* rem)
-{
-    static_assert(K >= 0 && K <= 13);
-    constexpr quint64 five = quint64(pow10u(K) >> K);
-    const U128 low = p & ((U128(1) << K) - 1);
-    const U128 x = p >> K;
-    quint64 r = 0;
-    U128 q = 0;
-    for (int shift = 96; shift >= 0; shift -= 32) {
-        const quint64 cur = (r << 32) | quint64((x >> shift) & 0xffffffffu);
-        q = (q << 32) | U128(cur / five);
-        r = cur % five;
-    }
-    if (rem)
-        *rem = (U128(r) << K) | low;
-    return q;
-}
-
-// The same for a number of places known only at run time.
-U128 divPow10(U128 p, int k, U128* rem)
-{
-    switch (k) {
-    case 0:
-        return divPow10<0>(p, rem);
-    case 1:
-        return divPow10<1>(p, rem);
-    case 2:
-        return divPow10<2>(p, rem);
-    case 3:
-        return divPow10<3>(p, rem);
-    case 4:
-        return divPow10<4>(p, rem);
-    case 5:
-        return divPow10<5>(p, rem);
-    case 6:
-        return divPow10<6>(p, rem);
-    case 7:
-        return divPow10<7>(p, rem);
-    case 8:
-        return divPow10<8>(p, rem);
-    case 9:
-        return divPow10<9>(p, rem);
-    default:
-        return divPow10<10>(p, rem);
-    }
-}
-
-constexpr quint64 kPow10[20]
-    = { 1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
-          10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
-          10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL };
-
-// A count of 10^-10 as digits times 10^-places with fewer places where its
-// last digits are zeros (2.5 is 25 and 1 place): most factors and divisors of
-// salary formulas are short, and short numbers multiply and divide in 64 bits.
-void shorten(quint64 raw, quint64* digits, int* places)
-{
-    if (raw % 10000000000ULL == 0) { // a whole number
-        *digits = raw / 10000000000ULL;
-        *places = 0;
+    if (k <= 0)
         return;
-    }
-    int zeros = 0;
-    if (raw % 100000000ULL == 0) {
-        raw /= 100000000ULL;
-        zeros += 8;
-    }
-    if (zeros <= 6 && raw % 10000ULL == 0) {
-        raw /= 10000ULL;
-        zeros += 4;
-    }
-    if (zeros <= 8 && raw % 100ULL == 0) {
-        raw /= 100ULL;
-        zeros += 2;
-    }
-    if (zeros <= 9 && raw % 10ULL == 0) {
-        raw /= 10ULL;
-        zeros += 1;
-    }
-    *digits = raw;
-    *places = Decimal::kPlaces - zeros;
+    if (k <= kStep)
+        w.mul_unsigned_long_long(quint64(kPow10[k]));
+    else
+        w *= tenTo(k);
 }
 
-// The integer square root of a 128-bit number, exactly, by Newton's method
-// in integers from a start above the root. A double gives that start: its n
-// and its root are each within 2^-53 of the truth, so the start lies just
-// above the root and a step or two reach it (from a power of two it takes
-// some ten, each a 128-bit division, which is a library call).
-U128 isqrt(U128 n)
+void divPow10(Wide& w, int k)
 {
-    if (n < 2)
-        return n;
-    U128 x = U128(std::sqrt(double(n)) * (1 + 0x1p-48)) + 1;
-    for (;;) {
-        const U128 y = (x + n / x) / 2;
-        if (y >= x)
-            return x;
-        x = y;
-    }
+    if (k > 0)
+        w *= tenTo(-k);
 }
 
-QString digitsOf(U128 m)
+Wide wideOf(qint64 units, int places)
 {
-    if (m == 0)
-        return QStringLiteral("0");
-    char buf[48];
-    int pos = sizeof buf;
-    // 64-bit steps where they suffice: a 128-bit division is a library call.
-    while (m > U128(~quint64(0))) {
-        buf[--pos] = char('0' + int(m % 10));
-        m /= 10;
-    }
-    for (quint64 n = quint64(m); n; n /= 10)
-        buf[--pos] = char('0' + int(n % 10));
-    return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
+    Wide w;
+    w = static_cast<boost::long_long_type>(units);
+    divPow10(w, places);
+    return w;
+}
+
+// A 128-bit count of 10^-places, exactly.
+Wide wideOf(I128 units, int places)
+{
+    const bool negative = units < 0;
+    const U128 m = negative ? U128(0) - U128(units) : U128(units);
+    // Two halves of at most 64 bits: |units| < 2^127 < 1.8 × 10^38.
+    const U128 split = U128(kPow10[18]) * 10;
+    Wide w;
+    w = static_cast<boost::ulong_long_type>(quint64(m / split));
+    mulPow10(w, 19);
+    Wide low;
+    low = static_cast<boost::ulong_long_type>(quint64(m % split));
+    w += low;
+    divPow10(w, places);
+    if (negative)
+        w.negate();
+    return w;
+}
+
+// The greatest integer whose square is at most n.
+quint64 isqrt(quint64 n)
+{
+    quint64 r = quint64(std::sqrt(double(n)));
+    while (r > 0 && U128(r) * r > n)
+        --r;
+    while (U128(r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+// The fraction above which a wide number with `digits` whole digits (1 to 19)
+// shows, at 28 significant digits, as the next whole number: 1 - 5 × 10^(digits - 29).
+const Wide& roundUpFraction(int digits)
+{
+    static const std::array<Wide, 20> fractions = [] {
+        std::array<Wide, 20> f {};
+        for (int d = 1; d < 20; ++d) {
+            const std::string eps = "5e" + std::to_string(d - 1 - Decimal::kSignificantDigits);
+            Wide one(1);
+            one -= Wide(eps.c_str());
+            f[size_t(d)] = one;
+        }
+        return f;
+    }();
+    return fractions[size_t(std::clamp(digits, 1, 19))];
 }
 
 bool isBlank(QChar c)
@@ -185,15 +134,14 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-// Digits with an optional point and an optional exponent (the exponent only
-// for converting doubles); the value rounded to kPlaces.
+// "[-]digits[.digits]" with an exponent when `allowExponent` (stored text of
+// numbers): the number exactly, in the short form when it fits.
 std::optional<Decimal> parseNumber(QStringView s, bool allowExponent)
 {
     qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n && isBlank(s[i]))
+    qsizetype end = s.size();
+    while (i < end && isBlank(s[i]))
         ++i;
-    qsizetype end = n;
     while (end > i && isBlank(s[end - 1]))
         --end;
     bool negative = false;
@@ -201,22 +149,23 @@ std::optional<Decimal> parseNumber(QStringView s, bool allowExponent)
         negative = s[i] == QLatin1Char('-');
         ++i;
     }
-    // The significant digits (at most 64 kept: later ones cannot reach the
-    // tenth place of a number in range) and how many stand before the point.
-    QVarLengthArray<char, 64> digits;
-    qsizetype wholeDigits = 0;
+    // The significant digits, and how many of them stand after the point.
+    std::string digits;
+    qint64 places = 0;
     bool point = false;
     bool any = false;
     for (; i < end; ++i) {
         const QChar c = s[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             any = true;
-            if (digits.isEmpty() && c == QLatin1Char('0') && !point)
-                continue; // leading zeros of the whole part
-            if (!point)
-                ++wholeDigits;
-            if (digits.size() < 64)
-                digits.append(char(c.unicode() - '0'));
+            if (digits.empty() && c == QLatin1Char('0')) {
+                if (point)
+                    ++places;
+                continue;
+            }
+            digits += char(c.unicode());
+            if (point)
+                ++places;
         } else if (c == QLatin1Char('.') && !point) {
             point = true;
         } else {
@@ -236,42 +185,41 @@ std::optional<Decimal> parseNumber(QStringView s, bool allowExponent)
         }
         if (i >= end)
             return std::nullopt;
-        int e = 0;
+        qint64 e = 0;
         for (; i < end; ++i) {
-            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9') || e > 1000)
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
                 return std::nullopt;
-            e = e * 10 + (s[i].unicode() - '0');
+            e = std::min<qint64>(e * 10 + (s[i].unicode() - '0'), 100000);
         }
-        wholeDigits += expNeg ? -e : e;
+        places -= expNeg ? -e : e;
     }
-    // value = 0.d1d2d3... * 10^wholeDigits; the raw count takes the digits down to 10^-10.
-    const qsizetype keep = wholeDigits + Decimal::kPlaces;
-    U128 m = 0;
-    for (qsizetype k = 0; k < keep; ++k) {
-        m = m * 10 + U128(k < digits.size() ? digits[k] : 0);
-        if (m >= kLimit)
-            return std::nullopt;
+    // Trailing zeros carry nothing: 2.50 is 25 tenths.
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        --places;
     }
-    if (keep >= 0 && keep < digits.size() && digits[keep] >= 5)
-        ++m;
-    if (m >= kLimit)
+    if (digits.empty())
+        return Decimal();
+    const qint64 order = qint64(digits.size()) - 1 - places;
+    if (order >= Decimal::kMaxExponent)
         return std::nullopt;
-    return Decimal::fromRaw(signedRaw(m, negative));
+    if (order < -Decimal::kMaxExponent)
+        return Decimal();
+    if (digits.size() <= 18 && places <= Decimal::kMaxShortPlaces && qint64(digits.size()) - places <= 18) {
+        qint64 units = 0;
+        for (char d : digits)
+            units = units * 10 + (d - '0');
+        if (places < 0) {
+            units *= kPow10[-places];
+            places = 0;
+        }
+        return Decimal::fromScaled(negative ? -units : units, int(places));
+    }
+    const std::string text = (negative ? "-" : "") + digits + "e" + std::to_string(-places);
+    return Decimal::fromWide(Decimal::Wide(text.c_str()));
 }
 
 } // namespace
-
-Decimal Decimal::fromInt(qint64 n)
-{
-    return Decimal(Raw(n) * Raw(kScale));
-}
-
-std::optional<Decimal> Decimal::fromRaw(Raw raw)
-{
-    if (magnitude(raw) >= kLimit)
-        return std::nullopt;
-    return Decimal(raw);
-}
 
 std::optional<Decimal> Decimal::parse(QStringView text)
 {
@@ -282,25 +230,18 @@ std::optional<Decimal> Decimal::fromDouble(double d)
 {
     if (!std::isfinite(d))
         return std::nullopt;
-    // Most stored numbers are short decimals: the fewest places whose
-    // integer count divides back to exactly the same double is that decimal.
+    if (d == 0)
+        return Decimal();
+    // Most stored numbers are short decimals: the fewest places whose integer
+    // count divides back to exactly the same double is that decimal.
     constexpr double kExact = 9007199254740992.0; // 2^53
-    // Any decimal of up to ten places and fifteen digits gives back its exact
-    // count of 10^-10 at once; a decimal that is no such number maps to another double.
-    const double tenPlaces = d * 1e10;
-    if (std::fabs(tenPlaces) < kExact) {
-        const double n = std::nearbyint(tenPlaces);
-        if (n / 1e10 == d)
-            return Decimal(Raw(qint64(n)));
-    }
-    double scale = 1;
-    for (int places = 0; places <= kPlaces; ++places, scale *= 10) {
-        const double scaled = d * scale;
+    for (int places = 0; places <= 15; ++places) {
+        const double scaled = d * kPow10d[places];
         if (std::fabs(scaled) >= kExact)
             break;
         const double n = std::nearbyint(scaled);
-        if (n / scale == d)
-            return fromRaw(Raw(qint64(n)) * Raw(kPow10[kPlaces - places]));
+        if (n / kPow10d[places] == d)
+            return Decimal(qint64(n), places);
     }
     return parseNumber(QString::number(d, 'g', 15), true);
 }
@@ -342,259 +283,480 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& v)
     }
 }
 
-Decimal::Raw Decimal::mulRaw(Raw a, Raw b)
+Decimal::Wide Decimal::wide() const
 {
-    static_assert(U128(kRawLimit) == kLimit);
-    const bool negative = (a < 0) != (b < 0);
-    const U128 A = magnitude(a), B = magnitude(b);
-    constexpr U128 kWord = U128(1) << 64;
-    if (A < kWord && B < kWord) {
-        // a * b = a * bd * 10^-bp with b = bd * 10^-bp: one 64-by-64 product,
-        // then a division by a power of ten only when b has places.
-        quint64 bd;
-        int bp;
-        shorten(quint64(B), &bd, &bp);
-        const U128 product = U128(quint64(A)) * U128(bd);
-        U128 m = product;
-        if (bp > 0) {
-            U128 rest;
-            if (product <= U128(~quint64(0))) {
-                m = quint64(product) / kPow10[bp];
-                rest = quint64(product) % kPow10[bp];
-            } else {
-                m = divPow10(product, bp, &rest);
+    return m_wide ? plain() : wideOf(m_units, m_places);
+}
+
+Decimal::Wide Decimal::plain() const
+{
+    Wide w = m_w;
+    if (m_places > 0)
+        divPow10(w, m_places);
+    else
+        mulPow10(w, -m_places);
+    return w;
+}
+
+void Decimal::normalize()
+{
+    if (m_wide && m_places != 0)
+        setWide(plain());
+}
+
+std::optional<Decimal> Decimal::fromWide(const Wide& w)
+{
+    Decimal d(w);
+    if (!d.settle())
+        return std::nullopt;
+    return d;
+}
+
+Decimal::Wide Decimal::digits() const
+{
+    if (m_wide)
+        return m_w;
+    Wide w;
+    w = static_cast<boost::long_long_type>(m_units);
+    return w;
+}
+
+void Decimal::widen()
+{
+    if (!m_wide)
+        setWide(digits(), m_places);
+}
+
+bool Decimal::settle()
+{
+    if (!m_w.isfinite())
+        return false;
+    if (m_w.iszero()) {
+        *this = Decimal();
+        return true;
+    }
+    if (m_places > 36 || m_places < -36)
+        normalize();
+    const auto order = m_w.order() - m_places;
+    if (order >= kMaxExponent)
+        return false;
+    if (order < -kMaxExponent)
+        *this = Decimal();
+    return true;
+}
+
+bool Decimal::addSlow(const Decimal& b, bool subtract)
+{
+    const Wide bw = b.wide();
+    widen();
+    normalize();
+    if (subtract)
+        m_w -= bw;
+    else
+        m_w += bw;
+    return settle();
+}
+
+namespace {
+
+// A count of 10^-places without the zeros it ends in.
+void stripZeros(qint64* units, int* places)
+{
+    while (*places > 0 && *units % 10 == 0) {
+        *units /= 10;
+        --*places;
+    }
+}
+
+} // namespace
+
+bool Decimal::mulSlow(const Decimal& b)
+{
+    if (!m_wide && !b.m_wide) {
+        const I128 product = I128(m_units) * I128(b.m_units);
+        const int places = m_places + b.m_places;
+        if (product >= I128(std::numeric_limits<qint64>::min())
+            && product <= I128(std::numeric_limits<qint64>::max())) {
+            qint64 units = qint64(product);
+            int p = places;
+            stripZeros(&units, &p);
+            if (p <= kMaxShortPlaces) {
+                m_units = units;
+                m_places = qint8(p);
+                return true;
             }
-            if (rest * 2 >= kPow10[bp])
-                ++m;
         }
-        if (m >= kLimit)
-            return Decimal::kRawLimit;
-        return signedRaw(m, negative && m != 0);
+        // The exact product, up to 38 digits.
+        setWide(wideOf(product, 0), places);
+        return settle();
     }
-    const U128 ai = A / kScale, af = A % kScale, bi = B / kScale, bf = B % kScale;
-    // A*B/S = ai*bi*S + ai*bf + af*bi + af*bf/S, each part within 128 bits.
-    if (ai != 0 && bi > (kIntLimit - 1) / ai)
-        return Decimal::kRawLimit;
-    const U128 low = af * bf;
-    U128 m = ai * bi * kScale + ai * bf + af * bi + low / kScale;
-    if ((low % kScale) * 2 >= kScale)
-        ++m;
-    if (m >= kLimit)
-        return Decimal::kRawLimit;
-    return signedRaw(m, negative);
+    // A wide number times a short factor of up to eight digits: one pass.
+    const Decimal& shortOne = m_wide ? b : *this;
+    if (!shortOne.m_wide && magnitude(shortOne.m_units) < kLimbFactor) {
+        const qint64 units = shortOne.m_units;
+        const int places = shortOne.m_places;
+        if (units == 0) {
+            *this = Decimal();
+            return true;
+        }
+        if (!m_wide)
+            setWide(b.m_w, b.m_places);
+        m_w.mul_unsigned_long_long(magnitude(units));
+        m_places = qint8(m_places + places);
+        if (units < 0)
+            m_w.negate();
+        return settle();
+    }
+    const Wide bw = b.digits();
+    widen();
+    m_w *= bw;
+    m_places = qint8(m_places + b.m_places);
+    return settle();
 }
 
-Decimal::Raw Decimal::divRaw(Raw a, Raw b)
+bool Decimal::divAssign(const Decimal& b)
 {
-    if (b == 0)
-        return Decimal::kRawLimit;
-    const bool negative = (a < 0) != (b < 0);
-    const U128 A = magnitude(a), B = magnitude(b);
-    U128 q, r;
-    quint64 bd = 0;
-    int bp = 0;
-    if (B <= U128(~quint64(0)))
-        shorten(quint64(B), &bd, &bp);
-    // a / b = a * 10^bp / bd: in 64 bits when that fits (a divisor such as 60 or 21.75).
-    if (bd != 0 && A <= U128(~quint64(0) / kPow10[bp])) {
-        const quint64 n = quint64(A) * kPow10[bp];
-        const quint64 q64 = n / bd, r64 = n % bd;
-        q = q64 + (r64 >= bd - r64 ? 1 : 0);
-        if (q >= kLimit)
-            return Decimal::kRawLimit;
-        return signedRaw(q, negative && q != 0);
+    if (b.isZero())
+        return false;
+    if (!m_wide && !b.m_wide) {
+        if (m_units == 0)
+            return true;
+        // An exact quotient stays short. With d = 2^a × 5^b × r, r prime to
+        // 10, n / d ends exactly when r divides n, after max(a, b) places.
+        const bool negative = (m_units < 0) != (b.m_units < 0);
+        const quint64 n = magnitude(m_units), d = magnitude(b.m_units);
+        int places = m_places - b.m_places;
+        bool exact = true;
+        quint64 q;
+        if (n % d == 0) {
+            q = n / d;
+        } else {
+            const int twos = std::countr_zero(d);
+            quint64 rest = d >> twos;
+            int fives = 0;
+            while (rest % 5 == 0) {
+                rest /= 5;
+                ++fives;
+            }
+            const int k = std::max(twos, fives);
+            // n / d = (n / r) × (10^k / (2^a × 5^b)) × 10^-k
+            exact = n % rest == 0 && k <= 18 && !__builtin_mul_overflow(n / rest, quint64(kPow10[k]) / (d / rest), &q);
+            places += k;
+        }
+        if (exact && places < 0) {
+            exact = -places <= 18 && !__builtin_mul_overflow(q, quint64(kPow10[-places]), &q);
+            places = 0;
+        }
+        if (exact && q <= quint64(std::numeric_limits<qint64>::max())) {
+            qint64 units = negative ? -qint64(q) : qint64(q);
+            stripZeros(&units, &places);
+            if (places <= kMaxShortPlaces) {
+                m_units = units;
+                m_places = qint8(places);
+                return true;
+            }
+        }
     }
-    if (A < (~U128(0)) / kScale) {
-        const U128 n = A * kScale;
-        q = n / B;
-        r = n - q * B;
+    // A quotient that does not end. The places of both stay pending, so that
+    // a divisor of up to eight digits costs the library one pass (its pass may
+    // spoil digits past the fortieth, see mulPow10: far below the 28 shown).
+    widen();
+    if (!b.m_wide && magnitude(b.m_units) < kLimbFactor) {
+        m_w.div_unsigned_long_long(magnitude(b.m_units));
+        if (b.m_units < 0)
+            m_w.negate();
     } else {
-        // Long division one decimal place at a time keeps every step within 128 bits.
-        q = A / B;
-        r = A % B;
-        if (q >= kIntLimit)
-            return Decimal::kRawLimit;
-        for (int k = 0; k < kPlaces; ++k) {
-            r *= 10;
-            q = q * 10 + r / B;
-            r %= B;
+        m_w /= b.digits();
+    }
+    m_places = qint8(m_places - b.m_places);
+    return settle();
+}
+
+std::optional<Decimal> Decimal::mod(const Decimal& a, const Decimal& b)
+{
+    if (b.isZero())
+        return std::nullopt;
+    if (!a.m_wide && !b.m_wide) {
+        // Both aligned to the longer places: the remainder is exact.
+        const int places = std::max(a.m_places, b.m_places);
+        const I128 x = I128(a.m_units) * kPow10[places - a.m_places];
+        const I128 y = I128(b.m_units) * kPow10[places - b.m_places];
+        I128 r = x % y;
+        if (r != 0 && (r < 0) != (y < 0))
+            r += y;
+        if (r >= I128(std::numeric_limits<qint64>::min()) && r <= I128(std::numeric_limits<qint64>::max())) {
+            qint64 units = qint64(r);
+            int p = places;
+            stripZeros(&units, &p);
+            return Decimal(units, p);
+        }
+        return fromWide(wideOf(r, places));
+    }
+    // a - b × floor(a / b), which has the sign of b.
+    const Wide x = a.wide(), y = b.wide();
+    Wide q = x;
+    q /= y;
+    if (!q.isfinite())
+        return std::nullopt;
+    Wide whole;
+    boost::multiprecision::backends::eval_floor(whole, q);
+    Wide r = y;
+    r *= whole;
+    Wide out = x;
+    out -= r;
+    return fromWide(out);
+}
+
+std::optional<Decimal> Decimal::sqrt(const Decimal& a)
+{
+    if (a.isNegative())
+        return std::nullopt;
+    if (a.isZero())
+        return Decimal();
+    if (!a.m_wide) {
+        // A perfect square of a short number has a short root.
+        quint64 n = quint64(a.m_units);
+        int places = a.m_places;
+        if (places % 2 == 0 || !__builtin_mul_overflow(n, quint64(10), &n)) {
+            places += places % 2;
+            const quint64 r = isqrt(n);
+            if (U128(r) * r == n)
+                return Decimal(qint64(r), places / 2);
         }
     }
-    if (r >= B - r) // r * 2 >= B without overflow
-        ++q;
-    if (q >= kLimit)
-        return Decimal::kRawLimit;
-    return signedRaw(q, negative);
-}
-
-std::optional<Decimal> Decimal::mod(Decimal a, Decimal b)
-{
-    if (b.m_raw == 0)
-        return std::nullopt;
-    // Both are counts of 10^-10: the remainder is exact. In 64 bits where
-    // both fit (a 128-bit remainder is a library call); the lowest 64-bit
-    // value is left to the wide path, as its remainder by -1 would trap.
-    Raw r = fitsInt64(a.m_raw) && fitsInt64(b.m_raw) ? Raw(qint64(a.m_raw) % qint64(b.m_raw)) : a.m_raw % b.m_raw;
-    if (r != 0 && ((r < 0) != (b.m_raw < 0)))
-        r += b.m_raw;
-    return Decimal(r);
-}
-
-std::optional<Decimal> Decimal::sqrt(Decimal a)
-{
-    if (a.m_raw < 0)
-        return std::nullopt;
-    const U128 A = U128(a.m_raw);
-    // sqrt(A / S) * S = sqrt(A * S); for very large A fewer places are kept so
-    // that A * 10^k stays within 128 bits. The bounds are worked out once: a
-    // 128-bit division at run time is a library call.
-    static constexpr auto kRoom = [] {
-        std::array<U128, kPlaces + 1> room {};
-        for (int k = 0; k <= kPlaces; ++k)
-            room[k] = (~U128(0)) / pow10u(k);
-        return room;
-    }();
-    int k = kPlaces;
-    while (k > 0 && A >= kRoom[k])
-        k -= 2;
-    const U128 n = A * kPow10[k];
-    U128 root = isqrt(n);
-    if (n - root * root > root) // n >= (root + 1/2)^2
-        ++root;
-    root *= pow10u((kPlaces - k) / 2);
-    return fromRaw(Raw(root));
+    if (!a.m_wide) {
+        // The root of u × 10^e with e chosen for 36 or 37 digits: R = isqrt
+        // of it and the next 18 digits from (N - R^2) / 2R, which is within
+        // 10^-18 of the fraction, so ~35 digits in all. The library's root
+        // takes ten multiplications.
+        const quint64 u = quint64(a.m_units);
+        int e = 37 - digitCount(u);
+        if ((a.m_places + e) % 2 != 0)
+            --e;
+        U128 scale = 1;
+        for (int i = 0; i < e; ++i)
+            scale *= 10;
+        const U128 n = U128(u) * scale;
+        U128 r = U128(std::sqrt(static_cast<long double>(n)));
+        while (r * r > n)
+            --r;
+        while ((r + 1) * (r + 1) <= n)
+            ++r;
+        const U128 billionBillion = U128(kPow10[18]);
+        const U128 fraction = (n - r * r) * billionBillion / (2 * r);
+        return fromWide(wideOf(I128(r * billionBillion + fraction), 18 + (a.m_places + e) / 2));
+    }
+    Wide w = a.plain();
+    w.calculate_sqrt();
+    return fromWide(w);
 }
 
 Decimal Decimal::negated() const
 {
-    return Decimal(-m_raw);
-}
-
-Decimal Decimal::abs() const
-{
-    return Decimal(m_raw < 0 ? -m_raw : m_raw);
+    if (!m_wide && m_units != std::numeric_limits<qint64>::min())
+        return Decimal(-m_units, m_places);
+    Decimal d(*this);
+    d.widen();
+    d.m_w.negate();
+    return d;
 }
 
 Decimal Decimal::truncated() const
 {
-    return Decimal(m_raw - remainderOfScale(m_raw));
+    if (!m_wide)
+        return Decimal(m_units / kPow10[m_places], 0);
+    const Wide whole = plain().extract_integer_part();
+    if (whole.iszero())
+        return Decimal();
+    if (whole.order() < 18)
+        return Decimal(qint64(whole.extract_signed_long_long()), 0);
+    return Decimal(whole);
 }
 
-Decimal::Raw Decimal::roundedRaw(Raw raw, int places)
+std::optional<qint64> Decimal::scaledSlow(int places) const
 {
-    if (places >= kPlaces)
-        return raw;
-    if (places < 0)
-        places = 0;
-    const U128 unit = kPow10[kPlaces - places];
-    U128 m = magnitude(raw);
-    U128 rest;
-    if (m <= U128(~quint64(0))) {
-        // Constant divisors for the usual places: a multiplication, not a division.
-        const quint64 m64 = quint64(m);
-        switch (places) {
-        case 0:
-            rest = m64 % kPow10[10];
-            break;
-        case 1:
-            rest = m64 % kPow10[9];
-            break;
-        case 2:
-            rest = m64 % kPow10[8];
-            break;
-        case 3:
-            rest = m64 % kPow10[7];
-            break;
-        case 4:
-            rest = m64 % kPow10[6];
-            break;
-        default:
-            rest = m64 % quint64(unit);
-            break;
+    places = std::clamp(places, 0, kMaxShortPlaces);
+    if (!m_wide) {
+        if (m_places <= places) {
+            qint64 r;
+            if (__builtin_mul_overflow(m_units, kPow10[places - m_places], &r))
+                return std::nullopt;
+            return r;
         }
-    } else
-        divPow10(m, kPlaces - places, &rest);
-    if (rest == 0)
-        return raw;
-    m -= rest;
-    if (rest * 2 >= unit)
-        m += unit;
-    if (m >= kLimit)
-        return Decimal::kRawLimit;
-    return signedRaw(m, raw < 0);
+        const qint64 unit = kPow10[m_places - places];
+        const qint64 q = m_units / unit, rest = m_units % unit;
+        const quint64 twice = magnitude(rest) * 2;
+        if (twice >= quint64(unit))
+            return q + (m_units < 0 ? -1 : 1);
+        return q;
+    }
+    // A wide number as it shows at 28 significant digits, then rounded: the
+    // digit after the last place decides, unless the digits below it are
+    // nines all the way to the 28th, which then carry into it.
+    if (places >= 18 || m_w.order() - m_places >= 18 - places)
+        return std::nullopt;
+    Wide z = m_w;
+    if (z.isneg())
+        z.negate();
+    // Its pending places taken along: often no pass at all.
+    const int k = places + 1 - m_places;
+    if (k > 0)
+        mulPow10(z, k);
+    else
+        divPow10(z, -k);
+    const Wide whole = z.extract_integer_part();
+    quint64 n = whole.iszero() ? 0 : quint64(whole.extract_unsigned_long_long());
+    if (n % 10 == 4) {
+        Wide fraction = z;
+        fraction -= whole;
+        if (fraction.compare(roundUpFraction(digitCount(n))) >= 0)
+            ++n;
+    }
+    const quint64 q = n / 10 + (n % 10 >= 5 ? 1 : 0);
+    if (q > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return isNegative() ? -qint64(q) : qint64(q);
 }
+
+std::optional<Decimal> Decimal::rounded(int places) const
+{
+    places = std::clamp(places, 0, kMaxShortPlaces);
+    if (!m_wide && m_places <= places)
+        return *this;
+    if (const std::optional<qint64> n = scaled(places)) {
+        qint64 units = *n;
+        int p = places;
+        stripZeros(&units, &p);
+        return Decimal(units, p);
+    }
+    // Beyond 64 bits: the places of a number this large are below its 28 digits.
+    Wide y = plain();
+    const bool negative = y.isneg();
+    if (negative)
+        y.negate();
+    mulPow10(y, places);
+    Wide whole = y.extract_integer_part();
+    Wide fraction = y;
+    fraction -= whole;
+    if (fraction.compare(Wide(0.5)) >= 0)
+        whole += Wide(1);
+    divPow10(whole, places);
+    if (negative)
+        whole.negate();
+    return fromWide(whole);
+}
+
+int Decimal::compare(const Decimal& other) const
+{
+    if (!m_wide && !other.m_wide) {
+        if (m_places == other.m_places)
+            return m_units < other.m_units ? -1 : (m_units > other.m_units ? 1 : 0);
+        const int places = std::max(m_places, other.m_places);
+        const I128 x = I128(m_units) * kPow10[places - m_places];
+        const I128 y = I128(other.m_units) * kPow10[places - other.m_places];
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const int c = wide().compare(other.wide());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+
+QString shortText(qint64 units, int places, int exactPlaces)
+{
+    QString digits = QString::number(magnitude(units));
+    if (digits.size() <= places)
+        digits = QString(places - digits.size() + 1, QLatin1Char('0')) + digits;
+    QString whole = digits.left(digits.size() - places);
+    QString fraction = digits.right(places);
+    if (exactPlaces < 0) {
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+    } else {
+        fraction = fraction.leftJustified(exactPlaces, QLatin1Char('0'));
+    }
+    QString out = units < 0 ? QStringLiteral("-") + whole : whole;
+    if (!fraction.isEmpty())
+        out += QLatin1Char('.') + fraction;
+    return out;
+}
+
+} // namespace
 
 QString Decimal::toString() const
 {
-    const U128 m = magnitude(m_raw);
-    QString whole = digitsOf(wholeOf(m));
-    U128 frac = fractionOf(m);
-    QString out = m_raw < 0 ? QStringLiteral("-") + whole : whole;
-    if (frac == 0)
-        return out;
-    QString f = digitsOf(frac).rightJustified(kPlaces, QLatin1Char('0'));
-    while (f.endsWith(QLatin1Char('0')))
-        f.chop(1);
-    return out + QLatin1Char('.') + f;
+    if (!m_wide)
+        return shortText(m_units, m_places, -1);
+    // The 28 significant digits in plain decimal notation.
+    const std::string sci = plain().str(kSignificantDigits - 1, std::ios_base::scientific);
+    const size_t e = sci.find('e');
+    if (e == std::string::npos)
+        return QString::fromStdString(sci);
+    const bool negative = !sci.empty() && sci[0] == '-';
+    std::string mantissa;
+    for (size_t i = 0; i < e; ++i) {
+        if (sci[i] >= '0' && sci[i] <= '9')
+            mantissa += sci[i];
+    }
+    const int exponent = std::atoi(sci.c_str() + e + 1);
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
+    if (mantissa == "0")
+        return QStringLiteral("0");
+    // value = 0.m1m2... × 10^(exponent + 1)
+    const int point = exponent + 1;
+    std::string out;
+    if (point <= 0)
+        out = "0." + std::string(size_t(-point), '0') + mantissa;
+    else if (size_t(point) >= mantissa.size())
+        out = mantissa + std::string(size_t(point) - mantissa.size(), '0');
+    else
+        out = mantissa.substr(0, size_t(point)) + "." + mantissa.substr(size_t(point));
+    return QString::fromStdString((negative ? "-" : "") + out);
 }
 
 QString Decimal::toString(int places) const
 {
-    if (places < 0)
-        places = 0;
-    if (places > kPlaces)
-        places = kPlaces;
-    const Decimal r = rounded(places).value_or(*this);
-    const U128 m = magnitude(r.m_raw);
-    QString out = (r.m_raw < 0 ? QStringLiteral("-") : QString()) + digitsOf(wholeOf(m));
-    if (places == 0)
-        return out;
-    const QString f = digitsOf(fractionOf(m)).rightJustified(kPlaces, QLatin1Char('0'));
-    return out + QLatin1Char('.') + f.left(places);
+    places = std::clamp(places, 0, kMaxShortPlaces);
+    const std::optional<Decimal> r = rounded(places);
+    if (!r)
+        return toString();
+    if (!r->m_wide)
+        return shortText(r->m_units, r->m_places, places);
+    // A number too large for 64 bits at these places: its places are zeros.
+    const QString whole = r->toString();
+    return places == 0 || whole.contains(QLatin1Char('.'))
+        ? whole
+        : whole + QLatin1Char('.') + QString(places, QLatin1Char('0'));
 }
 
 int Decimal::textWidth(int places) const
 {
-    places = std::clamp(places, 0, int(kPlaces));
-    const Decimal r = rounded(places).value_or(*this);
-    return (r.m_raw < 0 ? 1 : 0) + r.wholeDigits() + (places > 0 ? 1 + places : 0);
-}
-
-int Decimal::wholeDigits() const
-{
-    const U128 m = magnitude(m_raw);
-    U128 whole = m <= U128(~quint64(0)) ? U128(quint64(m) / quint64(kScale)) : divPow10<Decimal::kPlaces>(m, nullptr);
-    int cut = 0;
-    while (whole > U128(~quint64(0))) {
-        whole = divPow10<1>(whole, nullptr);
-        ++cut;
+    places = std::clamp(places, 0, kMaxShortPlaces);
+    if (const std::optional<qint64> n = scaled(places)) {
+        const quint64 m = magnitude(*n);
+        const int whole = std::max(1, digitCount(m) - places);
+        return (*n < 0 ? 1 : 0) + whole + (places > 0 ? 1 + places : 0);
     }
-    const quint64 w = quint64(whole);
-    int digits = 1;
-    while (digits < 20 && w >= kPow10[digits])
-        ++digits;
-    return digits + cut;
+    return int(toString(places).size());
 }
 
-double Decimal::toDouble() const
+double Decimal::toDoubleSlow() const
 {
-    // Both operands exact: the quotient is the double nearest to the decimal.
-    constexpr Raw kExact = Raw(1) << 53;
-    if (m_raw > -kExact && m_raw < kExact)
-        return double(qint64(m_raw)) / double(qint64(kScale));
     return toString().toDouble();
 }
 
 std::optional<qint64> Decimal::toInt() const
 {
-    if (remainderOfScale(m_raw) != 0)
+    if (!m_wide) {
+        if (m_units % kPow10[m_places] != 0)
+            return std::nullopt;
+        return m_units / kPow10[m_places];
+    }
+    const Wide w = plain();
+    if (!w.isint() || w.order() >= 18)
         return std::nullopt;
-    if (fitsInt64(m_raw))
-        return qint64(m_raw) / qint64(kScale);
-    const Raw whole = m_raw / Raw(kScale);
-    if (whole > Raw(std::numeric_limits<qint64>::max()) || whole < Raw(std::numeric_limits<qint64>::min()))
-        return std::nullopt;
-    return qint64(whole);
+    return qint64(w.extract_signed_long_long());
 }
 
 } // namespace payroll

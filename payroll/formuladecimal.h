@@ -2,29 +2,69 @@
 
 // The decimal numbers of salary formulas and salary items.
 //
-// A value is an exact count of 10^-10 held in a 128-bit integer, so that sums
-// of money come out to the cent (binary floating point cannot hold 0.1 or
-// 2.675). The range is below 10^24 either way, far beyond any item width;
-// every operation that would leave it reports an overflow instead of wrapping.
+// Every number is decimal, so that 0.1, 2.675 and sums of money are exact,
+// and keeps at least 28 significant digits from 10^-400 to below 10^400 (a
+// double's range and more). Nothing is rounded to places until a value is
+// stored: rounded() and scaled() round half away from zero.
+//
+// Two forms hold a number. A short number (a count of at most 18 digits of
+// 10^-places, places 0 to 18: literals, stored cells, summary figures) is
+// added, multiplied and divided in 64-bit integers as long as the result is
+// exact and short. Everything else (a quotient that does not end, a long
+// product, a root, a large or tiny magnitude) is Boost.Multiprecision's
+// decimal float cpp_dec_float<28>, whose working digits go well beyond 28; a
+// wide value is shown and stored as its 28 significant digits.
+
+#include <boost/multiprecision/cpp_dec_float.hpp>
 
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <new>
 #include <optional>
+#include <type_traits>
 
 namespace payroll {
 
+namespace detail {
+inline constexpr qint64 kPow10[19] = { 1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL,
+    1000000000000000LL, 10000000000000000LL, 100000000000000000LL, 1000000000000000000LL };
+inline constexpr double kPow10d[19]
+    = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18 };
+} // namespace detail
+
 class Decimal {
 public:
-    __extension__ typedef __int128 Raw;
-    static constexpr int kPlaces = 10;
+    using Wide = boost::multiprecision::backends::cpp_dec_float<28>;
+    static constexpr int kSignificantDigits = 28; // shown and stored of a wide value
+    static constexpr int kMaxShortPlaces = 18;
+    static constexpr int kMaxExponent = 400; // magnitudes stay below 10^400; below 10^-400 is 0
 
-    constexpr Decimal() = default;
-    static Decimal fromInt(qint64 n);
-    // A count of 10^-10; nullopt outside the range.
-    static std::optional<Decimal> fromRaw(Raw raw);
-    // "[-]digits[.digits]" or "[-].digits", blanks around allowed; digits past the
-    // tenth place round half away from zero. nullopt for anything else or out of range.
+    Decimal() { } // 0
+    // A short number copies as its two fields; the wide form only while it holds the number.
+    Decimal(const Decimal& o)
+        : m_units(o.m_units)
+        , m_places(o.m_places)
+        , m_wide(o.m_wide)
+    {
+        if (m_wide)
+            new (&m_w) Wide(o.m_w);
+    }
+    Decimal& operator=(const Decimal& o)
+    {
+        m_units = o.m_units;
+        m_places = o.m_places;
+        m_wide = o.m_wide;
+        if (m_wide)
+            new (&m_w) Wide(o.m_w);
+        return *this;
+    }
+    static Decimal fromInt(qint64 n) { return Decimal(n, 0); }
+    // n × 10^-places (places 0 to 18).
+    static Decimal fromScaled(qint64 n, int places) { return Decimal(n, places); }
+    // "[-]digits[.digits]" or "[-].digits", blanks around allowed; the number
+    // as typed. nullopt for anything else or out of range.
     static std::optional<Decimal> parse(QStringView text);
     // A stored double as the decimal it was written from (15 significant digits).
     static std::optional<Decimal> fromDouble(double d);
@@ -32,65 +72,150 @@ public:
     // anything else is nullopt.
     static std::optional<Decimal> fromVariant(const QVariant& v);
 
-    Raw raw() const { return m_raw; }
-    bool isZero() const { return m_raw == 0; }
-    bool isNegative() const { return m_raw < 0; }
+    bool isZero() const { return m_wide ? m_w.iszero() : m_units == 0; }
+    bool isNegative() const { return m_wide ? m_w.isneg() && !m_w.iszero() : m_units < 0; }
 
-    // Arithmetic; nullopt on overflow (and for div and mod, on a zero divisor).
-    // Both operands are below 10^34 raw: a sum or difference cannot wrap.
-    static std::optional<Decimal> add(Decimal a, Decimal b) { return checked(a.m_raw + b.m_raw); }
-    static std::optional<Decimal> sub(Decimal a, Decimal b) { return checked(a.m_raw - b.m_raw); }
-    static std::optional<Decimal> mul(Decimal a, Decimal b) { return checked(mulRaw(a.m_raw, b.m_raw)); }
-    // The last place rounded half away from zero.
-    static std::optional<Decimal> div(Decimal a, Decimal b) { return checked(divRaw(a.m_raw, b.m_raw)); }
+    // In place: *this op b. False on an overflow (and for div, a zero divisor),
+    // and *this is then unspecified.
+    // The short cases, which most formulas meet, are worked out here; the
+    // rest out of line.
+    bool addAssign(const Decimal& b) { return (!m_wide && !b.m_wide && addShort(b, false)) || addSlow(b, false); }
+    bool subAssign(const Decimal& b) { return (!m_wide && !b.m_wide && addShort(b, true)) || addSlow(b, true); }
+    bool mulAssign(const Decimal& b)
+    {
+        qint64 r;
+        if (!m_wide && !b.m_wide && m_places + b.m_places <= kMaxShortPlaces
+            && !__builtin_mul_overflow(m_units, b.m_units, &r)) {
+            m_units = r;
+            m_places = qint8(m_places + b.m_places);
+            return true;
+        }
+        return mulSlow(b);
+    }
+    bool divAssign(const Decimal& b);
+
+    // The same as new values; nullopt on an overflow (and for div and mod, a zero divisor).
+    static std::optional<Decimal> add(Decimal a, const Decimal& b)
+    {
+        return a.addAssign(b) ? std::optional(a) : std::nullopt;
+    }
+    static std::optional<Decimal> sub(Decimal a, const Decimal& b)
+    {
+        return a.subAssign(b) ? std::optional(a) : std::nullopt;
+    }
+    static std::optional<Decimal> mul(Decimal a, const Decimal& b)
+    {
+        return a.mulAssign(b) ? std::optional(a) : std::nullopt;
+    }
+    static std::optional<Decimal> div(Decimal a, const Decimal& b)
+    {
+        return a.divAssign(b) ? std::optional(a) : std::nullopt;
+    }
     // The remainder with the sign of the divisor, as the classic xBase mod gives it.
-    static std::optional<Decimal> mod(Decimal a, Decimal b);
-    // The square root, last place rounded; nullopt for a negative number.
-    static std::optional<Decimal> sqrt(Decimal a);
+    static std::optional<Decimal> mod(const Decimal& a, const Decimal& b);
+    // The square root; nullopt for a negative number.
+    static std::optional<Decimal> sqrt(const Decimal& a);
     Decimal negated() const;
-    Decimal abs() const;
+    Decimal abs() const { return isNegative() ? negated() : *this; }
     Decimal truncated() const; // the whole-number part, toward zero
-    // Rounded to `places` (0 to 10) decimals, half away from zero.
-    std::optional<Decimal> rounded(int places) const { return checked(roundedRaw(m_raw, places)); }
+    // Rounded to `places` (0 to 18) decimals, half away from zero.
+    std::optional<Decimal> rounded(int places) const;
+    // The same as a count of 10^-places; nullopt when it leaves 64 bits.
+    std::optional<qint64> scaled(int places) const
+    {
+        qint64 r;
+        if (!m_wide && m_places <= places && places <= kMaxShortPlaces
+            && !__builtin_mul_overflow(m_units, detail::kPow10[places - m_places], &r))
+            return r;
+        return scaledSlow(places);
+    }
 
-    int compare(Decimal other) const { return m_raw < other.m_raw ? -1 : (m_raw > other.m_raw ? 1 : 0); }
-    bool operator==(const Decimal& o) const { return m_raw == o.m_raw; }
-    bool operator<(const Decimal& o) const { return m_raw < o.m_raw; }
+    int compare(const Decimal& other) const;
+    bool operator==(const Decimal& o) const { return compare(o) == 0; }
+    bool operator<(const Decimal& o) const { return compare(o) < 0; }
 
-    // The shortest text that reads back as the same number: "8", "-2.5", "0.0001".
+    // The shortest text of the number (at most 28 significant digits, without
+    // an exponent): "8", "-2.5", "0.0001".
     QString toString() const;
     // The number with exactly `places` decimals (after rounding): "2.68", "-3".
     QString toString(int places) const;
-    // The length of toString(places), sign and point included, without building it.
+    // The length of toString(places), sign and point included.
     int textWidth(int places) const;
-    // The number of digits of the whole-number part (1 for 0.5).
-    int wholeDigits() const;
     // The nearest double (for storing in a numeric column).
-    double toDouble() const;
+    double toDouble() const
+    {
+        // Both operands exact: the quotient is the double nearest to the decimal.
+        if (!m_wide && m_units > -kExactInDouble && m_units < kExactInDouble)
+            return double(m_units) / detail::kPow10d[m_places];
+        return toDoubleSlow();
+    }
     // Whole-number value when it is one within qint64; nullopt otherwise.
     std::optional<qint64> toInt() const;
 
+    // The library's value of the number, whichever form holds it, and back
+    // (nullopt outside the range).
+    Wide wide() const;
+    static std::optional<Decimal> fromWide(const Wide& w);
+    // True while the short form holds the number.
+    bool isShort() const { return !m_wide; }
+
 private:
-    constexpr explicit Decimal(Raw raw)
-        : m_raw(raw)
+    Decimal(qint64 units, int places)
+        : m_units(units)
+        , m_places(qint8(places))
     {
     }
-    // Magnitudes stay below 10^34 raw (10^24 as values).
-    static constexpr Raw kRawLimit = Raw(10000000000000000LL) * Raw(10000000000000000LL) * 100;
-    // The operations below return a bare count, kRawLimit when there is no
-    // result: a 128-bit integer comes back in two registers, where an
-    // optional comes back through memory and stalls the caller that reads it
-    // whole. The inline wrappers above turn it into the optional in place.
-    static std::optional<Decimal> checked(Raw r)
+    explicit Decimal(const Wide& w)
+        : m_wide(true)
     {
-        if (r >= kRawLimit || r <= -kRawLimit)
-            return std::nullopt;
-        return Decimal(r);
+        new (&m_w) Wide(w);
     }
-    static Raw mulRaw(Raw a, Raw b);
-    static Raw divRaw(Raw a, Raw b);
-    static Raw roundedRaw(Raw r, int places);
-    Raw m_raw = 0;
+    // The wide form w × 10^-shift.
+    void setWide(const Wide& w, int shift = 0)
+    {
+        new (&m_w) Wide(w);
+        m_wide = true;
+        m_places = qint8(shift);
+    }
+    // The wide form's value with its pending power of ten applied.
+    Wide plain() const;
+    // The library's number without the pending places (m_places): the wide
+    // form's own, or the short form's count.
+    Wide digits() const;
+    void normalize();
+    static constexpr qint64 kExactInDouble = qint64(1) << 53;
+    // Both short, aligned to the longer places in 64 bits; false when that overflows.
+    bool addShort(const Decimal& b, bool subtract)
+    {
+        const int places = m_places > b.m_places ? m_places : b.m_places;
+        qint64 x, y, r;
+        if (__builtin_mul_overflow(m_units, detail::kPow10[places - m_places], &x)
+            || __builtin_mul_overflow(b.m_units, detail::kPow10[places - b.m_places], &y)
+            || (subtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)))
+            return false;
+        m_units = r;
+        m_places = qint8(places);
+        return true;
+    }
+    bool addSlow(const Decimal& b, bool subtract);
+    bool mulSlow(const Decimal& b);
+    std::optional<qint64> scaledSlow(int places) const;
+    double toDoubleSlow() const;
+    // Turns the number into the wide form.
+    void widen();
+    // After a wide operation: false when the value left the range.
+    bool settle();
+
+    qint64 m_units = 0; // the short form: m_units × 10^-m_places
+    // In the wide form, a pending power of ten: the number is m_w × 10^-m_places,
+    // so that places cost the library no pass of their own.
+    qint8 m_places = 0;
+    bool m_wide = false;
+    union {
+        Wide m_w; // the wide form, alive while m_wide
+    };
 };
+// Forgetting a number frees nothing: values on a stack are simply dropped.
+static_assert(std::is_trivially_destructible_v<Decimal::Wide>);
 
 } // namespace payroll

@@ -350,6 +350,8 @@ SalaryDraft::SalaryDraft()
     , m_opened(m_items)
     , m_names(nameListOf(m_items))
 {
+    for (const SalaryItem& i : m_items)
+        m_origins << i.name;
     rt::Transaction tx;
     QSqlQuery query(rt::Database::db());
     bool ok = query.exec(QStringLiteral("DELETE FROM \"oldxmmc\""))
@@ -385,6 +387,7 @@ int SalaryDraft::addItem(int* badRow)
     i.width = 8;
     i.decimals = 2;
     m_items << i;
+    m_origins << QString();
     return count() - 1;
 }
 
@@ -392,8 +395,14 @@ bool SalaryDraft::removeItem(int row)
 {
     if (row < 0 || row >= count() || isTotal(m_items[row].name))
         return false;
-    m_items.removeAt(row);
+    removeRow(row);
     return true;
+}
+
+void SalaryDraft::removeRow(int row)
+{
+    m_items.removeAt(row);
+    m_origins.removeAt(row);
 }
 
 void SalaryDraft::setName(int row, const QString& name)
@@ -455,7 +464,10 @@ int SalaryDraft::prepareFormulaPage()
 {
     // A row without a name is nothing yet; a named row without type or 增减项
     // stays, so that nothing typed is lost, and 确定 asks for what it lacks.
-    m_items.removeIf([](const SalaryItem& i) { return i.name.isEmpty(); });
+    for (int r = count() - 1; r >= 0; --r) {
+        if (m_items[r].name.isEmpty())
+            removeRow(r);
+    }
     const int bad = firstBadName();
     if (bad >= 0)
         return bad;
@@ -553,6 +565,10 @@ ConfirmResult SalaryDraft::confirm()
     QStringList formerNames;
     for (const SalaryItem& i : m_opened)
         formerNames << i.name;
+    auto renamedTo = [&](const QString& former) {
+        const qsizetype r = m_origins.indexOf(former);
+        return r >= 0 && m_items[r].name != former ? m_items[r].name : QString();
+    };
     for (int r = 0; r < count(); ++r) {
         SalaryItem& i = m_items[r];
         if (!i.hasFormula || i.formula.isEmpty())
@@ -566,7 +582,11 @@ ConfirmResult SalaryDraft::confirm()
         }
         result.outcome = ConfirmResult::BadFormula;
         result.row = r;
-        if (c.error.failure == FormulaFailure::UnknownName && formerNames.contains(c.error.subject))
+        const QString renamed = c.error.failure == FormulaFailure::UnknownName ? renamedTo(c.error.subject) : QString();
+        if (!renamed.isEmpty())
+            result.message = QStringLiteral("工资项目“%1”的公式仍引用工资项目“%2”，该项目已改名为“%3”！")
+                                 .arg(i.name, c.error.subject, renamed);
+        else if (c.error.failure == FormulaFailure::UnknownName && formerNames.contains(c.error.subject))
             result.message
                 = QStringLiteral("工资项目“%1”的公式仍引用已删除的工资项目“%2”！").arg(i.name, c.error.subject);
         else if (c.outcome == CheckOutcome::WrongType)
@@ -638,7 +658,11 @@ ConfirmResult SalaryDraft::confirm()
         result.message = rt::Database::db().lastError().text();
         return result;
     }
+    result.changed = m_items != m_opened;
     m_opened = m_items;
+    m_origins.clear();
+    for (const SalaryItem& i : m_items)
+        m_origins << i.name;
     result.outcome = ConfirmResult::Stored;
     return result;
 }

@@ -110,6 +110,7 @@ struct ConfirmResult {
     Outcome outcome = Failed;
     int row = -1;
     QString message;
+    bool changed = false; // with Stored: the items differ from those the dialog opened with
 };
 
 // The working copy of the salary-item dialog.
@@ -162,10 +163,15 @@ public:
     // 确定: prepares, checks every row and formula, then stores items, name
     // list and sheet columns together; sheet values of items that kept their
     // name and type stay, new items start empty, removed items' columns go.
+    // A formula still naming an item that was removed or renamed is refused,
+    // saying which of the two happened.
     ConfirmResult confirm();
 
 private:
+    void removeRow(int row);
+
     QList<SalaryItem> m_items;
+    QStringList m_origins; // per row of m_items: its name when the dialog opened; empty for a new row
     QList<SalaryItem> m_opened; // as the dialog found them
     FormulaNames m_names;
 };

@@ -39,7 +39,16 @@ struct Binding {
     int column = -1;
     ValueType type = ValueType::Number;
     QString name;
+    int width = 0; // of a text item: its value reads with its field's trailing blanks
 };
+
+// A text as its fixed-width field holds it: with blanks up to the width
+// (counted in code-page bytes); a longer text stays as it is.
+QString fieldText(const QString& text, int width)
+{
+    const int bytes = rt::byteWidth(text);
+    return bytes < width ? text + QString(width - bytes, QLatin1Char(' ')) : text;
+}
 
 // What a cell of an item's column takes, worked out once per item rather
 // than for every value stored.
@@ -47,35 +56,35 @@ struct CellShape {
     bool text = false;
     int width = 0;
     int decimals = 0;
-    // A rounded number fits when its magnitude (a count of 10^-10) is below
-    // these: 10^(whole digits the width leaves) of them, one digit fewer for
-    // the sign of a negative number; 0 when not even one digit is left.
-    Decimal::Raw fitsBelow = 0;
-    Decimal::Raw negativeFitsBelow = 0;
+    // A number rounded to the decimals, as a count of their units, fits when
+    // its magnitude is below these: 10^(whole digits the width leaves +
+    // decimals), one digit fewer for the sign of a negative number; 0 when
+    // not even one digit is left.
+    quint64 fitsBelow = 0;
+    quint64 negativeFitsBelow = 0;
 
     CellShape() = default;
     explicit CellShape(const SalaryItem& item)
         : text(item.isText())
         , width(item.width)
-        , decimals(item.decimals)
+        , decimals(std::clamp(item.decimals, 0, 6))
     {
         const int whole = width - (decimals > 0 ? 1 + decimals : 0);
         fitsBelow = bound(whole);
         negativeFitsBelow = bound(whole - 1);
     }
-    static Decimal::Raw bound(int wholeDigits)
+    quint64 bound(int wholeDigits) const
     {
         if (wholeDigits < 1)
             return 0; // even 0 takes one digit
-        // Every number in range is below 10^24, which any wider cell takes.
-        Decimal::Raw b = 1;
-        for (int i = 0; i < std::min(wholeDigits, 24) + Decimal::kPlaces; ++i)
+        quint64 b = 1;
+        for (int i = 0; i < std::min(wholeDigits + decimals, 19); ++i)
             b *= 10;
         return b;
     }
-    bool fits(Decimal rounded) const
+    bool fits(qint64 units) const
     {
-        return rounded.isNegative() ? -rounded.raw() < negativeFitsBelow : rounded.raw() < fitsBelow;
+        return units < 0 ? quint64(0) - quint64(units) < negativeFitsBelow : quint64(units) < fitsBelow;
     }
 };
 
@@ -109,40 +118,57 @@ bool storedValue(const CellShape& item, const FormulaValue& value, QVariant* sto
             *reason = QStringLiteral("公式的数据类型与项目不一致");
             return false;
         }
-        if (rt::byteWidth(value.text) > item.width) {
+        // The column is fixed-width: its trailing blanks are implied, so they
+        // are not stored, and blanks beyond the width are no text too wide.
+        QString text = value.text;
+        while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+            text.chop(1);
+        if (rt::byteWidth(text) > item.width) {
             *reason = QStringLiteral("字符“%1”超出项目宽度 %2").arg(value.text.left(20)).arg(item.width);
             return false;
         }
-        *stored = value.text;
-        if (readBack)
-            *readBack = value;
+        if (readBack) {
+            readBack->type = ValueType::Text;
+            readBack->text = fieldText(text, item.width);
+        }
+        *stored = std::move(text);
         return true;
     }
     if (value.type != ValueType::Number) {
         *reason = QStringLiteral("公式的数据类型与项目不一致");
         return false;
     }
-    const std::optional<Decimal> r = value.number.rounded(item.decimals);
-    if (!r) {
-        *reason = QStringLiteral("数值溢出");
+    // Rounded to the decimals as a count of their units: a number this cell
+    // cannot hold does not fit in 64 bits either.
+    auto tooWide = [&] {
+        *reason = QStringLiteral("数值 %1 超出项目宽度 %2").arg(value.number.toString(item.decimals)).arg(item.width);
         return false;
+    };
+    const std::optional<qint64> units = value.number.scaled(item.decimals);
+    if (!units) {
+        // Beyond 64 bits: only a column wider than any item the dialog makes
+        // (one restored as it was stored) can hold it.
+        const std::optional<Decimal> r = value.number.rounded(item.decimals);
+        if (!r || r->textWidth(item.decimals) > item.width)
+            return tooWide();
+        if (readBack) {
+            readBack->type = ValueType::Number;
+            readBack->number = *r;
+        }
+        setNumber(stored, r->toDouble());
+        return true;
     }
-    // The value is rounded already: its width is sign, whole digits, point and decimals.
-    if (!item.fits(*r)) {
-        *reason = QStringLiteral("数值 %1 超出项目宽度 %2").arg(r->toString(item.decimals)).arg(item.width);
-        return false;
-    }
+    if (!item.fits(*units))
+        return tooWide();
+    const Decimal r = Decimal::fromScaled(*units, item.decimals);
     if (readBack) {
         readBack->type = ValueType::Number;
-        readBack->number = *r;
+        readBack->number = r;
     }
-    if (item.decimals == 0) {
-        if (const std::optional<qint64> n = r->toInt()) {
-            setNumber(stored, qint64(*n));
-            return true;
-        }
-    }
-    setNumber(stored, r->toDouble());
+    if (item.decimals == 0)
+        setNumber(stored, qint64(*units));
+    else
+        setNumber(stored, r.toDouble());
     return true;
 }
 
@@ -166,6 +192,7 @@ struct PayrollComputation::Plan {
     QHash<QString, int> summaryIndex;
     QList<int> summaryRead; // the summary columns the formulas read, by their slot
     QList<SalaryItem> items;
+    FormulaNames names; // the name list the steps were read against
     QList<Step> steps;
     int idColumn = -1;
     int nameColumn = -1;
@@ -257,7 +284,7 @@ struct PayrollComputation::Plan {
             const QVariant& v = row.at(b.column);
             if (b.type == ValueType::Text) {
                 cached.type = ValueType::Text;
-                cached.text = v.toString();
+                cached.text = b.width > 0 ? fieldText(v.toString(), b.width) : v.toString();
             } else if (const std::optional<Decimal> d = numberOf(v)) {
                 setNumber(cached, *d);
             } else {
@@ -296,12 +323,13 @@ struct PayrollComputation::Plan {
     }
 
     // Every step of the row; the failures are appended.
+    // The step of column `fixed` (-1: none) is left out: its cell keeps what it holds.
     void computeRow(Row& row, const SummaryRows& summary, qsizetype person, bool skipConstants,
-        QList<ComputeFailure>* failures, RowValues& cache) const
+        QList<ComputeFailure>* failures, RowValues& cache, int fixed = -1) const
     {
         cache.reset(row.size());
         for (const Step& s : steps) {
-            if (skipConstants && s.item.constant)
+            if ((skipConstants && s.item.constant) || s.column == fixed)
                 continue;
             QString reason;
             if (!run(s, row, cache, summary, person, &reason))
@@ -375,8 +403,12 @@ struct PayrollComputation::Plan {
 
     // One row by its record number: read, computed, changed further by
     // `more` (which names the columns it changed), written.
-    ComputeResult oneRow(
-        qint64 recno, bool skipConstants, const std::function<QList<int>(Row&, ComputeResult&)>& more = {}) const
+    // One row read, worked on and written. `work` computes it with the
+    // compute function (as often as it needs, the step of a fixed column left
+    // out) and gives back the columns it changed beyond the steps'.
+    using Compute = std::function<void(int fixedColumn)>;
+    using RowWork = std::function<QList<int>(Row&, ComputeResult&, const Compute&)>;
+    ComputeResult oneRow(qint64 recno, bool skipConstants, const RowWork& work = {}) const
     {
         ComputeResult result;
         if (!unusable.isEmpty()) {
@@ -393,8 +425,14 @@ struct PayrollComputation::Plan {
         }
         const SummaryRows summary = readSummary(rows[0].at(idColumn).toString());
         RowValues cache(summaryRead.size());
-        computeRow(rows[0], summary, summaryRow(summary, rows[0]), skipConstants, &result.failures, cache);
-        const QList<int> changed = more ? more(rows[0], result) : QList<int>();
+        const qsizetype person = summaryRow(summary, rows[0]);
+        const Compute compute
+            = [&](int fixed) { computeRow(rows[0], summary, person, skipConstants, &result.failures, cache, fixed); };
+        QList<int> changed;
+        if (work)
+            changed = work(rows[0], result, compute);
+        else
+            compute(-1);
         rt::Transaction tx;
         if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit()) {
             if (result.error.isEmpty())
@@ -404,6 +442,15 @@ struct PayrollComputation::Plan {
         result.ok = true;
         result.rows = 1;
         return result;
+    }
+
+    const Step* stepOf(int column) const
+    {
+        for (const Step& s : steps) {
+            if (s.column == column)
+                return &s;
+        }
+        return nullptr;
     }
 
     // Writes the computed columns of the rows; false when the table refused.
@@ -458,7 +505,8 @@ PayrollComputation::PayrollComputation()
     for (int i = 0; i < p.summaryColumns.size(); ++i)
         p.summaryIndex.insert(p.summaryColumns.at(i), i);
     p.items = loadSalaryItems();
-    const FormulaNames names = loadNameList();
+    p.names = loadNameList();
+    const FormulaNames& names = p.names;
 
     // The item columns from column 10 on, then the three totals.
     QList<int> order;
@@ -485,6 +533,8 @@ PayrollComputation::PayrollComputation()
                 b.name = n.name;
                 if (n.sheet) {
                     b.column = p.columnIndex.value(n.name, -1);
+                    if (const SalaryItem* i = p.itemNamed(n.name); i && i->isText() && n.type == ValueType::Text)
+                        b.width = i->width;
                 } else if (const int c = p.summaryIndex.value(n.name, -1); c >= 0 && n.type == ValueType::Number) {
                     // The summary figures are read by slot, each field once per person.
                     b.column = int(p.summaryRead.indexOf(c));
@@ -540,74 +590,107 @@ ComputeResult PayrollComputation::computeRow(qint64 recno, bool skipConstants)
 ComputeResult PayrollComputation::recalculate(qint64 recno, const TaxSettings& tax)
 {
     const Plan& p = *m_plan;
-    return p.oneRow(recno, false, [&](Row& row, ComputeResult& result) -> QList<int> {
-        const QString personId = row.at(p.idColumn).toString();
-        const bool netFailed = std::any_of(
-            result.failures.cbegin(), result.failures.cend(), [](const ComputeFailure& f) { return f.item == kNet; });
-        if (tax.daikoushui == 1 && !netFailed) {
-            const QList<TaxBracket> brackets = loadTaxBrackets();
-            const SalaryItem* taxItem = p.itemNamed(kTaxItem);
-            const int taxColumn = taxItem ? p.columnIndex.value(taxItem->name, -1) : -1;
-            if (brackets.isEmpty()) {
-                result.notes << QStringLiteral("税率表中没有税率，未计算代扣税。");
-            } else if (!taxItem || taxItem->isText() || taxColumn < 9) {
-                result.notes << QStringLiteral("工资项目中没有数字项目“代扣税”，未计算代扣税。");
-            } else {
-                const bool foreign = rt::Database::scalar(QStringLiteral("SELECT \"外籍人员\" FROM \"customer\" WHERE "
-                                                                         "\"用户编号\" = ? ORDER BY rowid LIMIT 1"),
-                                         { personId })
-                                         .toInt()
-                    != 0;
-                const SalaryItem* gross = p.itemNamed(kGross);
-                const SalaryItem* deductions = p.itemNamed(kDeductions);
-                const SalaryItem* net = p.itemNamed(kNet);
-                QString reason;
-                auto fail = [&](const QString& item, const QString& why) {
-                    result.failures.append({ personId, row.at(p.nameColumn).toString(), item, why });
-                };
-                const std::optional<Decimal> grossValue = numberOf(row.at(6)), dedValue = numberOf(row.at(7)),
-                                             netValue = numberOf(row.at(8)), oldTax = numberOf(row.at(taxColumn));
-                if (!gross || !deductions || !net || !grossValue || !dedValue || !netValue || !oldTax) {
-                    fail(kTaxItem, QStringLiteral("合计项目的值不是数字"));
-                } else {
-                    // A tax that is itself a deduction is already inside 扣款合计 and
-                    // outside 实发合计: leave it out, so that another run gives the same tax.
-                    const Decimal inside = taxItem->role == kDeduction ? *oldTax : Decimal();
-                    std::optional<Decimal> taxable = Decimal::add(*netValue, inside);
-                    if (taxable)
-                        taxable = Decimal::sub(*taxable, tax.jishu);
-                    if (taxable && foreign)
-                        taxable = Decimal::sub(*taxable, tax.fujiafei);
-                    std::optional<Decimal> amount = taxable ? taxOf(*taxable, brackets) : std::nullopt;
-                    if (amount)
-                        amount = amount->rounded(taxItem->decimals);
-                    std::optional<Decimal> newDed = amount ? Decimal::sub(*dedValue, inside) : std::nullopt;
-                    if (newDed)
-                        newDed = Decimal::add(*newDed, *amount);
-                    if (newDed)
-                        newDed = newDed->rounded(deductions->decimals);
-                    std::optional<Decimal> newNet = newDed ? Decimal::sub(*grossValue, *newDed) : std::nullopt;
-                    QVariant taxStored, dedStored, netStored;
-                    if (!newNet) {
-                        fail(kTaxItem, QStringLiteral("数值溢出"));
-                    } else if (!storedValue(*taxItem, FormulaValue::ofNumber(*amount), &taxStored, &reason)) {
-                        fail(kTaxItem, reason);
-                    } else if (!storedValue(*deductions, FormulaValue::ofNumber(*newDed), &dedStored, &reason)) {
-                        fail(kDeductions, reason);
-                    } else if (!storedValue(*net, FormulaValue::ofNumber(*newNet), &netStored, &reason)) {
-                        fail(kNet, reason);
-                    } else {
-                        row[taxColumn] = taxStored;
-                        row[7] = dedStored;
-                        row[8] = netStored;
-                    }
-                }
-            }
+    return p.oneRow(recno, false, [&](Row& row, ComputeResult& result, const Plan::Compute& compute) -> QList<int> {
+        if (tax.daikoushui != 1) {
+            compute(-1);
+            return {};
         }
-        // The tax column may have no formula of its own: it is written as well.
+        const QList<TaxBracket> brackets = loadTaxBrackets();
         const SalaryItem* taxItem = p.itemNamed(kTaxItem);
         const int taxColumn = taxItem ? p.columnIndex.value(taxItem->name, -1) : -1;
-        return taxColumn >= 9 ? QList<int> { taxColumn } : QList<int>();
+        const SalaryItem* gross = p.itemNamed(kGross);
+        const SalaryItem* deductions = p.itemNamed(kDeductions);
+        const SalaryItem* net = p.itemNamed(kNet);
+        if (brackets.isEmpty()) {
+            compute(-1);
+            result.notes << QStringLiteral("税率表中没有税率，未计算代扣税。");
+            return {};
+        }
+        if (!taxItem || taxItem->isText() || taxColumn < 9 || !gross || !deductions || !net) {
+            compute(-1);
+            result.notes << QStringLiteral("工资项目中没有数字项目“代扣税”，未计算代扣税。");
+            return {};
+        }
+        const QString personId = row.at(p.idColumn).toString();
+        auto fail = [&](const QString& item, const QString& why) {
+            result.failures.append({ personId, row.at(p.nameColumn).toString(), item, why });
+        };
+        // The tax column belongs to the tax step. The row is computed once
+        // without any tax, which gives the taxable amount whatever the last
+        // run left; then again with the tax, for the items that read it.
+        // Every run thus starts from the same figures.
+        const QVariant formerTax = row.at(taxColumn), formerDeductions = row.at(7);
+        const Step* deductionStep = p.stepOf(7);
+        row[taxColumn] = QVariant();
+        if (!deductionStep)
+            row[7] = QVariant(); // without a formula 扣款合计 holds the tax alone
+        compute(taxColumn);
+        const bool netFailed = std::any_of(
+            result.failures.cbegin(), result.failures.cend(), [](const ComputeFailure& f) { return f.item == kNet; });
+        const std::optional<Decimal> netValue = numberOf(row.at(8));
+        auto withoutTax = [&] {
+            row[taxColumn] = formerTax;
+            row[7] = formerDeductions;
+            result.failures.clear();
+            compute(-1);
+            return QList<int>();
+        };
+        if (netFailed || !netValue) {
+            // No tax without 实发合计: the row as the plain computation leaves it.
+            withoutTax();
+            if (!netFailed)
+                fail(kTaxItem, QStringLiteral("合计项目的值不是数字"));
+            return {};
+        }
+        const bool foreign = rt::Database::scalar(QStringLiteral("SELECT \"外籍人员\" FROM \"customer\" WHERE "
+                                                                 "\"用户编号\" = ? ORDER BY rowid LIMIT 1"),
+                                 { personId })
+                                 .toInt()
+            != 0;
+        std::optional<Decimal> taxable = Decimal::sub(*netValue, tax.jishu);
+        if (taxable && foreign)
+            taxable = Decimal::sub(*taxable, tax.fujiafei);
+        const std::optional<Decimal> amount = taxable ? taxOf(*taxable, brackets) : std::nullopt;
+        QVariant taxStored;
+        QString reason;
+        if (!amount)
+            reason = QStringLiteral("数值溢出");
+        if (!amount || !storedValue(*taxItem, FormulaValue::ofNumber(*amount), &taxStored, &reason)) {
+            withoutTax();
+            fail(kTaxItem, reason);
+            return {};
+        }
+        row[taxColumn] = taxStored;
+        result.failures.clear();
+        compute(taxColumn);
+        // 扣款合计 takes the stored tax once: through its formula when that
+        // names 代扣税 (a deduction item), else added here, formula or not.
+        const bool inFormula = deductionStep && deductionStep->formula.ok()
+            && deductionStep->formula.references().contains(p.names.indexOf(taxItem->name));
+        if (!inFormula) {
+            const std::optional<Decimal> stored = numberOf(taxStored), grossValue = numberOf(row.at(6));
+            const std::optional<Decimal> former = numberOf(row.at(7));
+            const std::optional<Decimal> newDed = former && stored ? Decimal::add(*former, *stored) : std::nullopt;
+            QVariant dedStored, netStored;
+            QString failedItem = kDeductions;
+            reason = QStringLiteral("数值溢出");
+            if (newDed && storedValue(*deductions, FormulaValue::ofNumber(*newDed), &dedStored, &reason)) {
+                failedItem = kNet;
+                reason = QStringLiteral("数值溢出");
+                const std::optional<Decimal> newNet
+                    = grossValue ? Decimal::sub(*grossValue, *numberOf(dedStored)) : std::nullopt;
+                if (newNet)
+                    storedValue(*net, FormulaValue::ofNumber(*newNet), &netStored, &reason);
+            }
+            if (!netStored.isValid()) {
+                withoutTax();
+                fail(failedItem, reason);
+                return {};
+            }
+            row[7] = dedStored;
+            row[8] = netStored;
+        }
+        return { taxColumn, 7, 8 };
     });
 }
 
@@ -676,22 +759,27 @@ std::optional<Decimal> taxOf(const Decimal& taxable, const QList<TaxBracket>& br
 {
     if (brackets.isEmpty() || !(Decimal() < taxable))
         return Decimal();
+    // The brackets from the lowest, whatever order the table holds them in.
+    QList<TaxBracket> ordered = brackets;
+    std::stable_sort(
+        ordered.begin(), ordered.end(), [](const TaxBracket& a, const TaxBracket& b) { return a.lower < b.lower; });
     const Decimal cent = *Decimal::parse(u"0.01");
     auto taxIn = [&](const TaxBracket& b) -> std::optional<Decimal> {
         const std::optional<Decimal> product = Decimal::mul(taxable, b.rate);
         const std::optional<Decimal> share = product ? Decimal::div(*product, Decimal::fromInt(100)) : std::nullopt;
         return share ? Decimal::sub(*share, b.quick) : std::nullopt;
     };
-    for (const TaxBracket& b : brackets) {
+    for (const TaxBracket& b : ordered) {
         const std::optional<Decimal> from = Decimal::add(b.lower, cent);
         if (from && !(taxable < *from) && !(b.upper < taxable))
             return taxIn(b);
     }
-    if (brackets.last().upper < taxable)
-        return taxIn(brackets.last());
+    // Above every bracket: the one of the highest lower bound.
+    if (std::all_of(ordered.cbegin(), ordered.cend(), [&](const TaxBracket& b) { return b.upper < taxable; }))
+        return taxIn(ordered.last());
     // In a gap the bracket below counts; below the first there is no tax.
     const TaxBracket* below = nullptr;
-    for (const TaxBracket& b : brackets) {
+    for (const TaxBracket& b : ordered) {
         if (b.upper < taxable && (!below || below->upper < b.upper))
             below = &b;
     }

@@ -46,10 +46,11 @@ struct TaxBracket {
 };
 // The brackets in record order.
 QList<TaxBracket> loadTaxBrackets();
-// The tax of a taxable amount: 0 at or below 0 and below the first bracket
-// (lower bound + 0.01); within a bracket (both bounds included, the lower one
-// plus 0.01) amount × rate / 100 − quick deduction; in a gap between brackets
-// the bracket below; above the last, the last. nullopt on an overflow.
+// The tax of a taxable amount, the brackets taken by their lower bounds: 0 at
+// or below 0 and below the first bracket (lower bound + 0.01); within a
+// bracket (both bounds included, the lower one plus 0.01) amount × rate / 100
+// − quick deduction; in a gap between brackets the bracket below; above every
+// bracket, the one of the highest lower bound. nullopt on an overflow.
 std::optional<Decimal> taxOf(const Decimal& taxable, const QList<TaxBracket>& brackets);
 
 struct ComputeFailure {
@@ -92,8 +93,10 @@ public:
     // the items whose formula names no column of the sheet keep their values.
     ComputeResult computeRow(qint64 recno, bool skipConstants);
     // recalculate: the row with every item, then, with daikoushui 1, the income
-    // tax into 代扣税, 扣款合计 and 实发合计. Running it again on an unchanged row
-    // gives the same figures.
+    // tax into 代扣税 (whose own formula then does not run), once into 扣款合计
+    // (through its formula when 代扣税 is a deduction item, else added) and out
+    // of 实发合计. The taxable amount is 实发合计 without any tax, so that
+    // running it again on an unchanged row gives the same figures.
     ComputeResult recalculate(qint64 recno, const TaxSettings& tax);
 
     // The three steps of computeAll, for a caller that measures them: the rows

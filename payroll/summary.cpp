@@ -126,7 +126,8 @@ public:
     {
         Totals& t = *m_t;
         // A straight-overtime verdict stands on the on-duty row, whose punch is the
-        // arrival: the night snack is judged by the off-duty punch on the next row.
+        // arrival: its night snack is judged by the off-duty punch on the next row.
+        // Rest-day and holiday overtime are judged by the row's own punch.
         if (m_pendingSnack) {
             m_pendingSnack = false;
             if (dateText == m_pendingDate && ordinal.toInt() == m_pendingOrdinal + 1
@@ -148,7 +149,7 @@ public:
             t[r.count] += 1;
         if (r.snackTest) {
             const int n = ordinal.toInt();
-            if (n % 2 == 1) {
+            if (n % 2 == 1 && verdict == v::Overtime) {
                 m_pendingSnack = true;
                 m_pendingDate = dateText;
                 m_pendingOrdinal = n;

@@ -1,7 +1,6 @@
 #include "attendance/review/autoreview.h"
 
 #include "attendance/review/punchrows.h"
-#include "attendance/review/sqlite.h"
 #include "attendance/review/verdicts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/database.h"
@@ -12,6 +11,7 @@
 #include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <optional>
 
 namespace attendance::review {
 
@@ -167,9 +167,10 @@ private:
     PaibanRows m_rows;
     QHash<QString, ShiftValues> m_shifts;
     QSet<QDate> m_holidays;
-    sql::Statement m_roster;
-    sql::Statement m_swipes;
-    sql::Statement m_leaves;
+    std::optional<rt::Statement> m_roster;
+    std::optional<rt::Statement> m_swipes;
+    std::optional<rt::Statement> m_leaves;
+    rt::EngineError m_rosterFailure; // why the roster could not be read to its end
     PersonData m_person;
     bool m_personRead = false;
     qint64 lnR = 1;
@@ -179,58 +180,58 @@ bool Walk::prepare()
 {
     if (!m_rows.ok())
         return stop(m_rows.error());
-    sqlite3* db = sql::connection();
     // A day's shift is the first live row of its code.
-    sql::Statement shifts(db,
-        QStringLiteral(
-            "SELECT \"班别\", \"类型\", \"中途休息\", \"中途加班\", \"加班标记\", \"下班免打卡\", \"直落加班\" "
-            "FROM %1 ORDER BY rowid")
-            .arg(rt::Database::qualified(QStringLiteral("planwork"))));
-    while (shifts.next()) {
-        const QString code = rules::shiftCode(shifts.string(0));
+    rt::Statement shifts(QStringLiteral(
+        "SELECT \"班别\", \"类型\", \"中途休息\", \"中途加班\", \"加班标记\", \"下班免打卡\", \"直落加班\" "
+        "FROM %1 ORDER BY rowid")
+                             .arg(rt::Database::qualified(QStringLiteral("planwork"))));
+    rt::EngineError failure;
+    while (shifts.next(&failure)) {
+        const QString code = rules::shiftCode(shifts.text(0));
         if (!m_shifts.contains(code))
             m_shifts.insert(code,
-                shiftValues(shifts.string(1), shifts.string(2), shifts.string(3), shifts.string(4), shifts.string(5),
-                    shifts.string(6)));
+                shiftValues(
+                    shifts.text(1), shifts.text(2), shifts.text(3), shifts.text(4), shifts.text(5), shifts.text(6)));
     }
-    if (!shifts.ok() || shifts.failed())
-        return stop(shifts.error());
-    sql::Statement holidays(
-        db, QStringLiteral("SELECT \"日期\" FROM %1").arg(rt::Database::qualified(QStringLiteral("holiday"))));
-    while (holidays.next())
-        m_holidays.insert(rules::dateOf(holidays.string(0)));
-    if (!holidays.ok() || holidays.failed())
-        return stop(holidays.error());
+    if (failure)
+        return stop(failure.text);
+    rt::Statement holidays(
+        QStringLiteral("SELECT \"日期\" FROM %1").arg(rt::Database::qualified(QStringLiteral("holiday"))));
+    while (holidays.next(&failure))
+        m_holidays.insert(rules::dateOf(holidays.text(0)));
+    if (failure)
+        return stop(failure.text);
 
     QStringList times;
     for (int i = 1; i <= 8; ++i)
         times << QStringLiteral("\"time%1\"").arg(i);
-    m_roster = sql::Statement(db,
+    m_roster.emplace(
         QStringLiteral("SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", %1 FROM %2 ORDER BY rowid")
             .arg(times.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("yplanwork"))));
-    m_swipes = sql::Statement(db, QStringLiteral("SELECT \"日期时间\" FROM \"comeinfo1\" WHERE \"用户编号\" = ?"));
-    m_leaves = sql::Statement(db,
+    m_swipes.emplace(QStringLiteral("SELECT \"日期时间\" FROM \"comeinfo1\" WHERE \"用户编号\" = ?"));
+    m_leaves.emplace(
         QStringLiteral("SELECT \"类型\", \"开始时间\", \"结束时间\" FROM %1 WHERE \"用户编号\" = ? ORDER BY rowid")
             .arg(rt::Database::qualified(QStringLiteral("dengji"))));
-    for (const sql::Statement* s : { &m_roster, &m_swipes, &m_leaves }) {
+    for (const rt::Statement* s : { &*m_roster, &*m_swipes, &*m_leaves }) {
         if (!s->ok())
-            return stop(s->error());
+            return stop(s->error().text);
     }
     return true;
 }
 
 bool Walk::nextRosterRow(RosterRow* r)
 {
-    if (!m_roster.next())
+    rt::Statement& roster = *m_roster;
+    if (!roster.next(&m_rosterFailure))
         return false;
-    r->person = m_roster.string(0);
-    const QString day = m_roster.string(1);
+    r->person = roster.text(0);
+    const QString day = roster.text(1);
     r->dayText = day.left(10);
     r->day = rules::dateOf(day);
-    r->code = rules::shiftCode(m_roster.string(2));
-    r->holidayWork = m_roster.integer(3) != 0;
+    r->code = rules::shiftCode(roster.text(2));
+    r->holidayWork = roster.integer(3) != 0;
     for (int i = 0; i < 8; ++i)
-        r->time[i] = instantOf(m_roster.text(4 + i), m_roster.bytes(4 + i));
+        r->time[i] = instantOf(roster.utf8(4 + i), roster.bytes(4 + i));
     return true;
 }
 
@@ -239,22 +240,25 @@ bool Walk::readPerson(const QString& person)
     m_person.person = person;
     m_person.swipes.clear();
     m_person.leaves.clear();
-    m_swipes.bind(1, person);
-    while (m_swipes.next()) {
-        const Instant t = instantOf(m_swipes.text(0), m_swipes.bytes(0));
+    rt::Statement& swipes = *m_swipes;
+    rt::Statement& leaves = *m_leaves;
+    rt::EngineError failure;
+    swipes.bind(0, person);
+    while (swipes.next(&failure)) {
+        const Instant t = instantOf(swipes.utf8(0), swipes.bytes(0));
         if (t != kNoTime)
             m_person.swipes.append(t);
     }
+    if (failure)
+        return stop(failure.text);
     // The day's windows are found by time.
     std::sort(m_person.swipes.begin(), m_person.swipes.end());
-    m_leaves.bind(1, person);
-    while (m_leaves.next())
-        m_person.leaves.append({ m_leaves.string(0), instantOf(m_leaves.text(1), m_leaves.bytes(1)),
-            instantOf(m_leaves.text(2), m_leaves.bytes(2)) });
-    if (m_swipes.failed())
-        return stop(m_swipes.error());
-    if (m_leaves.failed())
-        return stop(m_leaves.error());
+    leaves.bind(0, person);
+    while (leaves.next(&failure))
+        m_person.leaves.append(
+            { leaves.text(0), instantOf(leaves.utf8(1), leaves.bytes(1)), instantOf(leaves.utf8(2), leaves.bytes(2)) });
+    if (failure)
+        return stop(failure.text);
     m_personRead = true;
     return true;
 }
@@ -299,8 +303,8 @@ bool Walk::run(const rules::Progress& progress)
         if (progress.update)
             progress.update(++done);
     }
-    if (m_roster.failed())
-        return stop(m_roster.error());
+    if (m_rosterFailure)
+        return stop(m_rosterFailure.text);
     if (!m_rows.flush())
         return stop(m_rows.error());
     m_result.rowsStored = m_rows.rowsStored();
@@ -560,11 +564,12 @@ bool setReviewPeriod(const ReviewPeriod& period, QString* error)
 
 std::optional<bool> periodHasSwipes(QString* error)
 {
-    sql::Statement any(sql::connection(), QStringLiteral("SELECT 1 FROM \"comeinfo1\" LIMIT 1"));
-    const bool found = any.next();
-    if (!any.ok() || any.failed()) {
+    rt::Statement any(QStringLiteral("SELECT 1 FROM \"comeinfo1\" LIMIT 1"));
+    rt::EngineError failure;
+    const bool found = any.next(&failure);
+    if (failure) {
         if (error)
-            *error = any.error();
+            *error = failure.text;
         return std::nullopt;
     }
     return found;
@@ -608,11 +613,11 @@ public:
 private:
     bool exec(const char* text)
     {
-        sql::Statement s(sql::connection(), QString::fromLatin1(text));
-        if (s.run())
+        rt::EngineError failure;
+        if (rt::Statement(QString::fromLatin1(text)).exec(&failure))
             return true;
         if (m_error.isEmpty())
-            m_error = s.error();
+            m_error = failure.text;
         return false;
     }
     void rollback()

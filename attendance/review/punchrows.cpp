@@ -1,10 +1,10 @@
 #include "attendance/review/punchrows.h"
 
-#include "attendance/review/sqlite.h"
 #include "platform/runtime/database.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace attendance::review {
 
@@ -15,17 +15,17 @@ const char* const kFields[4] = { "打卡时间", "审定项", "审定值", "中�
 // Rows read at a time: enough to make the reads cheap, few enough to hold.
 constexpr int kChunk = 512;
 
-Minutes minutesOf(const sql::Statement& s, int column)
+Minutes minutesOf(const rt::Statement& s, int column)
 {
     Minutes m;
     switch (s.type(column)) {
-    case SQLITE_NULL:
+    case rt::Statement::Type::Null:
         break;
-    case SQLITE_INTEGER:
+    case rt::Statement::Type::Integer:
         m.kind = Minutes::Whole;
         m.whole = s.integer(column);
         break;
-    case SQLITE_FLOAT:
+    case rt::Statement::Type::Real:
         m.kind = Minutes::Fraction;
         m.fraction = s.real(column);
         break;
@@ -36,7 +36,7 @@ Minutes minutesOf(const sql::Statement& s, int column)
     return m;
 }
 
-void bindMinutes(sql::Statement& s, int parameter, const Minutes& m)
+void bindMinutes(rt::Statement& s, int parameter, const Minutes& m)
 {
     if (m.kind == Minutes::Whole)
         s.bind(parameter, m.whole);
@@ -91,19 +91,18 @@ QVariant PaibanRows::Row::field(int i) const
 // statement is done between chunks, so writes to rows already read never meet
 // a read in progress), and the writes of changed rows.
 struct PaibanRows::Table {
-    sql::Statement select;
+    rt::Statement select;
     qint64 next = 0; // the record number to read from
     bool exhausted = false;
-    sql::Statement updates[16]; // by Field bits, prepared when first needed
+    std::optional<rt::Statement> updates[16]; // by Field bits, prepared when first needed
     int stored = 0;
 
     Table()
-        : select(sql::connection(),
-            QStringLiteral(
-                "SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
-                "\"中途加班\" FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT %2")
-                .arg(rt::Database::qualified(QStringLiteral("paiban")))
-                .arg(kChunk))
+        : select(QStringLiteral(
+            "SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
+            "\"中途加班\" FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT %2")
+                     .arg(rt::Database::qualified(QStringLiteral("paiban")))
+                     .arg(kChunk))
     {
     }
 
@@ -112,29 +111,31 @@ struct PaibanRows::Table {
     {
         if (exhausted)
             return false;
-        select.bind(1, next);
+        select.bind(0, next);
+        rt::EngineError failure;
         int n = 0;
-        while (select.next()) {
+        while (select.next(&failure)) {
             Row r;
             r.recno = select.integer(0);
-            r.person = select.string(1);
-            r.day = select.string(2).left(10);
-            r.scheduled = instantOf(select.text(3), select.bytes(3));
+            r.person = select.text(1);
+            r.day = select.text(2).left(10);
+            r.scheduled = instantOf(select.utf8(3), select.bytes(3));
             if (!select.isNull(4)) {
+                const char* const punch = select.utf8(4);
                 const int size = select.bytes(4);
-                r.punch = instantOf(select.text(4), size);
+                r.punch = instantOf(punch, size);
                 // Only the punch's own form is taken as that punch: anything else is rewritten.
-                r.punchExact = r.punch != kNoTime && size == 19 && select.text(4)[10] == ' ';
+                r.punchExact = r.punch != kNoTime && size == 19 && punch[10] == ' ';
             }
-            r.code = select.string(5);
+            r.code = select.text(5);
             r.value = minutesOf(select, 6);
             r.mid = minutesOf(select, 7);
             next = r.recno + 1;
             rows.push_back(std::move(r));
             ++n;
         }
-        if (select.failed()) {
-            *error = select.error();
+        if (failure) {
+            *error = failure.text;
             exhausted = true;
             return false;
         }
@@ -146,37 +147,34 @@ struct PaibanRows::Table {
     // that fields the run did not change are never written again.
     bool store(const Row& r, QString* error)
     {
-        sql::Statement& update = updates[r.changed];
-        if (!update.ok()) {
+        std::optional<rt::Statement>& update = updates[r.changed];
+        if (!update) {
             QStringList sets;
             for (int i = 0; i < 4; ++i) {
                 if (r.changed & (1u << i))
                     sets << rt::q(QString::fromUtf8(kFields[i])) + QStringLiteral(" = ?");
             }
-            update = sql::Statement(sql::connection(),
+            update.emplace(
                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                     .arg(rt::Database::qualified(QStringLiteral("paiban")), sets.join(QStringLiteral(", "))));
-            if (!update.ok()) {
-                *error = update.error();
-                return false;
-            }
         }
-        int at = 1;
+        int at = 0;
         if (r.changed & PunchField) {
             if (r.punch == kNoTime)
-                update.bindNull(at++);
+                update->bindNull(at++);
             else
-                update.bind(at++, instantText(r.punch));
+                update->bind(at++, instantText(r.punch));
         }
         if (r.changed & CodeField)
-            update.bind(at++, r.code);
+            update->bind(at++, r.code);
         if (r.changed & ValueField)
-            bindMinutes(update, at++, r.value);
+            bindMinutes(*update, at++, r.value);
         if (r.changed & MidField)
-            bindMinutes(update, at++, r.mid);
-        update.bind(at, r.recno);
-        if (!update.run()) {
-            *error = update.error();
+            bindMinutes(*update, at++, r.mid);
+        update->bind(at, r.recno);
+        rt::EngineError failure;
+        if (!update->exec(&failure)) {
+            *error = failure.text;
             return false;
         }
         ++stored;
@@ -188,7 +186,7 @@ PaibanRows::PaibanRows()
     : m_table(std::make_unique<Table>())
 {
     if (!m_table->select.ok())
-        m_error = m_table->select.error();
+        m_error = m_table->select.error().text;
 }
 
 PaibanRows::PaibanRows(std::vector<Row> rows)

@@ -8,8 +8,10 @@
 //   import      the rows of the same journal lines (each card's order looked
 //               up) inserted by a C loop into a table of the same columns and
 //               indexes, built once after the rows, one transaction
-//   review      a read of the roster, expected punches and swipes, and every
-//               expected punch written back as it was, one transaction
+//   review      a C loop of prepared statements on a connection of its own
+//               reading the roster, expected punches and the period's swipes,
+//               and writing the verdicts the program wrote into the same rows
+//               (cleared again first), one transaction
 //   summary     a read of the expected punches and registrations, and 5,000
 //               rows of 33 fields inserted, one transaction
 //   payroll     the staff columns read and a row per person inserted, the
@@ -22,6 +24,7 @@
 #include "attendance/rules/roster.h"
 #include "attendance/rules/shifts.h"
 #include "bench/support/bare.h"
+#include "bench/support/barereview.h"
 #include "devices/exchange.h"
 #include "devices/registry.h"
 #include "monitor/collection.h"
@@ -328,44 +331,14 @@ qint64 bareImport(const QString& journal, benchsupport::BareDatabase* bare)
     return ok ? rows : -1;
 }
 
-// Every field the review reads, read once, and every expected punch written back as it stood.
-qint64 bareReview()
+// The review's reads of the roster, the expected punches and the period's
+// swipes, and `verdicts` written into their rows, on a connection of its own.
+qint64 bareReview(const benchsupport::Verdicts& verdicts)
 {
-    attendance::review::setReviewPeriod(attendance::review::reviewPeriod());
-    qint64 touched = readAll({
-        QStringLiteral(
-            "SELECT rowid, \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", "
-            "\"time3\", \"time4\", \"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid"),
-        QStringLiteral("SELECT \"用户编号\", \"日期时间\" FROM \"comeinfo1\""),
-    });
-    QSqlQuery read(rt::Database::db());
-    read.setForwardOnly(true);
-    read.exec(
-        QStringLiteral("SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
-                       "\"中途加班\" FROM \"paiban\" ORDER BY rowid"));
-    struct Row {
-        qint64 recno;
-        QVariant fields[4];
-    };
-    std::vector<Row> rows;
-    while (read.next()) {
-        touched += read.value(1).toString().size() + read.value(2).toString().size() + read.value(3).toString().size();
-        rows.push_back({ read.value(0).toLongLong(), { read.value(4), read.value(5), read.value(6), read.value(7) } });
-    }
-    rt::Transaction tx;
-    QSqlQuery write(rt::Database::db());
-    write.prepare(
-        QStringLiteral("UPDATE \"paiban\" SET \"打卡时间\" = ?, \"审定项\" = ?, \"审定值\" = ?, \"中途加班\" = ? "
-                       "WHERE rowid = ?"));
-    for (const Row& r : rows) {
-        for (int i = 0; i < 4; ++i)
-            write.bindValue(i, r.fields[i]);
-        write.bindValue(4, r.recno);
-        if (!write.exec())
-            return -1;
-    }
-    g_touched = touched;
-    return tx.commit() ? qint64(rows.size()) : -1;
+    const attendance::review::ReviewPeriod period = attendance::review::reviewPeriod();
+    benchsupport::BareReview bare(
+        rt::Database::containerPath(), rt::Database::tableFilePath(QStringLiteral("comeinfo")));
+    return bare.ok() && bare.run(verdicts, period.dStartDate, period.dEndDate) ? qint64(verdicts.rowid.size()) : -1;
 }
 
 // The rows the summary reads, read once, and one row of 33 fields per person inserted.
@@ -567,7 +540,6 @@ int main(int argc, char** argv)
         return fail("the import's baseline", QStringLiteral("wrote other rows than the import")), 1;
 
     Line review { "review", {}, {}, "3x" };
-    review.bare = timed([] { return bareReview(); });
     {
         rt::TableUse roster(QStringLiteral("yplanwork"), true);
         review.ours = timed([] {
@@ -575,13 +547,24 @@ int main(int argc, char** argv)
             return r.clean() ? qint64(r.rowsStored) : -1;
         });
     }
-    print(review);
     // Every swipe lies on time: two normal periods a day.
     if (review.ours.count <= 0
         || rt::Database::scalar(QStringLiteral("SELECT count(*) FROM \"paiban\" WHERE \"审定项\" = '正常'"))
                 .toLongLong()
             != records / 2)
         return fail("the review"), 1;
+    // The baseline writes the program's verdicts again over verdicts cleared
+    // first, and must leave the rows as the program left them.
+    const QString container = rt::Database::containerPath();
+    benchsupport::Verdicts verdicts;
+    if (!benchsupport::readVerdicts(container, &verdicts)
+        || !rt::Database::exec(QString::fromUtf8(benchsupport::kClearVerdicts)))
+        return fail("the review's verdicts"), 1;
+    review.bare = timed([&] { return bareReview(verdicts); });
+    print(review);
+    benchsupport::Verdicts again;
+    if (review.bare.count < 0 || !benchsupport::readVerdicts(container, &again) || !(again == verdicts))
+        return fail("the review's baseline"), 1;
 
     Line summary { "summary", {}, {}, "2x" };
     summary.bare = timed([] { return bareSummary(); });

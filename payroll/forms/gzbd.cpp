@@ -352,18 +352,30 @@ void FrmGzbd::salaryItems()
 {
     // The dialog rebuilds the sheet's columns: the grid and the sheet's use of
     // the table let go of it first.
+    const QModelIndex current = m_grid->currentIndex();
     {
         const QSignalBlocker block(m_grid->selectionModel());
         m_model->setView(SheetView(), {});
     }
     m_use.reset();
+    bool changed = false;
     {
         FrmGzxmsz dialog(this);
-        dialog.exec();
+        changed = dialog.exec() == QDialog::Accepted && dialog.changedItems();
     }
     m_use = std::make_unique<rt::TableUse>(kSheetTable, false);
-    if (loadFresh())
-        runComputation();
+    // The dialog keeps the values of every item that kept its name and type,
+    // so the rows stay as they are, typed values included: unchanged items
+    // leave the sheet as it was shown; changed ones are computed anew.
+    if (!changed) {
+        showRows();
+        if (current.isValid())
+            setCurrent(current.row(), current.column());
+        return;
+    }
+    m_where.clear();
+    m_binds.clear();
+    runComputation();
     setUnsaved(true);
 }
 

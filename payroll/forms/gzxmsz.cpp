@@ -551,6 +551,7 @@ void FrmGzxmsz::confirm()
     fillGrid();
     switch (r.outcome) {
     case ConfirmResult::Stored:
+        m_changed = r.changed;
         accept();
         return;
     case ConfirmResult::BadName:

@@ -30,6 +30,8 @@ public:
     void inserttext(const QString& text);
 
     const SalaryDraft& draft() const { return *m_draft; }
+    // True once 确定 stored items that differ from those the dialog opened with.
+    bool changedItems() const { return m_changed; }
     // The row of the working copy current on the item page.
     int currentRow() const;
 
@@ -79,6 +81,7 @@ private:
     QComboBox* m_functions = nullptr;
     QPushButton* m_ok = nullptr;
     bool m_filling = false;
+    bool m_changed = false;
 };
 
 } // namespace payroll::forms

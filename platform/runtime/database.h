@@ -232,6 +232,7 @@ public:
     void bind(int parameter, const QString& text) { bind(parameter, QStringView(text)); }
     void bind(int parameter, QLatin1StringView text);
     void bind(int parameter, qint64 number);
+    void bind(int parameter, double number);
     void bindNull(int parameter);
 
     // Runs the statement to its end; false with the engine's error, and then
@@ -242,11 +243,22 @@ public:
     // A query read row by row: true while next() has a row; at the end (or on
     // an error, then in `error`) the statement is ready to run again.
     bool next(EngineError* error = nullptr);
+
+    // The current row's values by column number, from 0, each as the engine
+    // holds it or converted as the engine converts it.
+    enum class Type { Integer, Real, Text, Blob, Null };
+    Type type(int column) const;
+    bool isNull(int column) const { return type(column) == Type::Null; }
     QString text(int column) const; // a NULL as a null string
     // The column's text as the database holds it (UTF-8; a NULL as empty),
     // valid until the next step: for telling a repeated value without a copy.
     QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
+    double real(int column) const;
+    // The text as the engine stores it, UTF-8 of bytes(column) bytes, without
+    // a copy: valid until the next step; null for a NULL.
+    const char* utf8(int column) const;
+    int bytes(int column) const;
 
 private:
     struct Private;

@@ -102,6 +102,12 @@ void Statement::bind(int parameter, qint64 number)
         sqlite3_bind_int64(d->statement, parameter + 1, number);
 }
 
+void Statement::bind(int parameter, double number)
+{
+    if (d->valid(parameter))
+        sqlite3_bind_double(d->statement, parameter + 1, number);
+}
+
 void Statement::bindNull(int parameter)
 {
     if (d->valid(parameter))
@@ -133,25 +139,45 @@ qint64 Statement::changes() const
 
 bool Statement::next(EngineError* error)
 {
-    if (error)
-        *error = m_error;
-    if (!d->statement)
+    if (!d->statement) {
+        if (error)
+            *error = m_error;
         return false;
+    }
     const int rc = sqlite3_step(d->statement);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        // A row leaves the caller's error ok; it is only looked at, not copied, row by row.
+        if (error && !error->ok())
+            *error = EngineError();
         return true;
-    if (rc != SQLITE_DONE && error)
-        *error = sqliteError(d->handle);
+    }
+    if (error)
+        *error = rc == SQLITE_DONE ? EngineError() : sqliteError(d->handle);
     sqlite3_reset(d->statement);
     return false;
+}
+
+Statement::Type Statement::type(int column) const
+{
+    switch (d->statement ? sqlite3_column_type(d->statement, column) : SQLITE_NULL) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
 }
 
 QString Statement::text(int column) const
 {
     if (!d->statement || sqlite3_column_type(d->statement, column) == SQLITE_NULL)
         return QString();
-    const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column));
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(d->statement, column));
+    return QString::fromUtf8(utf8(column), sqlite3_column_bytes(d->statement, column));
 }
 
 QByteArrayView Statement::utf8(int column) const
@@ -165,6 +191,21 @@ QByteArrayView Statement::utf8(int column) const
 qint64 Statement::integer(int column) const
 {
     return d->statement ? sqlite3_column_int64(d->statement, column) : 0;
+}
+
+double Statement::real(int column) const
+{
+    return d->statement ? sqlite3_column_double(d->statement, column) : 0.0;
+}
+
+const char* Statement::utf8(int column) const
+{
+    return d->statement ? reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column)) : nullptr;
+}
+
+int Statement::bytes(int column) const
+{
+    return d->statement ? sqlite3_column_bytes(d->statement, column) : 0;
 }
 
 } // namespace rt

@@ -87,9 +87,11 @@ class TstFormula : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void decimal();
-    void decimalProducts();
+    void decimalWide_data();
+    void decimalWide();
     void decimalLimits();
-    void decimalWordBoundary();
+    void decimalShortForm();
+    void decimalChains();
     void decimalRoots();
     void evaluate_data();
     void evaluate();
@@ -116,154 +118,250 @@ void TstFormula::decimal()
     QCOMPARE(Decimal::fromDouble(2.675)->toString(), QStringLiteral("2.675"));
     QCOMPARE(Decimal::fromDouble(1e20)->toString(), QStringLiteral("100000000000000000000"));
     QCOMPARE(Decimal::fromDouble(1.5e-7)->toString(), QStringLiteral("0.00000015"));
+    QCOMPARE(Decimal::fromDouble(1.0 / 3)->toString(), QStringLiteral("0.333333333333333"));
     QCOMPARE(Decimal::fromVariant(QVariant())->toString(), QStringLiteral("0"));
     QCOMPARE(Decimal::fromVariant(QVariant(qlonglong(42)))->toString(), QStringLiteral("42"));
     QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral(" 3.50 ")))->toString(), QStringLiteral("3.5"));
+    QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("1.5e3")))->toString(), QStringLiteral("1500"));
     QVERIFY(!Decimal::fromVariant(QVariant(QStringLiteral("3x"))));
-    // Division and roots keep ten places, the last one rounded.
-    QCOMPARE(Decimal::div(dec("2"), dec("3"))->toString(), QStringLiteral("0.6666666667"));
+    // A literal is taken as typed, however many places it has.
+    QCOMPARE(dec("0.000000000049").toString(), QStringLiteral("0.000000000049"));
+    QCOMPARE(dec("1234567890123456789.012345678").toString(), QStringLiteral("1234567890123456789.012345678"));
+    QCOMPARE(dec("0012.3400").toString(), QStringLiteral("12.34"));
+    // Quotients and roots that do not end show 28 significant digits.
+    QCOMPARE(Decimal::div(dec("2"), dec("3"))->toString(), QStringLiteral("0.6666666666666666666666666667"));
     QCOMPARE(Decimal::div(dec("-1"), dec("8"))->toString(), QStringLiteral("-0.125"));
-    QCOMPARE(Decimal::mul(dec("1.23456789"), dec("-9.87654321"))->toString(), QStringLiteral("-12.1932631113"));
-    QCOMPARE(Decimal::sqrt(dec("2"))->toString(), QStringLiteral("1.4142135624"));
+    QCOMPARE(Decimal::div(dec("7"), dec("0.7"))->toString(), QStringLiteral("10"));
+    QCOMPARE(Decimal::div(dec("1"), dec("123456789.123"))->toString(),
+        QStringLiteral("0.0000000081000000656399705319266292"));
+    QCOMPARE(Decimal::mul(dec("1.23456789"), dec("-9.87654321"))->toString(), QStringLiteral("-12.1932631112635269"));
+    QCOMPARE(Decimal::sqrt(dec("2"))->toString(), QStringLiteral("1.414213562373095048801688724"));
     QCOMPARE(Decimal::sqrt(dec("0.0001"))->toString(), QStringLiteral("0.01"));
+    QCOMPARE(Decimal::sqrt(dec("2.25"))->toString(), QStringLiteral("1.5"));
     // The remainder takes the sign of the divisor; the whole part truncates toward zero.
     QCOMPARE(Decimal::mod(dec("-36"), dec("10"))->toString(), QStringLiteral("4"));
     QCOMPARE(Decimal::mod(dec("36"), dec("-10"))->toString(), QStringLiteral("-4"));
     QCOMPARE(Decimal::mod(dec("7.5"), dec("2"))->toString(), QStringLiteral("1.5"));
+    QCOMPARE(Decimal::mod(*Decimal::div(dec("10"), dec("3")), dec("1"))->toString(),
+        QStringLiteral("0.3333333333333333333333333333"));
     QCOMPARE(dec("-9.7").truncated().toString(), QStringLiteral("-9"));
+    QCOMPARE(Decimal::div(dec("-29"), dec("3"))->truncated().toString(), QStringLiteral("-9"));
+    // Numbers compare by value, whatever form holds them.
+    QVERIFY(dec("2.50") == dec("2.5"));
+    QVERIFY(dec("0.1") < dec("0.10000000000000000001"));
+    QVERIFY(*Decimal::div(dec("1"), dec("3")) < dec("0.3333333333333333333333333334"));
+    QVERIFY(dec("0.3333333333333333333333333333") < *Decimal::div(dec("1"), dec("3")));
     // The width of a number as the sheet stores it, without writing it out.
-    for (const char* v : { "0", "-0.004", "9.995", "-123456.7", "999999999999999999999", "0.5", "-0.5", "100" }) {
+    for (const char* v : { "0", "-0.004", "9.995", "-123456.7", "999999999999999999999", "0.5", "-0.5", "100",
+             "-99999999999999999.5" }) {
         for (int places : { 0, 2, 6 }) {
             QCOMPARE(dec(v).textWidth(places), dec(v).toString(places).size());
         }
     }
-    QCOMPARE(dec("0.000000000049").toString(), QStringLiteral("0"));
-    QCOMPARE(dec("0.00000000005").toString(), QStringLiteral("0.0000000001"));
 }
 
-void TstFormula::decimalProducts()
+void TstFormula::decimalWide_data()
 {
-    // Products and quotients against the plain 128-bit arithmetic they shortcut,
-    // over whole, fractional, small and large factors of both signs.
-    __extension__ typedef __int128 I128;
-    const I128 scale = I128(10000000000LL);
-    auto roundedQuotient = [](I128 n, I128 d) {
-        const bool negative = (n < 0) != (d < 0);
-        const I128 an = n < 0 ? -n : n, ad = d < 0 ? -d : d;
-        I128 q = an / ad;
-        if ((an % ad) * 2 >= ad)
-            ++q;
-        return negative ? -q : q;
+    // Results that leave 64 bits or do not end keep their digits: stored to
+    // the cent, shown to 28 significant digits, exact where they are exact.
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("exact"); // the value exactly, or empty
+    QTest::addColumn<QString>("text"); // str() of it
+    QTest::addColumn<QString>("cents"); // stored with two decimals
+    auto row = [](const char* name, const char* formula, const char* exact, const char* shown, const char* cents) {
+        QTest::newRow(name) << QString::fromUtf8(formula) << QString::fromUtf8(exact) << QString::fromUtf8(shown)
+                            << QString::fromUtf8(cents);
     };
-    QRandomGenerator random(20240301);
-    for (int i = 0; i < 20000; ++i) {
-        auto pick = [&]() -> I128 {
-            switch (random.bounded(5)) {
-            case 4: // short: a few digits with up to six places, as literals and items are
-                return I128(random.bounded(100000)) * I128(qint64(std::pow(10, random.bounded(11))));
-            case 0:
-                return I128(random.bounded(1000000)) * scale; // whole
-            case 1:
-                return I128(random.bounded(100000000)) * 100; // cents and finer
-            case 2:
-                return I128(random.generate64() >> 20); // any, below 2^44
-            default:
-                return I128(random.bounded(1000)) * scale + random.bounded(10000000000LL);
-            }
-        };
-        const I128 a = random.bounded(2) ? pick() : -pick();
-        const I128 b = random.bounded(2) ? pick() : -pick();
-        const Decimal da = *Decimal::fromRaw(a), db = *Decimal::fromRaw(b);
-        const std::optional<Decimal> product = Decimal::mul(da, db);
-        QVERIFY(product);
-        QVERIFY(product->raw() == roundedQuotient(a * b, scale));
-        if (b != 0) {
-            const std::optional<Decimal> quotient = Decimal::div(da, db);
-            QVERIFY(quotient);
-            QVERIFY(quotient->raw() == roundedQuotient(a * scale, b));
-        }
-        QCOMPARE(da.rounded(2)->raw(), roundedQuotient(a, scale / 100) * (scale / 100));
-        // A number as a sheet column stores it (at most 12 characters wide)
-        // comes back from its double unchanged.
-        const Decimal stored = *Decimal::fromRaw(a % (I128(100000000000LL) * scale));
-        const Decimal cell = *stored.rounded(int(random.bounded(7)));
-        QVERIFY(Decimal::fromDouble(cell.toDouble()) == cell);
-    }
+    row("a seventh times a large factor", "1/7*700000000", "", "100000000", "100000000.00");
+    row("a literal of many places", "0.00000000004*10000000000", "0.4", "0.4", "0.40");
+    row("by a divisor of many places", "1/0.00000000001", "100000000000", "100000000000", "100000000000.00");
+    row("a third times three", "1/3*3", "", "1", "1.00");
+    row("past 10^24", "99999999999*99999999999*99999999999", "999999999970000000000299999999999",
+        "999999999970000000000300000000000", "999999999970000000000300000000000.00");
+    // A value that shows as a tie to the cent rounds away from zero, though
+    // the digits behind its 28 run 4999...
+    row("a tie to the cent from a quotient", "2/3*0.0075", "", "0.005", "0.01");
+    row("a negative tie", "-1/7*0.035", "", "-0.005", "-0.01");
+    row("just below a tie", "2/3*0.00749", "", "0.004993333333333333333333333333", "0.00");
+    row("tiny quotients", "0.000000000001/3*3000000000000", "", "1", "1.00");
+}
+
+void TstFormula::decimalWide()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, exact);
+    QFETCH(QString, text);
+    QFETCH(QString, cents);
+    const FormulaResult r = run(formula, QString());
+    QVERIFY2(r.ok, qPrintable(r.error.text));
+    if (!exact.isEmpty())
+        QVERIFY(r.value.number == dec(exact.toLatin1().constData()));
+    QCOMPARE(shown(run(QStringLiteral("str(%1)").arg(formula), QString())), QStringLiteral("C:") + text);
+    QCOMPARE(r.value.number.toString(2), cents);
 }
 
 void TstFormula::decimalLimits()
 {
-    const Decimal big = dec("999999999999999999999999.9999999999"); // the greatest value
-    QVERIFY(!Decimal::parse(QStringLiteral("1000000000000000000000000")));
-    QVERIFY(!Decimal::add(big, dec("0.0000000001")));
-    QVERIFY(!Decimal::sub(big.negated(), dec("1")));
-    QVERIFY(!Decimal::mul(dec("1000000000000"), dec("1000000000000")));
-    QCOMPARE(Decimal::mul(dec("100000000000"), dec("1000000000000"))->toString(),
-        QStringLiteral("100000000000000000000000"));
+    const Decimal big = *Decimal::parse(QString(QStringLiteral("5") + QString(399, QLatin1Char('0')))); // 5 × 10^399
+    QVERIFY(!Decimal::parse(QString(QStringLiteral("1") + QString(400, QLatin1Char('0')))));
+    QVERIFY(!Decimal::add(big, big));
+    QVERIFY(!Decimal::mul(big, dec("10")));
     QVERIFY(!Decimal::div(big, dec("0.5")));
-    QVERIFY(!Decimal::div(dec("1"), Decimal()));
     QCOMPARE(Decimal::div(big, big)->toString(), QStringLiteral("1"));
-    QVERIFY(!big.rounded(2));
-    QCOMPARE(Decimal::sqrt(big)->toString(0), QStringLiteral("1000000000000"));
+    QVERIFY(!Decimal::div(dec("1"), Decimal()));
+    QVERIFY(!Decimal::mod(dec("1"), Decimal()));
     QVERIFY(!Decimal::sqrt(dec("-1")));
-    QVERIFY(!Decimal::fromDouble(1e30));
+    // A double's whole range is inside, and tiny magnitudes below 10^-400 are 0.
+    QCOMPARE(Decimal::fromDouble(1.7e308)->toString().size(), 309);
+    QVERIFY(Decimal::fromDouble(5e-324));
+    const Decimal tiny
+        = *Decimal::parse(QString(QStringLiteral("0.") + QString(299, QLatin1Char('0')) + QStringLiteral("1")));
+    QVERIFY(!tiny.isZero());
+    QVERIFY(Decimal::mul(tiny, tiny)->isZero());
+    QVERIFY(!Decimal::fromDouble(std::numeric_limits<double>::infinity()));
     QVERIFY(!Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+    // Beyond 64 bits a number still rounds to places and has a width.
+    QCOMPARE(dec("123456789012345678901234.565").toString(2), QStringLiteral("123456789012345678901234.57"));
+    QVERIFY(!dec("123456789012345678901234.565").scaled(2));
 }
 
-void TstFormula::decimalWordBoundary()
+void TstFormula::decimalShortForm()
 {
-    // Remainders, whole parts, whole numbers and texts take 64-bit steps where
-    // a count fits and 128-bit ones beyond: either side of that boundary, both
-    // signs, against the plain 128-bit arithmetic.
-    __extension__ typedef __int128 I128;
-    const I128 scale = I128(10000000000LL);
-    const I128 top = I128(std::numeric_limits<qint64>::max());
-    QList<I128> counts { 0, 5 * scale, -5 * scale, I128(1000000000000LL) * scale };
-    for (const I128 edge : { top, -top - 1 }) {
-        for (int d = -2; d <= 2; ++d)
-            counts << edge + d;
-        // The whole numbers just inside and just outside.
-        counts << edge / scale * scale << (edge / scale + (edge > 0 ? 1 : -1)) * scale;
+    // The integer steps of short numbers against the library's arithmetic on
+    // the same numbers: sums, differences and products exactly, quotients to
+    // the 28 digits they show; over whole, fractional, small and large
+    // numbers of both signs, across the 64-bit boundary.
+    QRandomGenerator random(20240301);
+    auto pick = [&]() -> Decimal {
+        const int places = int(random.bounded(19));
+        qint64 units;
+        switch (random.bounded(4)) {
+        case 0:
+            units = qint64(random.bounded(100000)); // a few digits, as literals and items have
+            break;
+        case 1:
+            units = qint64(random.generate64() >> random.bounded(1, 63));
+            break;
+        case 2:
+            units = std::numeric_limits<qint64>::max() - qint64(random.bounded(3));
+            break;
+        default:
+            units = qint64(random.bounded(1000)) * 1000000;
+            break;
+        }
+        return Decimal::fromScaled(random.bounded(2) ? units : -units, places);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const Decimal a = pick(), b = pick();
+        const Decimal::Wide wa = a.wide(), wb = b.wide();
+        Decimal::Wide sum = wa, difference = wa, product = wa;
+        sum += wb;
+        difference -= wb;
+        product *= wb;
+        QVERIFY(Decimal::add(a, b)->wide().compare(sum) == 0);
+        QVERIFY(Decimal::sub(a, b)->wide().compare(difference) == 0);
+        QVERIFY(Decimal::mul(a, b)->wide().compare(product) == 0);
+        if (!b.isZero()) {
+            Decimal::Wide quotient = wa;
+            quotient /= wb;
+            QCOMPARE(Decimal::div(a, b)->toString(), Decimal::fromWide(quotient)->toString());
+        }
+        QCOMPARE(a.compare(b), wa.compare(wb) < 0 ? -1 : (wa.compare(wb) > 0 ? 1 : 0));
+        // A number as a sheet column stores it comes back from its double unchanged.
+        const Decimal cell
+            = *Decimal::fromScaled(qint64(random.bounded(100000000000LL)), 6).rounded(int(random.bounded(7)));
+        QVERIFY(Decimal::fromDouble(cell.toDouble()) == cell);
     }
-    const QList<I128> divisors { 1, -1, 3, -3, scale, -scale, 7 * scale, top, -top - 1, top + 1 };
-    for (const I128 a : counts) {
-        const Decimal da = *Decimal::fromRaw(a);
-        QVERIFY(da.truncated().raw() == a - a % scale);
-        QCOMPARE(da.toInt().has_value(), a % scale == 0);
-        if (a % scale == 0)
-            QVERIFY(I128(*da.toInt()) == a / scale);
-        QVERIFY(Decimal::parse(da.toString())->raw() == a);
-        QVERIFY(Decimal::parse(da.toString(10))->raw() == a);
-        for (const I128 b : divisors) {
-            I128 r = a % b;
-            if (r != 0 && (r < 0) != (b < 0))
-                r += b;
-            QVERIFY(Decimal::mod(da, *Decimal::fromRaw(b))->raw() == r);
+    // Remainders, whole parts, whole numbers and texts at the edges of 64 bits.
+    const qint64 top = std::numeric_limits<qint64>::max();
+    __extension__ typedef __int128 I128;
+    for (const qint64 units : { qint64(0), top, top - 1, -top, -top - 1, qint64(50000000000), qint64(-7) }) {
+        for (const int places : { 0, 10, 18 }) {
+            const Decimal d = Decimal::fromScaled(units, places);
+            I128 unit = 1;
+            for (int p = 0; p < places; ++p)
+                unit *= 10;
+            QVERIFY(d.truncated() == Decimal::fromInt(qint64(I128(units) / unit)));
+            QCOMPARE(d.toInt().has_value(), I128(units) % unit == 0);
+            QVERIFY(Decimal::parse(d.toString()) == d);
+            QVERIFY(d.negated().negated() == d);
+            QCOMPARE(d.negated().isNegative(), units > 0);
+            for (const qint64 divisor : { qint64(3), qint64(-3), top, -top - 1 }) {
+                I128 r = I128(units) % I128(divisor);
+                if (r != 0 && (r < 0) != (divisor < 0))
+                    r += divisor;
+                QVERIFY(
+                    Decimal::mod(d, Decimal::fromScaled(divisor, places)) == Decimal::fromScaled(qint64(r), places));
+            }
+        }
+    }
+}
+
+void TstFormula::decimalChains()
+{
+    // Chains of sums, differences, products and quotients, short and wide
+    // numbers mixed, against the library's arithmetic on the same numbers:
+    // both keep far more than 28 digits, so they agree to 10^-30 of the
+    // largest number met on the way.
+    QRandomGenerator random(20240303);
+    auto pick = [&]() {
+        qint64 units = qint64(random.bounded(1, 1000000)) * qint64(random.bounded(1, 1000000));
+        if (random.bounded(2))
+            units = -units;
+        return Decimal::fromScaled(units, int(random.bounded(9)));
+    };
+    const Decimal tolerance = dec("0.000000000000000000000000000001");
+    for (int chain = 0; chain < 3000; ++chain) {
+        Decimal value = pick();
+        Decimal::Wide reference = value.wide();
+        Decimal largest = value.abs();
+        for (int step = 0; step < 8; ++step) {
+            const Decimal b = pick();
+            const Decimal::Wide wb = b.wide();
+            switch (random.bounded(4)) {
+            case 0:
+                QVERIFY(value.addAssign(b));
+                reference += wb;
+                break;
+            case 1:
+                QVERIFY(value.subAssign(b));
+                reference -= wb;
+                break;
+            case 2:
+                QVERIFY(value.mulAssign(b));
+                reference *= wb;
+                break;
+            default:
+                QVERIFY(value.divAssign(b));
+                reference /= wb;
+                break;
+            }
+            for (const Decimal& d : { value.abs(), b.abs() })
+                largest = std::max(largest, d);
+            const Decimal difference = Decimal::sub(value, *Decimal::fromWide(reference))->abs();
+            QVERIFY2(!(*Decimal::mul(largest, tolerance) < difference),
+                qPrintable(value.toString() + QLatin1Char(' ') + Decimal::fromWide(reference)->toString()));
         }
     }
 }
 
 void TstFormula::decimalRoots()
 {
-    // A root is the nearest count of 10^-10: with n = A * 10^10 for the count A,
-    // (2R - 1)^2 < 4n < (2R + 1)^2. Perfect squares, their neighbours and any
-    // counts, up to 2^88 so that the check itself stays within 128 bits.
-    __extension__ typedef unsigned __int128 U128;
-    const U128 scale = 10000000000ULL;
+    // A perfect square has its exact root; any other root shows the
+    // library's 28 digits and squares back to the number within them.
     QRandomGenerator random(20240302);
-    for (int i = 0; i < 20000; ++i) {
-        U128 a;
-        if (i % 2) {
-            const U128 q = random.bounded(1 << 27);
-            a = q * q * scale + U128(int(random.bounded(3)) - 1) * (q > 0 ? 1 : 0);
-        } else {
-            a = (U128(random.generate64()) << 24 | random.bounded(1 << 24)) >> random.bounded(88);
-        }
-        const std::optional<Decimal> root = Decimal::sqrt(*Decimal::fromRaw(__int128(a)));
-        QVERIFY(root);
-        const U128 r = U128(root->raw()), n4 = 4 * a * scale;
-        QVERIFY((2 * r + 1) * (2 * r + 1) > n4);
-        QVERIFY(r == 0 || (2 * r - 1) * (2 * r - 1) < n4);
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 q = qint64(random.bounded(1 << 30));
+        const int places = int(random.bounded(8));
+        const Decimal square = *Decimal::mul(Decimal::fromScaled(q, places), Decimal::fromScaled(q, places));
+        QVERIFY(*Decimal::sqrt(square) == Decimal::fromScaled(q, places));
+        const Decimal n = Decimal::fromScaled(qint64(random.generate64() >> random.bounded(1, 63)), places);
+        const Decimal root = *Decimal::sqrt(n);
+        Decimal::Wide library = n.wide();
+        library.calculate_sqrt();
+        QCOMPARE(root.toString(), Decimal::fromWide(library)->toString());
+        const Decimal error = Decimal::sub(*Decimal::mul(root, root), n)->abs();
+        QVERIFY(!(*Decimal::mul(n, dec("0.000000000000000000000000001")) < error));
     }
 }
 
@@ -316,15 +414,28 @@ void TstFormula::evaluate_data()
     QTest::newRow("blanks anywhere") << "  mod ( 36 ,10 ) +  1 "
                                      << ""
                                      << "N:7";
+    // Blanks between elements are optional, also beside the words and, or.
+    QTest::newRow("number then and") << "1<2and 2<3"
+                                     << ""
+                                     << "L:T";
+    QTest::newRow("number then or") << "迟到分数>2or .F."
+                                    << "迟到分数=3"
+                                    << "L:T";
+    QTest::newRow("name then and then name") << "基本工资>1 and基本工资<10AND学历=\"本\""
+                                             << "基本工资=5;学历=本科"
+                                             << "L:T";
+    QTest::newRow("name joined to and") << "iif(a>1 and a<10and.T.or.F., a, 0)"
+                                        << "a=5"
+                                        << "N:5";
     QTest::newRow("decimal literal") << "9.25*4"
                                      << ""
                                      << "N:37";
     QTest::newRow("point first") << ".5+.25"
                                  << ""
                                  << "N:0.75";
-    QTest::newRow("division keeps ten places") << "8/3"
-                                               << ""
-                                               << "N:2.6666666667";
+    QTest::newRow("division shows 28 digits") << "8/3"
+                                              << ""
+                                              << "N:2.666666666666666666666666667";
     QTest::newRow("decimal sums are exact") << "0.1+0.2=0.3"
                                             << ""
                                             << "L:T";
@@ -471,12 +582,12 @@ void TstFormula::evaluate_data()
                                    << "学历=本科" << failure(FormulaFailure::NotANumber);
     QTest::newRow("root of a negative") << "sqr(-1)"
                                         << "" << failure(FormulaFailure::NegativeRoot);
-    QTest::newRow("overflow") << "99999999999999999999*99999999"
-                              << "" << failure(FormulaFailure::Overflow);
-    QTest::newRow("overflow by division") << "999999999999999999999/0.0001"
+    const QString e100 = QStringLiteral("1") + QString(100, QLatin1Char('0'));
+    QTest::newRow("overflow") << QStringList(5, e100).join(QLatin1Char('*')) << "" << failure(FormulaFailure::Overflow);
+    QTest::newRow("overflow by division") << QStringLiteral("5") + QString(399, QLatin1Char('0')) + "/0.1"
                                           << "" << failure(FormulaFailure::Overflow);
-    QTest::newRow("literal out of range") << "1000000000000000000000000"
-                                          << "" << failure(FormulaFailure::Overflow);
+    QTest::newRow("literal out of range")
+        << QStringLiteral("1") + QString(400, QLatin1Char('0')) << "" << failure(FormulaFailure::Overflow);
 }
 
 void TstFormula::evaluate()
@@ -518,6 +629,8 @@ void TstFormula::check_data()
     QTest::newRow("dangling operator") << "加班分数+" << N << "" << bad << false << int(FormulaFailure::Syntax);
     QTest::newRow("text plus number") << "学历+1" << N << "" << bad << false << int(FormulaFailure::TypeMismatch);
     QTest::newRow("unknown name") << "津贴*2" << N << "" << bad << false << int(FormulaFailure::UnknownName);
+    QTest::newRow("names side by side are no split")
+        << "基本工资奖金+1" << N << "" << bad << false << int(FormulaFailure::UnknownName);
     QTest::newRow("names keep their case") << "A*2" << N << "" << bad << false << int(FormulaFailure::UnknownName);
     QTest::newRow("empty") << "" << N << "" << bad << false << int(FormulaFailure::Empty);
     QTest::newRow("blanks only") << "   " << N << "" << bad << false << int(FormulaFailure::Empty);

@@ -15,10 +15,10 @@
 #include "tests/support/windowclick.h"
 
 #include <QComboBox>
-#include <QPointer>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -72,6 +72,7 @@ private Q_SLOTS:
     void monthDialog();
     void freshStartAndReopen();
     void toolbarAndCommands();
+    void salaryItemsKeepTheSheet();
     void cellEdits();
     void searchExportAndSave();
     void unsavedChanges();
@@ -198,7 +199,7 @@ void TstGzbd::toolbarAndCommands()
     // 重新计算: loaded again from the personnel, typed values lost.
     click("Command2");
     QCOMPARE(column(*sheet, "奖金"), (QStringList { "", "", "" }));
-    // 设置工资项目: the dialog, then a fresh load and the computation.
+    // 设置工资项目 with a new item: the rows as they are, computed.
     payrolltest::whenShown<FrmGzxmsz>([](FrmGzxmsz* d) {
         d->findChild<QPushButton*>("cmdAdd")->click();
         auto* grid = d->findChild<QTableWidget*>("Grid1");
@@ -221,6 +222,38 @@ void TstGzbd::toolbarAndCommands()
     sheet->close();
     QTRY_VERIFY(!sheet);
     QTRY_VERIFY(!tormic::oApp().oToolbar());
+}
+
+void TstGzbd::salaryItemsKeepTheSheet()
+{
+    std::unique_ptr<FrmGzbd> sheet(openSheet(QDate(2026, 12, 5)));
+    QVERIFY(sheet);
+    SheetModel* m = sheet->model();
+    const int bonus = int(m->view().columns.indexOf("奖金"));
+    QVERIFY(m->setData(m->index(0, bonus), QStringLiteral("4321"), Qt::EditRole));
+    QVERIFY(setCell(2, "基本工资", 1)); // a value the computation would replace
+    sheet->save();
+    // 确定 over unchanged items, and 取消: what the sheet shows stays, typed values included.
+    for (const char* button : { "cmdOK", "cmdCancel" }) {
+        payrolltest::whenShown<FrmGzxmsz>([button](FrmGzxmsz* d) { d->findChild<QPushButton*>(button)->click(); });
+        sheet->findChild<QPushButton*>("Command3")->click();
+        QCOMPARE(column(*sheet, "奖金"), (QStringList { "4321.00", "" }));
+        QCOMPARE(column(*sheet, "基本工资"), (QStringList { "2000.00", "1.00" }));
+        QVERIFY(!sheet->unsaved());
+    }
+    // Changed items: the values of unchanged items stay, and the rows are computed.
+    payrolltest::whenShown<FrmGzxmsz>([](FrmGzxmsz* d) {
+        auto* grid = d->findChild<QTableWidget*>("Grid1");
+        grid->item(5, 0)->setText(QStringLiteral("提成额"));
+        d->findChild<QPushButton*>("cmdOK")->click();
+    });
+    sheet->findChild<QPushButton*>("Command3")->click();
+    QCOMPARE(sheet->model()->view().columns.last(), QStringLiteral("提成额"));
+    QCOMPARE(column(*sheet, "奖金"), (QStringList { "4321.00", "" }));
+    QCOMPARE(column(*sheet, "提成额"), (QStringList { "432.10", "0.00" }));
+    QCOMPARE(column(*sheet, "基本工资"), (QStringList { "2000.00", "2022.00" }));
+    QVERIFY(sheet->unsaved());
+    QVERIFY(m_prompter->messages().isEmpty());
 }
 
 void TstGzbd::cellEdits()

@@ -322,6 +322,12 @@ void TstPayrollSheet::typedCells_data()
                           << "好" << true << "好";
     QTest::newRow("text too wide") << "备注"
                                    << "好好" << false << "";
+    QTest::newRow("text, a character past the width") << "备注"
+                                                      << "ab好" << false << "";
+    QTest::newRow("text, blanks beyond the width dropped") << "备注"
+                                                           << "ab    " << true << "ab";
+    QTest::newRow("text, a leading blank kept") << "备注"
+                                                << " a    " << true << " a";
     QTest::newRow("staff column") << "用户姓名"
                                   << "x" << false << "张三";
     QTest::newRow("total") << "应发合计"

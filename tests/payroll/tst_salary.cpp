@@ -319,10 +319,12 @@ void TstSalary::confirmKeepsValues()
     QVERIFY(setCell(r, kGross, 1230.5));
     QCOMPARE(cell(r, QStringLiteral("基本工资")), QStringLiteral("1000.5"));
 
-    // 确定 without any change keeps every value.
+    // 确定 without any change keeps every value, and says nothing changed.
     {
         SalaryDraft d;
-        QCOMPARE(d.confirm().outcome, ConfirmResult::Stored);
+        const ConfirmResult c = d.confirm();
+        QCOMPARE(c.outcome, ConfirmResult::Stored);
+        QVERIFY(!c.changed);
     }
     QCOMPARE(cell(r, QStringLiteral("基本工资")), QStringLiteral("1000.5"));
     QCOMPARE(cell(r, kGross), QStringLiteral("1230.5"));
@@ -337,6 +339,7 @@ void TstSalary::confirmKeepsValues()
         d.setWidth(rowOf(d, QStringLiteral("基本工资")), 12);
         const ConfirmResult c = d.confirm();
         QCOMPARE(c.outcome, ConfirmResult::Stored);
+        QVERIFY(c.changed);
     }
     QCOMPARE(
         sheetColumns().mid(6), (QStringList { kGross, kDeductions, kNet, "基本工资", "全勤奖金", "备注", "加班费" }));
@@ -384,10 +387,18 @@ void TstSalary::confirmRefusals()
         QCOMPARE(c.outcome, ConfirmResult::BadFormula);
         QCOMPARE(c.message, QStringLiteral("工资项目“奖金”的公式仍引用已删除的工资项目“基本工资”！"));
     }
-    { // So does a rename.
+    { // So does a rename, saying what became of the name.
         SalaryDraft d;
         d.setName(rowOf(d, QStringLiteral("基本工资")), QStringLiteral("底薪"));
-        QCOMPARE(d.confirm().outcome, ConfirmResult::BadFormula);
+        const ConfirmResult c = d.confirm();
+        QCOMPARE(c.outcome, ConfirmResult::BadFormula);
+        QCOMPARE(c.message, QStringLiteral("工资项目“奖金”的公式仍引用工资项目“基本工资”，该项目已改名为“底薪”！"));
+    }
+    { // A removed item is a removal, whatever new item came beside it.
+        SalaryDraft d;
+        QVERIFY(d.removeItem(rowOf(d, QStringLiteral("基本工资"))));
+        QVERIFY(addItems(d, { item("底薪", kNumberType, 9, 2, kAddition) }));
+        QCOMPARE(d.confirm().message, QStringLiteral("工资项目“奖金”的公式仍引用已删除的工资项目“基本工资”！"));
     }
     { // A formula whose item changed its type no longer fits.
         SalaryDraft d;

@@ -44,6 +44,7 @@ class TstSalaryCompute : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void computesEveryRow();
+    void textItemsKeepTheirWidth();
     void itemOrderWithinARow();
     void searchFilter();
     void cellEdits();
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void recalculateWithholds();
     void recalculateIsIdempotent_data();
     void recalculateIsIdempotent();
+    void recalculateWithoutDeductionItems();
     void recalculateNotes();
     void taxSettings();
 };
@@ -108,6 +110,37 @@ void TstSalaryCompute::computesEveryRow()
     QCOMPARE(cell(a, kDeductions), QStringLiteral("2.68"));
     QCOMPARE(cell(a, kNet), QStringLiteral("2032.32"));
     QCOMPARE(cell(c, kNet), QStringLiteral("797.32"));
+}
+
+void TstSalaryCompute::textItemsKeepTheirWidth()
+{
+    // A text item reads as its fixed-width field holds it, with trailing
+    // blanks up to its width in code-page bytes ("高" is two of six), typed
+    // or computed; blanks beyond the width are dropped, other text too wide fails.
+    SalaryDatabase db;
+    QVERIFY(defineItems({
+        { item("等级", kTextType, 6, 0, kOtherRole), "" },
+        { item("算级", kTextType, 6, 0, kOtherRole), "\"高\"" },
+        { item("左等", kNumberType, 4, 0, kOtherRole), "iif(\"高\"=等级, 1, 0)" },
+        { item("右等", kNumberType, 4, 0, kOtherRole), "iif(等级=\"高\", 1, 0)" },
+        { item("连接", kTextType, 8, 0, kOtherRole), "等级+\"x\"" },
+        { item("算连", kTextType, 8, 0, kOtherRole), "算级+\"x\"" },
+        { item("窄", kTextType, 2, 0, kOtherRole), "\"ab    \"" },
+        { item("过宽", kTextType, 2, 0, kOtherRole), "\"a好\"" },
+    }));
+    const qint64 r = addSheetRow("000001", "张三");
+    QVERIFY(setCell(r, "等级", QStringLiteral("高")));
+    const ComputeResult result = PayrollComputation().computeAll();
+    QVERIFY(result.ok);
+    QCOMPARE(cell(r, "左等"), QStringLiteral("0"));
+    QCOMPARE(cell(r, "右等"), QStringLiteral("1"));
+    QCOMPARE(cell(r, "连接"), QStringLiteral("高    x"));
+    QCOMPARE(cell(r, "算级"), QStringLiteral("高"));
+    QCOMPARE(cell(r, "算连"), QStringLiteral("高    x"));
+    QCOMPARE(cell(r, "窄"), QStringLiteral("ab"));
+    QCOMPARE(cell(r, "过宽"), QString());
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.at(0).item, QStringLiteral("过宽"));
 }
 
 void TstSalaryCompute::itemOrderWithinARow()
@@ -286,6 +319,9 @@ void TstSalaryCompute::taxBrackets()
     const QList<TaxBracket> brackets { { dec("0"), dec("500"), dec("5"), dec("0") },
         { dec("500"), dec("2000"), dec("10"), dec("25") }, { dec("2000"), dec("5000"), dec("15"), dec("125") } };
     QCOMPARE(taxOf(*Decimal::parse(taxable), brackets)->toString(), tax);
+    // The brackets go by their lower bounds, whatever the record order.
+    const QList<TaxBracket> shuffled { brackets[2], brackets[0], brackets[1] };
+    QCOMPARE(taxOf(*Decimal::parse(taxable), shuffled)->toString(), tax);
 }
 
 void TstSalaryCompute::recalculateWithholds()
@@ -342,22 +378,62 @@ void TstSalaryCompute::recalculateIsIdempotent_data()
 
 void TstSalaryCompute::recalculateIsIdempotent()
 {
+    // Four runs give one sheet, for every decimals of 扣款合计, 代扣税 and
+    // 实发合计; the taxable amount 3000 - 200 - 800.37 = 1999.63 is taxed at
+    // 10 % less 25 = 174.963, stored to the tax's decimals and added once.
     QFETCH(QString, taxRole);
     SalaryDatabase db;
     QVERIFY(addBrackets());
-    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
-        { item("代扣税", kNumberType, 8, 2, taxRole), "" }, { item("房租", kNumberType, 8, 2, kDeduction), "200" } }));
     const qint64 r = addSheetRow("000001", "张三");
-    QStringList first;
-    for (int run = 0; run < 3; ++run) {
-        QVERIFY(PayrollComputation().recalculate(r, withholding("800")).ok);
-        const QStringList now { cell(r, "代扣税"), cell(r, kDeductions), cell(r, kNet) };
-        if (run == 0)
-            first = now;
-        QCOMPARE(now, first);
+    for (int deductionPlaces : { 0, 1, 2, 3 }) {
+        for (int taxPlaces : { 0, 1, 2, 3 }) {
+            for (int netPlaces : { 0, 2 }) {
+                const QString combination = QStringLiteral("扣款合计 %1, 代扣税 %2, 实发合计 %3")
+                                                .arg(deductionPlaces)
+                                                .arg(taxPlaces)
+                                                .arg(netPlaces);
+                SalaryDraft draft;
+                if (draft.count() == 3)
+                    QVERIFY(addItems(draft,
+                        { item("基本工资", kNumberType, 9, 2, kAddition), item("代扣税", kNumberType, 8, 2, taxRole),
+                            item("房租", kNumberType, 8, 2, kDeduction) }));
+                draft.setDecimals(4, taxPlaces);
+                draft.setDecimals(1, deductionPlaces);
+                draft.setDecimals(2, netPlaces);
+                QCOMPARE(draft.prepareFormulaPage(), -1);
+                QCOMPARE(draft.keepFormula(3, QStringLiteral("3000")).outcome, CheckOutcome::Accepted);
+                QCOMPARE(draft.keepFormula(5, QStringLiteral("200")).outcome, CheckOutcome::Accepted);
+                QCOMPARE(draft.confirm().outcome, ConfirmResult::Stored);
+                const Decimal tax = *dec("174.963").rounded(taxPlaces);
+                const Decimal deductions = *Decimal::add(dec("200"), tax)->rounded(deductionPlaces);
+                const QStringList expected { tax.toString(), deductions.toString(),
+                    Decimal::sub(dec("3000"), deductions)->rounded(netPlaces)->toString() };
+                for (int run = 0; run < 4; ++run) {
+                    const ComputeResult result = PayrollComputation().recalculate(r, withholding("800.37"));
+                    QVERIFY2(result.ok && result.failures.isEmpty(), qPrintable(failureMessage(result)));
+                    QCOMPARE(QStringList({ cell(r, "代扣税"), cell(r, kDeductions), cell(r, kNet) }).join(" / ") + " "
+                            + combination,
+                        expected.join(" / ") + " " + combination);
+                }
+            }
+        }
     }
-    // 3000 - 200 - 800 = 2000: 10 % less 25 = 175.
-    QCOMPARE(first, (QStringList { "175", "375", "2625" }));
+}
+
+void TstSalaryCompute::recalculateWithoutDeductionItems()
+{
+    // With 代扣税 outside the deductions and no deduction item, 扣款合计 has no
+    // formula and still takes the tax: 3000 - 800 = 2200 at 15 % less 125.
+    SalaryDatabase db;
+    QVERIFY(addBrackets());
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "3000" },
+        { item("代扣税", kNumberType, 8, 2, kOtherRole), "" } }));
+    const qint64 r = addSheetRow("000001", "张三");
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(PayrollComputation().recalculate(r, withholding("800")).ok);
+        QCOMPARE(QStringList({ cell(r, "代扣税"), cell(r, kDeductions), cell(r, kNet) }),
+            (QStringList { "205", "205", "2795" }));
+    }
 }
 
 void TstSalaryCompute::recalculateNotes()

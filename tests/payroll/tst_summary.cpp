@@ -17,6 +17,7 @@ private Q_SLOTS:
     void everyNumberOfAJudgedPeriod();
     void nightSnackTime_data();
     void nightSnackTime();
+    void nightSnackOfRestDayOvertime();
     void everyPersonGetsARowWhateverTheFlags();
     void derivedPeriod_data();
     void derivedPeriod();
@@ -158,6 +159,26 @@ void TestSummary::nightSnackTime()
         QVERIFY(rt::iniWrite(QStringLiteral("checking-in"), QStringLiteral("lcValue8"), lcValue8));
     QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
     QCOMPARE(payrolltest::summaryOf(QStringLiteral("000001")).value("夜宵次数"), double(snacks));
+}
+
+void TestSummary::nightSnackOfRestDayOvertime()
+{
+    // 休加 and 法加 on an on-duty row are judged by the row's own punch, never
+    // by the next row's as straight overtime 加班 is.
+    QVERIFY(payrolltest::addPerson(QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("生產部")));
+    const QList<Punch> rows {
+        { "2024-03-02", 1, "2024-03-02 23:00:00", "休加", 60, 0 },
+        { "2024-03-02", 2, "2024-03-02 08:00:00", "", 0, 0 },
+        { "2024-03-03", 1, "2024-03-03 22:30:00", "法加", 60, 0 },
+        { "2024-03-03", 2, "2024-03-03 21:00:00", "", 0, 0 },
+        { "2024-03-04", 1, "2024-03-04 20:00:00", "加班", 60, 0 },
+        { "2024-03-04", 2, "2024-03-04 23:30:00", "", 0, 0 },
+    };
+    for (const Punch& p : rows)
+        QVERIFY(payrolltest::addPunch(QStringLiteral("000001"), p));
+    QVERIFY(rt::iniWrite(QStringLiteral("checking-in"), QStringLiteral("lcValue8"), QStringLiteral("2200")));
+    QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
+    QCOMPARE(payrolltest::summaryOf(QStringLiteral("000001")).value("夜宵次数"), 3.0);
 }
 
 void TestSummary::everyPersonGetsARowWhateverTheFlags()

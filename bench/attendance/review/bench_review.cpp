@@ -12,6 +12,7 @@
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/bare.h"
+#include "bench/support/barereview.h"
 #include "monitor/tables.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
@@ -95,129 +96,7 @@ bool seed(int persons)
 
 bool clearVerdicts()
 {
-    return rt::Database::exec(
-        QStringLiteral("UPDATE \"paiban\" SET \"打卡时间\" = NULL, \"审定项\" = '', \"审定值\" = NULL, "
-                       "\"中途加班\" = NULL"));
-}
-
-// The verdicts as the program stored them, every value with its own type.
-struct Verdicts {
-    std::vector<qint64> rowid;
-    std::vector<sqlite3_value*> values; // four per row
-    ~Verdicts()
-    {
-        for (sqlite3_value* v : values)
-            sqlite3_value_free(v);
-    }
-};
-
-// Steps a statement through its rows, touching every column as the program reads it.
-bool readThrough(sqlite3_stmt* s, qint64* touched)
-{
-    const int columns = sqlite3_column_count(s);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_column_text(s, c);
-            *touched += sqlite3_column_bytes(s, c);
-        }
-    }
-    return rc == SQLITE_DONE;
-}
-
-// The bare review: its own connection to the program's files.
-class BareReview {
-public:
-    BareReview()
-    {
-        const std::string container = rt::Database::containerPath().toStdString();
-        const std::string swipes = rt::Database::tableFilePath(QStringLiteral("comeinfo")).toStdString();
-        m_ok = sqlite3_open(container.c_str(), &m_db) == SQLITE_OK
-            && exec("ATTACH DATABASE '" + swipes + "' AS \"comeinfo\"")
-            && prepare(m_roster,
-                "SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", \"time3\", \"time4\", "
-                "\"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid")
-            && prepare(m_punches,
-                "SELECT rowid, \"用户编号\", \"考勤日期\", \"考勤时间\", \"打卡时间\", \"审定项\", \"审定值\", "
-                "\"中途加班\" FROM \"paiban\" ORDER BY rowid")
-            // Each person's swipes of the period together, in the order of the swipe index.
-            && prepare(m_swipes,
-                "SELECT \"用户编号\", \"日期时间\" FROM \"comeinfo\".\"comeinfo\" WHERE \"日期\" BETWEEN ? AND ? "
-                "ORDER BY \"用户编号\", \"日期时间\"")
-            && prepare(m_update,
-                "UPDATE \"paiban\" SET \"打卡时间\" = ?, \"审定项\" = ?, \"审定值\" = ?, \"中途加班\" = ? WHERE rowid "
-                "= ?");
-    }
-    ~BareReview()
-    {
-        for (sqlite3_stmt* s : { m_roster, m_punches, m_swipes, m_update })
-            sqlite3_finalize(s);
-        sqlite3_close(m_db);
-    }
-    bool ok() const { return m_ok; }
-
-    bool run(const Verdicts& verdicts, const attendance::review::ReviewPeriod& period)
-    {
-        const std::string from = period.dStartDate.toString(Qt::ISODate).toStdString();
-        const std::string to = period.dEndDate.toString(Qt::ISODate).toStdString();
-        sqlite3_bind_text(m_swipes, 1, from.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_swipes, 2, to.c_str(), -1, SQLITE_TRANSIENT);
-        qint64 touched = 0;
-        bool ok = exec("BEGIN") && readThrough(m_roster, &touched) && readThrough(m_punches, &touched)
-            && readThrough(m_swipes, &touched);
-        for (size_t i = 0; ok && i < verdicts.rowid.size(); ++i) {
-            for (int f = 0; f < 4; ++f)
-                sqlite3_bind_value(m_update, f + 1, verdicts.values[4 * i + f]);
-            sqlite3_bind_int64(m_update, 5, verdicts.rowid[i]);
-            ok = sqlite3_step(m_update) == SQLITE_DONE;
-            sqlite3_reset(m_update);
-        }
-        for (sqlite3_stmt* s : { m_roster, m_punches, m_swipes })
-            sqlite3_reset(s);
-        benchmark::DoNotOptimize(touched);
-        return exec(ok ? "COMMIT" : "ROLLBACK") && ok;
-    }
-
-private:
-    bool exec(const std::string& sql)
-    {
-        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    bool prepare(sqlite3_stmt*& s, const char* sql)
-    {
-        return sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK;
-    }
-
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_roster = nullptr;
-    sqlite3_stmt* m_punches = nullptr;
-    sqlite3_stmt* m_swipes = nullptr;
-    sqlite3_stmt* m_update = nullptr;
-    bool m_ok = false;
-};
-
-// The rows whose verdict the program wrote, as it wrote them.
-bool readVerdicts(Verdicts* verdicts)
-{
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(rt::Database::containerPath().toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK;
-    sqlite3_stmt* s = nullptr;
-    ok = ok
-        && sqlite3_prepare_v2(db,
-               "SELECT rowid, \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\" FROM \"paiban\" WHERE \"审定项\" <> "
-               "'' "
-               "OR \"打卡时间\" IS NOT NULL OR \"审定值\" IS NOT NULL OR \"中途加班\" IS NOT NULL ORDER BY rowid",
-               -1, &s, nullptr)
-            == SQLITE_OK;
-    while (ok && sqlite3_step(s) == SQLITE_ROW) {
-        verdicts->rowid.push_back(sqlite3_column_int64(s, 0));
-        for (int f = 1; f <= 4; ++f)
-            verdicts->values.push_back(sqlite3_value_dup(sqlite3_column_value(s, f)));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return ok;
+    return rt::Database::exec(QString::fromUtf8(benchsupport::kClearVerdicts));
 }
 
 // Every expected punch with its verdict fields, to compare two runs.
@@ -238,13 +117,15 @@ void reviewMonth(benchmark::State& state)
     const attendance::review::ReviewPeriod period = attendance::review::reviewPeriod();
     // The program's verdicts, which the bare loop writes again.
     const attendance::review::ReviewResult first = attendance::review::runAutomaticReview();
-    Verdicts verdicts;
-    if (!first.clean() || first.rowsStored != persons * kDays * 4 || !readVerdicts(&verdicts)) {
+    benchsupport::Verdicts verdicts;
+    if (!first.clean() || first.rowsStored != persons * kDays * 4
+        || !benchsupport::readVerdicts(rt::Database::containerPath(), &verdicts)) {
         state.SkipWithError("the review failed");
         return;
     }
     const QStringList expected = verdictRows();
-    BareReview bare;
+    benchsupport::BareReview bare(
+        rt::Database::containerPath(), rt::Database::tableFilePath(QStringLiteral("comeinfo")));
     if (!bare.ok()) {
         state.SkipWithError("the bare connection could not be made");
         return;
@@ -252,7 +133,8 @@ void reviewMonth(benchmark::State& state)
     benchsupport::Pair pair;
     for (auto _ : state) {
         bool ok = clearVerdicts();
-        const double b = benchsupport::seconds([&] { ok = ok && bare.run(verdicts, period); });
+        const double b
+            = benchsupport::seconds([&] { ok = ok && bare.run(verdicts, period.dStartDate, period.dEndDate); });
         ok = ok && verdictRows() == expected && clearVerdicts();
         attendance::review::ReviewResult r;
         const double p = benchsupport::seconds([&] { r = attendance::review::runAutomaticReview(); });

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void bulkInsertKeepsTheIndexes();
     void bulkInsertInsideATransactionGoesWithIt();
     void alterColumnsKeepsValuesNumbersAndMarks();
+    void statementGivesValuesAsStored();
 
 private:
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
@@ -576,6 +577,55 @@ void TestDatabase::alterColumnsKeepsValuesNumbersAndMarks()
     QVERIFY(Database::exec(QStringLiteral("UPDATE people SET locked = 0")));
     QVERIFY(Database::exec(QStringLiteral("DELETE FROM people WHERE \"姓名\" = 'c'")));
     QCOMPARE(Database::recordCount(QStringLiteral("people")), qint64(4));
+}
+
+void TestDatabase::statementGivesValuesAsStored()
+{
+    // Parameters count from 0, columns from 0; each value keeps its type.
+    Statement read(QStringLiteral("SELECT ?, ?, ?, ?, ?"));
+    QVERIFY(read.ok());
+    read.bind(0, qint64(480));
+    read.bind(1, 7.5);
+    read.bind(2, QStringLiteral("張三"));
+    read.bind(3, QStringLiteral(""));
+    read.bindNull(4);
+    EngineError e;
+    e.number = ERR_OTHER; // left by an earlier failure: a row makes it ok
+    QVERIFY(read.next(&e));
+    QVERIFY(e.ok());
+    QCOMPARE(read.type(0), Statement::Type::Integer);
+    QCOMPARE(read.integer(0), qint64(480));
+    QCOMPARE(read.type(1), Statement::Type::Real);
+    QCOMPARE(read.real(1), 7.5);
+    QCOMPARE(read.type(2), Statement::Type::Text);
+    QCOMPARE(read.text(2), QStringLiteral("張三"));
+    QCOMPARE(QByteArray(read.utf8(2), read.bytes(2)), QStringLiteral("張三").toUtf8());
+    QVERIFY(!read.isNull(3));
+    QVERIFY(!read.text(3).isNull() && read.text(3).isEmpty());
+    QVERIFY(read.isNull(4));
+    QVERIFY(read.text(4).isNull());
+    QVERIFY(read.utf8(4) == nullptr);
+    QVERIFY(!read.next(&e));
+    QVERIFY(e.ok());
+
+    // A failed step says why in the engine's numbers, and the statement runs again.
+    QVERIFY(add(QStringLiteral("張三")));
+    Statement insert(QStringLiteral("INSERT INTO people(\"用户编号\", \"姓名\") VALUES (?, ?)"));
+    insert.bind(0, QStringLiteral("000001"));
+    insert.bind(1, QStringLiteral("李四"));
+    QVERIFY(!insert.next(&e));
+    QCOMPARE(e.number, int(ERR_DUPLICATE_KEY));
+    QCOMPARE(e.field, QStringLiteral("用户编号"));
+    insert.bind(0, QStringLiteral("000002"));
+    QVERIFY(!insert.next(&e));
+    QVERIFY(e.ok());
+    QCOMPARE(Database::liveCount(QStringLiteral("people")), qint64(2));
+
+    Statement broken(QStringLiteral("SELECT 1 FROM nowhere"));
+    QVERIFY(!broken.ok());
+    QVERIFY(!broken.next(&e));
+    QCOMPARE(e.number, int(ERR_OTHER));
+    QVERIFY(e.text.contains(QStringLiteral("nowhere")));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
