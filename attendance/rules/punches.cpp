@@ -286,10 +286,14 @@ ConfirmResult confirmRoster(const Progress& progress)
         while (query.next(&error)) {
             const bool first = rows.isEmpty();
             const auto changed = [&](int column) {
-                const QByteArrayView bytes = query.utf8(column);
-                if (!first && bytes == last[column - 1])
+                const char* const text = query.utf8(column);
+                const QByteArrayView bytes(text, query.bytes(column));
+                QByteArray& kept = last[column - 1];
+                if (!first && bytes == kept)
                     return false;
-                last[column - 1] = bytes.toByteArray();
+                kept.resize(bytes.size()); // in the room it has, mostly
+                if (!bytes.isEmpty())
+                    std::memcpy(kept.data(), bytes.data(), size_t(bytes.size()));
                 return true;
             };
             row.recno = query.integer(0);
@@ -302,7 +306,7 @@ ConfirmResult confirmRoster(const Progress& progress)
             if (changed(4))
                 row.dept = query.text(4);
             if (changed(5))
-                row.day = storedDate(query.utf8(5));
+                row.day = storedDate(last[4]);
             if (changed(6)) {
                 row.code = shiftCode(query.text(6));
                 const auto found = shifts.constFind(row.code);

@@ -250,9 +250,6 @@ public:
     Type type(int column) const;
     bool isNull(int column) const { return type(column) == Type::Null; }
     QString text(int column) const; // a NULL as a null string
-    // The column's text as the database holds it (UTF-8; a NULL as empty),
-    // valid until the next step: for telling a repeated value without a copy.
-    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
     // The text as the engine stores it, UTF-8 of bytes(column) bytes, without

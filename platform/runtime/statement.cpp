@@ -180,14 +180,6 @@ QString Statement::text(int column) const
     return QString::fromUtf8(utf8(column), sqlite3_column_bytes(d->statement, column));
 }
 
-QByteArrayView Statement::utf8(int column) const
-{
-    if (!d->statement)
-        return {};
-    const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column));
-    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(d->statement, column) : 0);
-}
-
 qint64 Statement::integer(int column) const
 {
     return d->statement ? sqlite3_column_int64(d->statement, column) : 0;
