@@ -521,15 +521,24 @@ int main(int argc, char** argv)
     if (!bareImportFile.copySchema(
             rt::Database::tableFilePath(QStringLiteral("comeinfo")), { QStringLiteral("comeinfo") }))
         return fail("the import's baseline"), 1;
-    importing.bare = timed([&] { return bareImport(collected.journal, &bareImportFile); });
     {
+        // The best of three turns each, both over the rows of the turn before
+        // from the second on: one import takes seconds, and a single one
+        // measures the machine's load as much as the import.
         rt::TableUse comeinfo(QStringLiteral("comeinfo"), true);
         monitor::ImportOptions options;
         options.from = options.to = QDate::currentDate();
-        importing.ours = timed([&] {
-            const monitor::ImportResult r = monitor::importJournal(options);
-            return r.ok ? qint64(r.rows) : -1;
-        });
+        for (int turn = 0; turn < 3; ++turn) {
+            const Timed bare = timed([&] { return bareImport(collected.journal, &bareImportFile); });
+            const Timed ours = timed([&] {
+                const monitor::ImportResult r = monitor::importJournal(options);
+                return r.ok ? qint64(r.rows) : -1;
+            });
+            if (turn == 0 || bare.seconds < importing.bare.seconds)
+                importing.bare = bare;
+            if (turn == 0 || ours.seconds < importing.ours.seconds)
+                importing.ours = ours;
+        }
     }
     print(importing);
     if (importing.ours.count != records)
