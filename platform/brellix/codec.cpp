@@ -1,6 +1,10 @@
 #include "platform/brellix/codec.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <cstring>
 
 namespace brellix {
 
@@ -26,11 +30,9 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
-} // namespace
-
-uint16_t crc16(const uint8_t* data, std::size_t size)
+// Continues the check `crc` over `size` bytes, eight a step.
+uint16_t crcTables(uint16_t crc, const uint8_t* data, std::size_t size)
 {
-    uint16_t crc = 0xFFFF;
     const auto& t = kCrc.entry;
     while (size >= 8) {
         crc = uint16_t(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 0xFF) ^ data[1]] ^ t[5][data[2]] ^ t[4][data[3]]
@@ -41,6 +43,85 @@ uint16_t crc16(const uint8_t* data, std::size_t size)
     for (; size > 0; --size)
         crc = uint16_t((crc << 8) ^ t[0][uint8_t((crc >> 8) ^ *data++)]);
     return crc;
+}
+
+#if defined(__x86_64__)
+// x^n mod P, P being the check's polynomial x^16 + x^12 + x^5 + 1.
+constexpr int64_t xPowMod(int n)
+{
+    uint32_t r = 1;
+    for (int i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000)
+            r ^= 0x11021;
+    }
+    return r;
+}
+
+#define CLMUL_TARGET __attribute__((target("pclmul,ssse3")))
+
+// Sixteen bytes as a polynomial of 128 bits, the first byte highest.
+CLMUL_TARGET inline __m128i load(const uint8_t* p)
+{
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+// a * x^n mod P, not reduced: the upper half times x^(n+64), the lower times x^n (both in `k`).
+CLMUL_TARGET inline __m128i fold(__m128i a, __m128i k)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00));
+}
+
+// The check of at least 64 bytes by carry-less multiplication: the bytes are
+// taken as one long polynomial, sixteen bytes at a time in four lanes, each
+// lane's sum moved on past the next 64 bytes by multiplying it with x^512 mod P;
+// the lanes are then joined, and the 128 bits left are reduced through the
+// tables with the tail. The same result as the tables for every input, several
+// times faster on a reply of some thousand bytes.
+CLMUL_TARGET uint16_t crcFolded(const uint8_t* data, std::size_t size)
+{
+    const __m128i k512 = _mm_set_epi64x(xPowMod(576), xPowMod(512));
+    const __m128i k384 = _mm_set_epi64x(xPowMod(448), xPowMod(384));
+    const __m128i k256 = _mm_set_epi64x(xPowMod(320), xPowMod(256));
+    const __m128i k128 = _mm_set_epi64x(xPowMod(192), xPowMod(128));
+    // The start value 0xFFFF is the same as the first sixteen bits inverted.
+    __m128i a0 = _mm_xor_si128(load(data), _mm_set_epi64x(int64_t(0xFFFF000000000000ull), 0));
+    __m128i a1 = load(data + 16);
+    __m128i a2 = load(data + 32);
+    __m128i a3 = load(data + 48);
+    data += 64;
+    size -= 64;
+    for (; size >= 64; data += 64, size -= 64) {
+        a0 = _mm_xor_si128(fold(a0, k512), load(data));
+        a1 = _mm_xor_si128(fold(a1, k512), load(data + 16));
+        a2 = _mm_xor_si128(fold(a2, k512), load(data + 32));
+        a3 = _mm_xor_si128(fold(a3, k512), load(data + 48));
+    }
+    __m128i a = _mm_xor_si128(_mm_xor_si128(fold(a0, k384), fold(a1, k256)), _mm_xor_si128(fold(a2, k128), a3));
+    for (; size >= 16; data += 16, size -= 16)
+        a = _mm_xor_si128(fold(a, k128), load(data));
+    alignas(16) uint8_t rest[16];
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(a, reverse));
+    return crcTables(crcTables(0, rest, sizeof rest), data, size);
+}
+
+const bool kHasClmul = [] {
+    __builtin_cpu_init(); // this may run before the processor's features were read
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+}();
+#endif
+
+} // namespace
+
+uint16_t crc16(const uint8_t* data, std::size_t size)
+{
+#if defined(__x86_64__)
+    if (size >= 64 && kHasClmul)
+        return crcFolded(data, size);
+#endif
+    return crcTables(0xFFFF, data, size);
 }
 
 Bytes encodeFrame(const Frame& frame)
@@ -134,7 +215,11 @@ Writer& Writer::text(std::string_view text)
 
 Writer& Writer::raw(std::string_view text)
 {
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    if (text.empty())
+        return *this;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + text.size());
+    std::memcpy(bytes.data() + at, text.data(), text.size());
     return *this;
 }
 

@@ -33,7 +33,7 @@ void TestCodec::goldenRequest()
     // The check of the standard test text, and the same as bit by bit for every length and start.
     const char* nine = "123456789";
     QCOMPARE(crc16(reinterpret_cast<const uint8_t*>(nine), 9), uint16_t(0x29B1));
-    Bytes data(300);
+    Bytes data(700); // long enough for the wide path's every stage
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 37 + 11);
     for (std::size_t start = 0; start < 9; ++start) {
