@@ -50,11 +50,20 @@ struct Transfer {
         uint8_t most = 0;
     };
     std::deque<Asked> posted;
+    uint32_t received = 0; // records taken in from replies so far
     // The records of the reply in hand, as they came: one after another, 22 bytes each.
     Bytes batch;
     std::size_t batchAt = 0; // offset of the next record to hand over
     uint32_t batchSerial = 0; // serial of the record at batchAt
     std::size_t buffered() const { return (batch.size() - batchAt) / kRecordLength; }
+    // The reply after the one in hand, taken as soon as it had come whole, so
+    // that the request after it could go out at once: its records, the serial
+    // of the first, and whether it was a good reply (a bad one ends the records
+    // there, when the caller comes to it).
+    bool nextTaken = false;
+    bool nextGood = false;
+    Bytes next;
+    uint32_t nextSerial = 0;
 };
 
 // An acknowledgement that no reply confirmed, settled at the next transfer from
@@ -226,6 +235,40 @@ void settlePosted(Transfer& t)
         if (finishPosted(data) == StatusDone)
             t.acked = std::max(t.acked, a.ack);
     }
+}
+
+// Where a reply's records begin: after the serial of the first and their number.
+constexpr std::size_t kBatchHeader = 5;
+
+// Takes the reply of the oldest record request into `batch` (its records from
+// kBatchHeader on) and the serial of its first record into `serial`; false
+// when none came or it is not a reply to what was asked.
+bool takeBatch(Transfer& t, Bytes& batch, uint32_t& serial)
+{
+    if (t.posted.empty())
+        return false;
+    const Transfer::Asked a = t.posted.front();
+    t.posted.pop_front();
+    if (finishPosted(batch) != StatusDone)
+        return false;
+    t.acked = std::max(t.acked, a.ack);
+    Reader r(batch);
+    uint32_t first = 0;
+    uint8_t n = 0;
+    if (!r.u32(first) || !r.u8(n) || n == 0 || n > a.most || first < a.from
+        || r.left() < std::size_t(n) * kRecordLength)
+        return false;
+    batch.resize(kBatchHeader + std::size_t(n) * kRecordLength);
+    serial = first;
+    t.received += n;
+    if (first != a.from || n != a.most) {
+        // Not the records asked for (the controller held fewer): what was
+        // asked after them is asked again from where this reply ends.
+        settlePosted(t);
+        t.asked = t.received;
+        t.from = first + n;
+    }
+    return true;
 }
 
 // Acknowledges the records the caller confirmed and ends the transfer. An
@@ -639,32 +682,30 @@ int32_t ReadRecord(char* pRecord)
             return 0;
         }
         if (t.buffered() == 0) {
-            askAhead(t);
-            if (t.posted.empty())
-                return 0;
-            const Transfer::Asked a = t.posted.front();
-            t.posted.pop_front();
-            if (finishPosted(t.batch) != StatusDone)
-                return 0;
-            t.acked = std::max(t.acked, a.ack);
-            Reader r(t.batch);
-            uint32_t first = 0;
-            uint8_t n = 0;
-            if (!r.u32(first) || !r.u8(n) || n == 0 || n > a.most || first < a.from
-                || r.left() < std::size_t(n) * kRecordLength)
-                return 0;
-            t.batchAt = 5;
-            t.batch.resize(t.batchAt + std::size_t(n) * kRecordLength);
-            t.batchSerial = first;
-            if (first != a.from || n != a.most) {
-                // Not the records asked for (the controller held fewer): what
-                // was asked after them is asked again from where this reply ends.
-                settlePosted(t);
-                t.asked = t.handed + n;
-                t.from = first + n;
+            if (t.nextTaken) {
+                t.nextTaken = false;
+                if (!t.nextGood)
+                    return 0;
+                std::swap(t.batch, t.next);
+                t.batchSerial = t.nextSerial;
+            } else {
+                askAhead(t);
+                if (!takeBatch(t, t.batch, t.batchSerial)) {
+                    t.batch.clear(); // nothing of it is handed over
+                    t.batchAt = 0;
+                    return 0;
+                }
             }
+            t.batchAt = kBatchHeader;
             // The next requests go out now and travel while the caller stores this reply's records.
             askAhead(t);
+            // Should the reply after this one be here already, it is taken too, and
+            // its request's place on the way goes to the next request at once.
+            if (!t.posted.empty() && g.exchange && g.exchange->depth() > 1 && g.exchange->replyWaiting()) {
+                t.nextGood = takeBatch(t, t.next, t.nextSerial);
+                t.nextTaken = true;
+                askAhead(t);
+            }
         }
         std::memcpy(pRecord, t.batch.data() + t.batchAt, kRecordLength);
         pRecord[kRecordLength] = '\0';

@@ -94,6 +94,52 @@ int Exchange::finish(Bytes& data)
     return 0;
 }
 
+bool Exchange::takeFrames(const Posted* wanted, Frame& reply)
+{
+    // Frames already here: the one wanted, one of a posted request (kept), or another's (dropped).
+    std::size_t at = 0;
+    bool found = false;
+    for (;;) {
+        std::size_t used = 0;
+        Frame frame;
+        const ParseResult r = parseFrame(m_stream.data() + at, m_stream.size() - at, frame, used);
+        if (r == ParseResult::NeedMore)
+            break;
+        at += used;
+        if (r == ParseResult::Garbage)
+            continue;
+        if (wanted && answers(frame, wanted->sent)) {
+            reply = std::move(frame);
+            found = true;
+            break;
+        }
+        for (const Posted& later : m_posted)
+            if (answers(frame, later.sent))
+                m_early[frame.sequence] = std::move(frame);
+    }
+    m_stream.erase(m_stream.begin(), m_stream.begin() + std::ptrdiff_t(at));
+    return found;
+}
+
+bool Exchange::replyWaiting()
+{
+    if (m_broken || m_posted.empty())
+        return false;
+    uint8_t chunk[8192];
+    for (;;) {
+        const int n = m_transport.receive(chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break; // nothing more now; a broken link shows at the next finish
+        m_stream.insert(m_stream.end(), chunk, chunk + n);
+        if (std::size_t(n) < sizeof chunk)
+            break;
+    }
+    Frame none;
+    takeFrames(nullptr, none);
+    const auto early = m_early.find(m_posted.front().sent.sequence);
+    return early != m_early.end() && answers(early->second, m_posted.front().sent);
+}
+
 Exchange::Attempt Exchange::await(Posted& posted, Frame& reply)
 {
     const auto early = m_early.find(posted.sent.sequence);
@@ -112,29 +158,7 @@ Exchange::Attempt Exchange::await(Posted& posted, Frame& reply)
     uint8_t chunk[8192];
     bool received = false;
     for (;;) {
-        // Frames already here first: ours, one of a later request (kept), or another's (dropped).
-        std::size_t at = 0;
-        bool found = false;
-        for (;;) {
-            std::size_t used = 0;
-            Frame frame;
-            const ParseResult r = parseFrame(m_stream.data() + at, m_stream.size() - at, frame, used);
-            if (r == ParseResult::NeedMore)
-                break;
-            at += used;
-            if (r == ParseResult::Garbage)
-                continue;
-            if (answers(frame, posted.sent)) {
-                reply = std::move(frame);
-                found = true;
-                break;
-            }
-            for (const Posted& later : m_posted)
-                if (answers(frame, later.sent))
-                    m_early[frame.sequence] = std::move(frame);
-        }
-        m_stream.erase(m_stream.begin(), m_stream.begin() + std::ptrdiff_t(at));
-        if (found)
+        if (takeFrames(&posted, reply))
             return Attempt::Reply;
         const int64_t now = monotonicMs();
         int64_t wait = !received && m_stream.empty() ? posted.firstDeadline - now

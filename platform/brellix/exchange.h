@@ -46,6 +46,9 @@ public:
     bool post(uint8_t command, uint8_t address, std::string_view password, const Bytes& arguments);
     int finish(Bytes& data);
     bool posted() const { return !m_posted.empty(); }
+    // True when the reply the next finish takes has already come whole, so that
+    // finish returns it without waiting. Takes in what has arrived, waits for nothing.
+    bool replyWaiting();
     std::size_t outstanding() const { return m_posted.size(); }
     // How many requests may be on their way at once: two where both directions
     // run at the same time (a TCP connection), one on a serial bus, where a
@@ -69,6 +72,10 @@ private:
     enum class Attempt { Reply, NoReply, Broken };
     bool send(Posted& posted);
     Attempt await(Posted& posted, Frame& reply);
+    // Takes the whole frames off the received bytes: the reply to `wanted` (when
+    // given) into `reply`, true; replies of posted requests are kept for their
+    // turn, anything else is dropped.
+    bool takeFrames(const Posted* wanted, Frame& reply);
     bool answers(const Frame& reply, const Frame& sent) const;
 
     Transport& m_transport;
