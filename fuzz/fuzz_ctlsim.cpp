@@ -1,9 +1,10 @@
 // The simulator's request handling on arbitrary frames: a controller answers
 // every request with one well-formed reply of that request, or stays silent,
-// and its record store holds nothing but 22-character records.
+// and its record store holds nothing but records of printable characters.
 
 #include "platform/ctlsim/controller.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace brellix;
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || answer.payload.empty())
             std::abort();
     }
-    for (const QByteArray& r : c.records)
-        if (r.size() != qsizetype(kRecordLength))
+    for (const auto& r : c.records)
+        if (!std::all_of(r.begin(), r.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
             std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/ctlsim/controller.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstdlib>
 
 using namespace brellix;
@@ -13,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ctlsim::Controller c;
     c.number = QStringLiteral("0001");
     c.fromJson(QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))).object());
-    for (const QByteArray& r : c.records)
-        if (r.size() != qsizetype(kRecordLength))
+    for (const auto& r : c.records)
+        if (!std::all_of(r.begin(), r.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
             std::abort();
     // Hand every record over as a host would: count, then the records from the first serial on.
     Writer all;

@@ -168,7 +168,9 @@ bool Controller::store22(const QByteArray& record)
         return false;
     if (!std::all_of(record.begin(), record.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
         return false;
-    records.push_back(record);
+    Record r;
+    std::copy(record.begin(), record.end(), r.begin());
+    records.push_back(r);
     return true;
 }
 
@@ -176,11 +178,12 @@ bool Controller::acknowledge(uint32_t storeId, uint32_t ack, bool& changed)
 {
     if (storeId != store || uint64_t(ack) >= uint64_t(firstSerial) + records.size())
         return false;
-    while (!records.empty() && firstSerial <= ack) {
-        records.pop_front();
-        ++firstSerial;
-        changed = true;
-    }
+    if (firstSerial > ack)
+        return true;
+    const std::size_t n = std::min<std::size_t>(std::size_t(ack - firstSerial) + 1, records.size());
+    records.erase(records.begin(), records.begin() + std::ptrdiff_t(n));
+    firstSerial += uint32_t(n);
+    changed = changed || n > 0;
     return true;
 }
 
@@ -424,9 +427,10 @@ int8_t Controller::dispatch(const Frame& request, Bytes& data, bool& changed)
         const uint32_t first = std::max(from, firstSerial);
         const std::size_t skip = std::min<std::size_t>(first - firstSerial, records.size());
         const std::size_t n = std::min<std::size_t>({ std::size_t(most), kRecordsPerFrame, records.size() - skip });
+        out.bytes.reserve(5 + n * kRecordLength);
         out.u32(first).u8(uint8_t(n));
         for (std::size_t i = 0; i < n; ++i)
-            out.raw(std::string_view(records[skip + i].constData(), kRecordLength));
+            out.raw(std::string_view(records[skip + i].data(), kRecordLength));
         break;
     }
     default:
@@ -456,8 +460,8 @@ QJsonObject Controller::toJson() const
     }
     o.insert(QStringLiteral("cards"), cardList);
     QJsonArray recordList;
-    for (const QByteArray& r : records)
-        recordList.append(QString::fromLatin1(r));
+    for (const Record& r : records)
+        recordList.append(QString::fromLatin1(r.data(), qsizetype(r.size())));
     o.insert(QStringLiteral("records"), recordList);
     o.insert(QStringLiteral("firstSerial"), qint64(firstSerial));
     o.insert(QStringLiteral("store"), qint64(store));

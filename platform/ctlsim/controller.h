@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <deque>
 #include <map>
 
@@ -46,7 +47,11 @@ public:
 
     QMap<int, QString> settings; // by SetType, door records at 65 to 68
     std::map<uint32_t, Card> cards;
-    std::deque<QByteArray> records; // the record store, oldest first, 22 characters each
+    // One stored record: 22 printable ASCII characters, kept in place (no
+    // allocation of its own), so that a transfer of many thousands of records
+    // costs the simulator no more than copying them.
+    using Record = std::array<char, brellix::kRecordLength>;
+    std::deque<Record> records; // the record store, oldest first
     // Every record gets the next serial number when it is stored; the oldest one
     // held has `firstSerial`, the others follow without a gap. `store` names this
     // record store, so that an acknowledgement meant for another is never applied.

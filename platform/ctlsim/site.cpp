@@ -11,9 +11,11 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -60,16 +62,30 @@ bool writeAll(int fd, const Bytes& bytes)
 
 } // namespace
 
+// Hands each accepted connection's descriptor to `accepted`, which reads and
+// writes it directly: a request is answered with one read and one write, with
+// no buffering of the socket classes between.
+class DescriptorServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(int)> accepted;
+
+protected:
+    void incomingConnection(qintptr fd) override { accepted(int(fd)); }
+};
+
 Site::Site(QObject* parent) : QObject(parent)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(200);
-    connect(&m_saveTimer, &QTimer::timeout, this, &Site::save);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { startSaving(); });
 }
 
 Site::~Site()
 {
     save();
+    for (int fd : std::as_const(m_connections))
+        ::close(fd);
     for (auto& bus : m_buses) {
         if (bus->master >= 0)
             ::close(bus->master);
@@ -269,7 +285,7 @@ void Site::readBus(Bus* bus)
 
 bool Site::listen(Controller* c, QString* error)
 {
-    auto* server = new QTcpServer(this);
+    auto* server = new DescriptorServer(this);
     if (!server->listen(QHostAddress(c->ip), quint16(m_options.netPort))) {
         setError(error, QStringLiteral("controller %1: %2:%3: %4")
                             .arg(c->number, c->ip)
@@ -278,26 +294,51 @@ bool Site::listen(Controller* c, QString* error)
         return false;
     }
     m_servers.append(server);
-    connect(server, &QTcpServer::newConnection, this, [this, server, c] {
-        while (QTcpSocket* s = server->nextPendingConnection()) {
-            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            auto buffer = std::make_shared<QByteArray>();
-            connect(s, &QTcpSocket::readyRead, this, [this, s, c, buffer] {
-                buffer->append(s->readAll());
-                if (buffer->size() > qsizetype(4 * kMaxFrame))
-                    buffer->remove(0, buffer->size() - qsizetype(kMaxFrame));
-                serve(
-                    *buffer,
-                    [c](uint8_t address) { return address == kNetAddress || address == c->address() ? c : nullptr; },
-                    [s](const Bytes& reply) {
-                        s->write(reinterpret_cast<const char*>(reply.data()), qsizetype(reply.size()));
-                        s->flush(); // on the wire now, not at the next turn of the event loop
-                    });
+    server->accepted = [this, c](int fd) { openConnection(fd, c); };
+    return true;
+}
+
+void Site::openConnection(int fd, Controller* c)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // each reply on the wire at once
+    m_connections.insert(fd);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, fd, c, buffer] {
+        bool open = true;
+        char chunk[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                buffer->append(chunk, qsizetype(n));
+                if (std::size_t(n) < sizeof chunk)
+                    break; // the rest, if any, wakes the notifier again
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            break;
+        }
+        if (buffer->size() > qsizetype(4 * kMaxFrame))
+            buffer->remove(0, buffer->size() - qsizetype(kMaxFrame));
+        serve(
+            *buffer, [c](uint8_t address) { return address == kNetAddress || address == c->address() ? c : nullptr; },
+            [&open, fd](const Bytes& reply) {
+                // A peer that takes no reply for so long is gone: the connection is dropped
+                // rather than left with half a frame on it.
+                if (open && !writeAll(fd, reply))
+                    open = false;
             });
+        if (!open) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            m_connections.remove(fd);
+            ::close(fd);
         }
     });
-    return true;
 }
 
 bool Site::writePortMap(QString* error)
@@ -354,15 +395,34 @@ void Site::markChanged(Controller* c)
 
 void Site::save()
 {
-    for (Controller* c : std::as_const(m_changed)) {
-        QSaveFile out(QDir(m_options.stateDir).filePath(c->number + QStringLiteral(".json")));
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QJsonDocument(c->toJson()).toJson(QJsonDocument::Indented));
-            if (!out.commit())
-                qWarning("ctlsim: the state of %s could not be written", qPrintable(c->number));
-        }
-    }
+    startSaving();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+void Site::startSaving()
+{
+    // The changed controllers are copied here and written on a thread of their
+    // own: a state of many thousands of records takes a while to write and
+    // sync, and the controllers go on answering meanwhile.
+    std::vector<std::pair<QString, Controller>> changed;
+    for (Controller* c : std::as_const(m_changed))
+        changed.emplace_back(c->number, *c);
     m_changed.clear();
+    if (m_writer.joinable())
+        m_writer.join(); // the states written before are written first
+    if (changed.empty())
+        return;
+    m_writer = std::thread([dir = QDir(m_options.stateDir), changed = std::move(changed)] {
+        for (const auto& [number, c] : changed) {
+            QSaveFile out(dir.filePath(number + QStringLiteral(".json")));
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(QJsonDocument(c.toJson()).toJson(QJsonDocument::Indented));
+                if (!out.commit())
+                    qWarning("ctlsim: the state of %s could not be written", qPrintable(number));
+            }
+        }
+    });
 }
 
 QJsonObject Site::endpoints() const

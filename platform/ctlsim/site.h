@@ -13,13 +13,15 @@
 #include <QSet>
 #include <QTimer>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QLocalServer;
 class QSocketNotifier;
-class QTcpServer;
 
 namespace ctlsim {
+
+class DescriptorServer;
 
 struct Options {
     QString stateDir; // holds site.json and one <number>.json per controller
@@ -37,7 +39,7 @@ public:
     // Reads the site and the stored state, opens every endpoint and the control
     // channel, and writes the port map. False with `error` when any of it fails.
     bool start(const Options& options, QString* error);
-    // Writes every changed controller's state now.
+    // Writes every changed controller's state now, and waits until it is written.
     void save();
 
     // One control command line and its answer (see PROTOCOL.md).
@@ -62,20 +64,26 @@ private:
     bool loadSite(QString* error);
     bool openBus(Bus& bus, QString* error);
     bool listen(Controller* c, QString* error);
+    // Serves the requests that come on the accepted connection `fd` to controller `c`.
+    void openConnection(int fd, Controller* c);
     bool writePortMap(QString* error);
     void readBus(Bus* bus);
     // Takes the complete request frames off `buffer` and answers each through `send`.
     template <typename Pick, typename Send>
     void serve(QByteArray& buffer, Pick pick, Send send);
     void markChanged(Controller* c);
+    // Begins writing the changed controllers' states without waiting for it.
+    void startSaving();
 
     Options m_options;
     std::vector<std::unique_ptr<Controller>> m_controllers;
     std::vector<std::unique_ptr<Bus>> m_buses;
-    QList<QTcpServer*> m_servers;
+    QList<DescriptorServer*> m_servers;
+    QSet<int> m_connections; // the network controllers' open connections
     QLocalServer* m_controlServer = nullptr;
     QSet<Controller*> m_changed;
     QTimer m_saveTimer;
+    std::thread m_writer; // writes the states last taken
 };
 
 } // namespace ctlsim
