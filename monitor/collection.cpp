@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace monitor {
@@ -168,16 +169,15 @@ int openNotes(bool create, QString* error)
     return fd;
 }
 
-// Writes a controller's line in place; `sync`: on disk before it returns.
-bool writeSlot(qint64 at, const QByteArray& line, bool sync, QString* error)
+// Writes a controller's line in place, without waiting for the disk.
+bool writeSlot(qint64 at, const QByteArray& line, QString* error)
 {
     const int fd = openNotes(true, error);
     if (fd < 0)
         return false;
-    bool ok = ::pwrite(fd, line.constData(), size_t(line.size()), at) == ssize_t(line.size());
+    const bool ok = ::pwrite(fd, line.constData(), size_t(line.size()), at) == ssize_t(line.size());
     if (!ok)
         *error = qt_error_string(errno);
-    ok = ok && (!sync || rt::syncFile(fd, notesPath(), error));
     ::close(fd);
     return ok;
 }
@@ -198,7 +198,7 @@ std::optional<TransferNote> readSlot(qint64 at)
 void dropNote(const QString& controller)
 {
     QString ignored; // a note left behind only costs one more KeepRecords
-    writeSlot(slotOf(controller), padded(QByteArray()), false, &ignored);
+    writeSlot(slotOf(controller), padded(QByteArray()), &ignored);
 }
 
 // The whole record lines of the batch the note names: the lines after its
@@ -235,18 +235,55 @@ void settleNote(const char* devNo, const QString& controller)
         dropNote(controller);
 }
 
-// Notes, on disk, where the batch about to be written will begin.
-bool noteTransfer(const char* devNo, const QString& controller, qint32 store, qint32 first, const RawJournal& journal,
-    qint64 offset, QString* error)
-{
-    const qint64 slot = slotOf(controller);
-    if (slot < 0) {
-        *error = QStringLiteral("控制器編號 %1 不在 0000 至 0254 之間").arg(controller);
-        return false;
+// The mark of a batch about to be fetched, written in place and handed to the
+// disk on a thread of its own while the batch is fetched: it is on disk before
+// the first line of the batch is written (finish waits for that), and the
+// transfer need not wait for the disk.
+class TransferMark {
+public:
+    ~TransferMark() { finish(nullptr); }
+
+    // Writes where the batch will begin and starts syncing it; false with the reason when it cannot be written.
+    bool start(const char* devNo, const QString& controller, qint32 store, qint32 first, const RawJournal& journal,
+        qint64 offset, QString* error)
+    {
+        const qint64 slot = slotOf(controller);
+        if (slot < 0) {
+            *error = QStringLiteral("控制器編號 %1 不在 0000 至 0254 之間").arg(controller);
+            return false;
+        }
+        m_fd = openNotes(true, error);
+        if (m_fd < 0)
+            return false;
+        const QByteArray line
+            = noteLine({ controller, devNo, store, first, QFileInfo(journal.name).fileName(), offset });
+        if (::pwrite(m_fd, line.constData(), size_t(line.size()), slot) != ssize_t(line.size())) {
+            *error = qt_error_string(errno);
+            return false;
+        }
+        m_sync = std::thread([this] { m_synced = rt::syncFile(m_fd, notesPath(), &m_error); });
+        return true;
     }
-    return writeSlot(
-        slot, noteLine({ controller, devNo, store, first, QFileInfo(journal.name).fileName(), offset }), true, error);
-}
+
+    // Waits until the mark is on disk; false with the reason when it could not be synced.
+    bool finish(QString* error)
+    {
+        if (m_sync.joinable())
+            m_sync.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_synced && error)
+            *error = m_error;
+        return m_synced;
+    }
+
+private:
+    int m_fd = -1;
+    std::thread m_sync;
+    bool m_synced = false;
+    QString m_error;
+};
 
 } // namespace
 
@@ -278,16 +315,20 @@ BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal
     const QByteArray controllerLine = controller.toLatin1() + "\r\n";
     int32_t store = 0, first = 0;
     const bool held = ZqHoldRecords() == 1 && ZqReadRecordMark(&store, &first) == 1;
+    TransferMark mark;
+    // Without the mark a stopped run could not tell the controller what it kept: nothing is taken.
+    const auto markFailed = [&](const QString& why) {
+        journal.error = QStringLiteral("無法寫入 %1﹕%2").arg(QDir::toNativeSeparators(notesPath()), why);
+        batch.writeFailed = true;
+        return batch;
+    };
     if (held) {
         const qint64 end = rawJournalEnd(journal);
         QString why;
-        if (end < 0 || !noteTransfer(devNo, controller, store, first, journal, end + controllerLine.size(), &why)) {
-            // Without the mark a stopped run could not tell the controller what it kept: nothing is taken.
-            journal.error = QStringLiteral("無法寫入 %1﹕%2")
-                                .arg(QDir::toNativeSeparators(notesPath()), end < 0 ? journal.error : why);
-            batch.writeFailed = true;
-            return batch;
-        }
+        if (end < 0)
+            return markFailed(journal.error);
+        if (!mark.start(devNo, controller, store, first, journal, end + controllerLine.size(), &why))
+            return markFailed(why);
     }
     if (started)
         started(batch.announced);
@@ -316,6 +357,9 @@ BatchFetch fetchRecords(const char* devNo, const QString& controller, RawJournal
     if (progress && received != reported)
         progress(received);
     batch.interrupted = received < batch.announced;
+    QString why;
+    if (held && !mark.finish(&why))
+        return markFailed(why); // none of it is written, all of it still in the controller
     // One write and one sync for the whole batch, then the confirmation.
     if (!putrawbatch(journal, lines)) {
         batch.writeFailed = true; // none of it is in the journal, all of it still in the controller
