@@ -1,7 +1,7 @@
 // The batch collection as the operator runs it: the screen "讀取原始數據" with
-// every controller chosen and its 確定 pressed, progress bar included, fetching
-// 20,000 records from each of four network controllers of the simulator into
-// the day's journal. Beside it the bare baseline: the same transfers through
+// every controller chosen and its 確定 pressed once the screen is drawn,
+// progress bar included, fetching 20,000 records from each of four network
+// controllers of the simulator into the day's journal. Beside it the bare baseline: the same transfers through
 // the library, each controller's lines written in one buffered write and
 // synced once. Each run measures both, one right after the other; the figures
 // are the best of the runs, and the median of the runs' own ratios.
@@ -61,6 +61,9 @@ long programRun(const QString& journal, double* ms)
     if (!addAll || !ok)
         return -1;
     addAll->click();
+    // The operator presses 確定 on a screen already drawn: its first drawing is
+    // not part of the collection.
+    QCoreApplication::processEvents();
     const auto start = Clock::now();
     ok->click();
     *ms = msSince(start);

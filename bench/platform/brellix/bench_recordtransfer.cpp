@@ -2,7 +2,8 @@
 //  - over loopback TCP: ReadAllRecord/ReadRecord of 20,000 records from the
 //    simulator, against an echo of the same frames (a peer that answers each
 //    request frame with its reply frame, made beforehand), the client keeping
-//    as many record requests on their way as the library does;
+//    as many record requests on their way as the library does, and timed like
+//    the library from making the connection to closing it;
 //  - over a serial line: the same transfer of 400 records through a relay of
 //    pseudo-terminals that carries both directions on one line clock at 9600
 //    baud (ten bits a byte; a half-duplex bus carries one byte at a time),
@@ -116,12 +117,13 @@ double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames, std::size_t in
                 break;
         ::close(fd);
     });
+    std::vector<uint8_t> buffer(kMaxFrame);
+    // Timed from the connection to its close, as the library's transfer is.
+    const auto start = Clock::now();
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    std::vector<uint8_t> buffer(kMaxFrame);
-    const auto start = Clock::now();
     const std::size_t last = frames.size() - 1; // the end of the transfer
     bool ok = writeAll(fd, frames[0].first) && readExactly(fd, buffer.data(), frames[0].second.size());
     std::size_t sent = 1, answered = 1;
@@ -131,8 +133,8 @@ double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames, std::size_t in
         ok = ok && readExactly(fd, buffer.data(), frames[answered++].second.size());
     }
     ok = ok && writeAll(fd, frames[last].first) && readExactly(fd, buffer.data(), frames[last].second.size());
-    const double ms = msSince(start);
     ::close(fd);
+    const double ms = msSince(start);
     peer.join();
     ::close(listener);
     return ok ? ms : -1;
