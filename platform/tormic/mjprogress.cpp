@@ -75,7 +75,11 @@ void MjProgressBar::display(int percent)
         m_repainted = true;
         m_pending->stop();
     }
+    // The bar would repaint itself on the spot, and the event round after it
+    // would paint the rest (the title, the list's marks): one painting does both.
+    bar->setUpdatesEnabled(false);
     bar->setValue(percent);
+    bar->setUpdatesEnabled(true);
     repaintNow();
 }
 
