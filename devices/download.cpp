@@ -9,7 +9,6 @@
 #include "shell/zq.h"
 
 #include <QDate>
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -46,51 +45,57 @@ QString table(const char* name)
     return rt::Database::qualified(QString::fromUtf8(name));
 }
 
-// The rows of one door in a per-door table, in ascending `编号`.
-QList<QSqlRecord> doorRows(const char* tableName, const QString& door, const QStringList& fields)
+// The rows of one door in a per-door table, in ascending `编号`: the texts of
+// `fields`, one list a row.
+QList<QStringList> doorRows(RecordReads& reads, const char* tableName, const QString& door, const QStringList& fields)
 {
-    QList<QSqlRecord> rows;
+    QList<QStringList> rows;
     QStringList cols;
     for (const QString& f : fields)
         cols << q(f);
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
-                      .arg(cols.join(QStringLiteral(", ")), table(tableName), q(QStringLiteral("门编号")),
-                          q(QStringLiteral("编号"))));
-    query.addBindValue(door);
+    QSqlQuery& query = reads.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
+                                       .arg(cols.join(QStringLiteral(", ")), table(tableName),
+                                           q(QStringLiteral("门编号")), q(QStringLiteral("编号"))));
+    query.bindValue(0, door);
     if (!query.exec())
         return rows;
-    while (query.next())
-        rows << query.record();
+    while (query.next()) {
+        QStringList row;
+        row.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row << query.value(i).toString();
+        rows << row;
+    }
+    query.finish();
     return rows;
 }
 
-QString dayEntries(const QString& door, int year)
+QString dayEntries(RecordReads& reads, const QString& door, int year)
 {
-    // The row stored first gives a date its type.
-    QHash<QString, QString> types;
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    query.prepare(
+    // Day by day of the year, "FF" where the door has no holiday; the row
+    // stored first gives a date its type. Dates are stored as the date alone.
+    QString out(732, QLatin1Char('F'));
+    QList<bool> typed(366, false);
+    QSqlQuery& query = reads.query(
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
             .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"), q(QStringLiteral("门编号"))));
-    query.addBindValue(door);
-    query.addBindValue(QDate(year, 1, 1).toString(Qt::ISODate));
-    query.addBindValue(QDate(year, 12, 31).toString(Qt::ISODate));
+    query.bindValue(0, door);
+    query.bindValue(1, QDate(year, 1, 1).toString(Qt::ISODate));
+    query.bindValue(2, QDate(year, 12, 31).toString(Qt::ISODate));
     if (query.exec()) {
         while (query.next()) {
-            const QString date = query.value(0).toString().left(10);
-            if (!types.contains(date))
-                types.insert(date, code2(query.value(1)));
+            const QString text = query.value(0).toString().left(10);
+            const QDate date = QDate::fromString(text, Qt::ISODate);
+            // Only a date in its one spelling names a day.
+            if (!date.isValid() || date.year() != year || date.toString(Qt::ISODate) != text)
+                continue;
+            const int k = date.dayOfYear() - 1;
+            if (typed.at(k))
+                continue;
+            typed[k] = true;
+            out.replace(2 * k, 2, code2(query.value(1)));
         }
-    }
-    QString out;
-    out.reserve(732);
-    const QDate first(year, 1, 1);
-    for (int k = 0; k < 366; ++k) {
-        const QDate d = first.addDays(k);
-        out += d.year() == year ? types.value(d.toString(Qt::ISODate), QStringLiteral("FF")) : QStringLiteral("FF");
+        query.finish();
     }
     return out;
 }
@@ -117,14 +122,15 @@ const QStringList& groupFields()
     return fields;
 }
 
-QSqlRecord rowAt(const char* tableName, qint64 recno)
+QSqlRecord rowAt(RecordReads& reads, const char* tableName, qint64 recno)
 {
-    QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table(tableName)));
-    query.addBindValue(recno);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.record();
+    QSqlQuery& query = reads.query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table(tableName)));
+    query.bindValue(0, recno);
+    QSqlRecord row;
+    if (query.exec() && query.next())
+        row = query.record();
+    query.finish();
+    return row;
 }
 
 // A group that only counts while its flag is set, else "FF".
@@ -138,7 +144,8 @@ QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* 
 // False when a password of the row is sealed under a key this machine does not hold.
 bool passwordsOpenAt(const char* tableName, qint64 recno)
 {
-    const QSqlRecord row = rowAt(tableName, recno);
+    RecordReads reads;
+    const QSqlRecord row = rowAt(reads, tableName, recno);
     return row.isEmpty() || passwordsOpen(QString::fromUtf8(tableName), row);
 }
 
@@ -163,9 +170,30 @@ QString decimalHex(const QString& decimal)
     return hex2(decimal.trimmed().toInt());
 }
 
+RecordReads::RecordReads() = default;
+RecordReads::~RecordReads() = default;
+
+QSqlQuery& RecordReads::query(const QString& sql)
+{
+    auto it = m_queries.find(sql);
+    if (it == m_queries.end()) {
+        QSqlQuery query(rt::Database::db());
+        query.setForwardOnly(true);
+        query.prepare(sql);
+        it = m_queries.insert(sql, query);
+    }
+    return *it;
+}
+
 QString buildDoorRecord(int door, int year)
 {
-    const QSqlRecord d = rowAt("door", doorRecord(door));
+    RecordReads reads;
+    return buildDoorRecord(door, year, reads);
+}
+
+QString buildDoorRecord(int door, int year, RecordReads& reads)
+{
+    const QSqlRecord d = rowAt(reads, "door", doorRecord(door));
     if (d.isEmpty())
         return {};
     const QString key = numberKey(door);
@@ -187,24 +215,23 @@ QString buildDoorRecord(int door, int year)
     r += settingPassword(*duress);
     r += flaggedGroup(d, "首卡常开", "应用群组");
 
-    const QList<QSqlRecord> segments
-        = doorRows("timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") });
+    const QList<QStringList> segments
+        = doorRows(reads, "timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") });
     for (int i = 0; i < kSegmentsPerDoor; ++i)
-        r += i < segments.size() ? timeHex(segments[i].value(0).toString()) + timeHex(segments[i].value(1).toString())
-                                 : QStringLiteral("00000000");
+        r += i < segments.size() ? timeHex(segments[i].at(0)) + timeHex(segments[i].at(1)) : QStringLiteral("00000000");
 
-    const QList<QSqlRecord> zones = doorRows("timequ", key,
+    const QList<QStringList> zones = doorRows(reads, "timequ", key,
         { QStringLiteral("第一组"), QStringLiteral("第二组"), QStringLiteral("第三组"), QStringLiteral("第四组") });
     for (int i = 0; i < kZonesPerDoor; ++i)
         for (int s = 0; s < 4; ++s)
-            r += i < zones.size() ? decimalHex(zones[i].value(s).toString()) : QStringLiteral("00");
+            r += i < zones.size() ? decimalHex(zones[i].at(s)) : QStringLiteral("00");
 
-    r += dayEntries(key, year);
+    r += dayEntries(reads, key, year);
 
-    const QList<QSqlRecord> groups = doorRows("usegroup", key, groupFields());
+    const QList<QStringList> groups = doorRows(reads, "usegroup", key, groupFields());
     for (int i = 0; i < kGroupsPerDoor; ++i)
         for (int z = 0; z < groupFields().size(); ++z)
-            r += i < groups.size() ? decimalHex(groups[i].value(z).toString()) : QStringLiteral("3F");
+            r += i < groups.size() ? decimalHex(groups[i].at(z)) : QStringLiteral("3F");
 
     r += flaggedGroup(d, "密码标记", "密码群组");
     r += flaggedGroup(d, "卡加标记", "卡加群组");
@@ -214,8 +241,14 @@ QString buildDoorRecord(int door, int year)
 
 QList<SettingItem> buildControllerItems(int controller)
 {
+    RecordReads reads;
+    return buildControllerItems(controller, reads);
+}
+
+QList<SettingItem> buildControllerItems(int controller, RecordReads& reads)
+{
     QList<SettingItem> items;
-    const QSqlRecord s = rowAt("set", setRecord(controller));
+    const QSqlRecord s = rowAt(reads, "set", setRecord(controller));
     if (s.isEmpty())
         return items;
     auto v = [&s](const char* field) { return s.value(QString::fromUtf8(field)); };
@@ -262,6 +295,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
         if (hooks.status)
             hooks.status(text);
     };
+    RecordReads reads;
     QString lastDone; // the run's last controller whose items were accepted
     QStringList unreadable; // controllers named for a password that cannot be opened
     for (int i = 0; i < doorItems.size(); ++i) {
@@ -279,7 +313,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
             ++outcome.openFailures;
         } else {
             status(QStringLiteral("正在對[%1]號控制器下載[%2]號門的參數...").arg(number, doorKey));
-            const QByteArray record = buildDoorRecord(door, year).toLatin1();
+            const QByteArray record = buildDoorRecord(door, year, reads).toLatin1();
             const bool written = !record.isEmpty()
                 && ZqWriteSetting(exchange.devNo(), 65 + door % kDoorsPerController, record.constData()) == 1;
             if (!written) {
@@ -293,7 +327,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
             } else {
                 ++outcome.doorsWritten;
                 if (number != lastDone) {
-                    const QList<SettingItem> items = buildControllerItems(number.toInt());
+                    const QList<SettingItem> items = buildControllerItems(number.toInt(), reads);
                     // All of them are sent; any one refused leaves the controller's
                     // items undone, to be sent again with its next door.
                     bool allTaken = items.size() == kControllerItemCount;

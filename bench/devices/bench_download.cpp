@@ -331,10 +331,11 @@ void buildWholeSite(benchmark::State& state)
         QStringList records;
         QList<QList<devices::SettingItem>> items;
         const double p = benchsupport::seconds([&] {
+            devices::RecordReads reads;
             for (int door = 0; door < devices::kDoors; ++door)
-                records << devices::buildDoorRecord(door, kYear);
+                records << devices::buildDoorRecord(door, kYear, reads);
             for (int c = 0; c < devices::kControllers; ++c)
-                items << devices::buildControllerItems(c);
+                items << devices::buildControllerItems(c, reads);
         });
         std::vector<std::string> bareRecords;
         std::vector<std::vector<std::pair<int, std::string>>> bareItems;
