@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <functional>
 
 using rt::q;
 
@@ -18,21 +20,43 @@ namespace devices {
 
 namespace {
 
-QString hex2(qint64 value)
+// Two upper-case hexadecimal digits of the value's low byte, appended.
+void appendHex2(QString& out, qint64 value)
 {
-    return shell::hexByte(quint64(value) & 0xFFu);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += QLatin1Char(digits[(value >> 4) & 15]);
+    out += QLatin1Char(digits[value & 15]);
 }
 
-int decimalValue(const QVariant& v)
+QString hex2(qint64 value)
 {
-    return v.toString().trimmed().toInt();
+    QString out;
+    out.reserve(2);
+    appendHex2(out, value);
+    return out;
+}
+
+// The value of a decimal text as stored, blanks around it allowed; 0 for anything else.
+int decimalValue(const rt::Statement& s, int column)
+{
+    const QByteArrayView bytes(s.utf8(column), s.bytes(column));
+    bool ok = false;
+    const int value = bytes.trimmed().toInt(&ok);
+    if (ok || std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return value;
+    return s.text(column).trimmed().toInt(); // blanks beyond ASCII around it
 }
 
 // A two-character code of the tables ("00".."07") exactly as stored, kept at
 // two characters so that the record keeps its length.
+QString code2(const QString& text)
+{
+    return text.trimmed().rightJustified(2, QLatin1Char('0')).left(2);
+}
+
 QString code2(const QVariant& v)
 {
-    return v.toString().trimmed().rightJustified(2, QLatin1Char('0')).left(2);
+    return code2(v.toString());
 }
 
 bool flag(const QVariant& v)
@@ -45,29 +69,27 @@ QString table(const char* name)
     return rt::Database::qualified(QString::fromUtf8(name));
 }
 
-// The rows of one door in a per-door table, in ascending `编号`: the texts of
-// `fields`, one list a row.
-QList<QStringList> doorRows(RecordReads& reads, const char* tableName, const QString& door, const QStringList& fields)
+// Reads one door's rows of a per-door table in ascending `编号` and hands
+// each of the first `most` to `row`; the number handed. Every row is read, so
+// that the statement is ready for the next door.
+int eachDoorRow(RecordReads& reads, const char* tableName, const QString& door, const QStringList& fields, int most,
+    const std::function<void(const rt::Statement&)>& row)
 {
-    QList<QStringList> rows;
     QStringList cols;
     for (const QString& f : fields)
         cols << q(f);
-    QSqlQuery& query = reads.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
-                                       .arg(cols.join(QStringLiteral(", ")), table(tableName),
-                                           q(QStringLiteral("门编号")), q(QStringLiteral("编号"))));
-    query.bindValue(0, door);
-    if (!query.exec())
-        return rows;
-    while (query.next()) {
-        QStringList row;
-        row.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row << query.value(i).toString();
-        rows << row;
+    rt::Statement& s = reads.statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
+                                           .arg(cols.join(QStringLiteral(", ")), table(tableName),
+                                               q(QStringLiteral("门编号")), q(QStringLiteral("编号"))));
+    s.bind(0, door);
+    int n = 0;
+    while (s.next()) {
+        if (n < most) {
+            row(s);
+            ++n;
+        }
     }
-    query.finish();
-    return rows;
+    return n;
 }
 
 QString dayEntries(RecordReads& reads, const QString& door, int year)
@@ -76,15 +98,15 @@ QString dayEntries(RecordReads& reads, const QString& door, int year)
     // stored first gives a date its type. Dates are stored as the date alone.
     QString out(732, QLatin1Char('F'));
     QList<bool> typed(366, false);
-    QSqlQuery& query = reads.query(
+    rt::Statement& query = reads.statement(
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
             .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"), q(QStringLiteral("门编号"))));
-    query.bindValue(0, door);
-    query.bindValue(1, QDate(year, 1, 1).toString(Qt::ISODate));
-    query.bindValue(2, QDate(year, 12, 31).toString(Qt::ISODate));
-    if (query.exec()) {
+    query.bind(0, door);
+    query.bind(1, QDate(year, 1, 1).toString(Qt::ISODate));
+    query.bind(2, QDate(year, 12, 31).toString(Qt::ISODate));
+    {
         while (query.next()) {
-            const QString text = query.value(0).toString().left(10);
+            const QString text = query.text(0).left(10);
             const QDate date = QDate::fromString(text, Qt::ISODate);
             // Only a date in its one spelling names a day.
             if (!date.isValid() || date.year() != year || date.toString(Qt::ISODate) != text)
@@ -93,9 +115,8 @@ QString dayEntries(RecordReads& reads, const QString& door, int year)
             if (typed.at(k))
                 continue;
             typed[k] = true;
-            out.replace(2 * k, 2, code2(query.value(1)));
+            out.replace(2 * k, 2, code2(query.text(1)));
         }
-        query.finish();
     }
     return out;
 }
@@ -134,11 +155,19 @@ QSqlRecord rowAt(RecordReads& reads, const char* tableName, qint64 recno)
 }
 
 // A group that only counts while its flag is set, else "FF".
-QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* groupField)
+QString flaggedGroup(const rt::Statement& door, int flagColumn, int groupColumn)
 {
-    return flag(door.value(QString::fromUtf8(flagField)))
-        ? hex2(decimalValue(door.value(QString::fromUtf8(groupField))))
-        : QStringLiteral("FF");
+    return door.integer(flagColumn) != 0 ? hex2(decimalValue(door, groupColumn)) : QStringLiteral("FF");
+}
+
+// The fields of `door` that its record takes, in the order the record reads them.
+const QStringList& doorFields()
+{
+    static const QStringList fields { QStringLiteral("进入方式"), QStringLiteral("门类型"), QStringLiteral("门磁"),
+        QStringLiteral("出门按钮"), QStringLiteral("开门时间"), QStringLiteral("超时报警"), QStringLiteral("超级密码"),
+        QStringLiteral("胁迫密码"), QStringLiteral("首卡常开"), QStringLiteral("应用群组"), QStringLiteral("密码标记"),
+        QStringLiteral("密码群组"), QStringLiteral("卡加标记"), QStringLiteral("卡加群组") };
+    return fields;
 }
 
 // False when a password of the row is sealed under a key this machine does not hold.
@@ -173,6 +202,14 @@ QString decimalHex(const QString& decimal)
 RecordReads::RecordReads() = default;
 RecordReads::~RecordReads() = default;
 
+rt::Statement& RecordReads::statement(const QString& sql)
+{
+    std::unique_ptr<rt::Statement>& s = m_statements[sql];
+    if (!s)
+        s = std::make_unique<rt::Statement>(sql);
+    return *s;
+}
+
 QSqlQuery& RecordReads::query(const QString& sql)
 {
     auto it = m_queries.find(sql);
@@ -193,49 +230,64 @@ QString buildDoorRecord(int door, int year)
 
 QString buildDoorRecord(int door, int year, RecordReads& reads)
 {
-    const QSqlRecord d = rowAt(reads, "door", doorRecord(door));
-    if (d.isEmpty())
+    QStringList cols;
+    for (const QString& f : doorFields())
+        cols << q(f);
+    rt::Statement& d = reads.statement(
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), table("door")));
+    d.bind(0, doorRecord(door));
+    if (!d.next())
         return {};
     const QString key = numberKey(door);
     QString r;
     r.reserve(kDoorRecordLength);
     // One byte: entry mode in the high digit, control type in the low.
-    r += QString::number(decimalValue(d.value(QStringLiteral("进入方式"))) % 10);
-    r += QString::number(decimalValue(d.value(QStringLiteral("门类型"))) % 10);
-    r += code2(d.value(QStringLiteral("门磁")));
-    r += code2(d.value(QStringLiteral("出门按钮")));
-    r += hex2(d.value(QStringLiteral("开门时间")).toInt());
-    r += hex2(d.value(QStringLiteral("超时报警")).toInt());
+    r += QString::number(decimalValue(d, 0) % 10);
+    r += QString::number(decimalValue(d, 1) % 10);
+    r += code2(d.text(2));
+    r += code2(d.text(3));
+    appendHex2(r, d.integer(4));
+    appendHex2(r, d.integer(5));
     // Stored sealed; one that cannot be opened here is never sent as something else.
-    const std::optional<QString> opening = openPassword(d.value(QStringLiteral("超级密码")).toString());
-    const std::optional<QString> duress = openPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    const std::optional<QString> opening = openPassword(d.text(6));
+    const std::optional<QString> duress = openPassword(d.text(7));
+    const QString firstCard = flaggedGroup(d, 8, 9);
+    const QString tail = flaggedGroup(d, 10, 11) + flaggedGroup(d, 12, 13) + QStringLiteral("FFFFFFFFFFFFFFFF");
+    while (d.next()) { } // done with the row: the statement is ready for the next door
     if (!opening || !duress)
         return {};
     r += settingPassword(*opening);
     r += settingPassword(*duress);
-    r += flaggedGroup(d, "首卡常开", "应用群组");
+    r += firstCard;
 
-    const QList<QStringList> segments
-        = doorRows(reads, "timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") });
-    for (int i = 0; i < kSegmentsPerDoor; ++i)
-        r += i < segments.size() ? timeHex(segments[i].at(0)) + timeHex(segments[i].at(1)) : QStringLiteral("00000000");
+    const int segments = eachDoorRow(reads, "timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") },
+        kSegmentsPerDoor, [&r](const rt::Statement& s) {
+            r += timeHex(s.text(0));
+            r += timeHex(s.text(1));
+        });
+    for (int i = segments; i < kSegmentsPerDoor; ++i)
+        r += QLatin1String("00000000");
 
-    const QList<QStringList> zones = doorRows(reads, "timequ", key,
-        { QStringLiteral("第一组"), QStringLiteral("第二组"), QStringLiteral("第三组"), QStringLiteral("第四组") });
-    for (int i = 0; i < kZonesPerDoor; ++i)
-        for (int s = 0; s < 4; ++s)
-            r += i < zones.size() ? decimalHex(zones[i].at(s)) : QStringLiteral("00");
+    const int zones = eachDoorRow(reads, "timequ", key,
+        { QStringLiteral("第一组"), QStringLiteral("第二组"), QStringLiteral("第三组"), QStringLiteral("第四组") },
+        kZonesPerDoor, [&r](const rt::Statement& s) {
+            for (int c = 0; c < 4; ++c)
+                appendHex2(r, decimalValue(s, c));
+        });
+    for (int i = zones; i < kZonesPerDoor; ++i)
+        r += QLatin1String("00000000");
 
     r += dayEntries(reads, key, year);
 
-    const QList<QStringList> groups = doorRows(reads, "usegroup", key, groupFields());
-    for (int i = 0; i < kGroupsPerDoor; ++i)
-        for (int z = 0; z < groupFields().size(); ++z)
-            r += i < groups.size() ? decimalHex(groups[i].at(z)) : QStringLiteral("3F");
+    const int fields = int(groupFields().size());
+    const int groups = eachDoorRow(reads, "usegroup", key, groupFields(), kGroupsPerDoor, [&](const rt::Statement& s) {
+        for (int c = 0; c < fields; ++c)
+            appendHex2(r, decimalValue(s, c));
+    });
+    for (int i = groups * fields; i < kGroupsPerDoor * fields; ++i)
+        r += QLatin1String("3F");
 
-    r += flaggedGroup(d, "密码标记", "密码群组");
-    r += flaggedGroup(d, "卡加标记", "卡加群组");
-    r += QStringLiteral("FFFFFFFFFFFFFFFF");
+    r += tail;
     return r;
 }
 

@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
+
+namespace rt {
+class Statement;
+}
 
 // The parameter download: every chosen door's access parameters as one door
 // record (setting item 65 + slot) and its controller's own settings as setting
@@ -32,10 +38,13 @@ public:
     ~RecordReads();
     RecordReads(const RecordReads&) = delete;
     RecordReads& operator=(const RecordReads&) = delete;
+    // The statement of `sql` (a query read row by row to its end), prepared at its first use.
+    rt::Statement& statement(const QString& sql);
     // The forward-only query of `sql`, prepared at its first use.
     QSqlQuery& query(const QString& sql);
 
 private:
+    std::map<QString, std::unique_ptr<rt::Statement>> m_statements;
     QHash<QString, QSqlQuery> m_queries;
 };
 

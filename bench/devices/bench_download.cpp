@@ -235,7 +235,9 @@ public:
             hex2(s, sqlite3_column_int(m_set, c) & 0xFF);
             return s;
         };
-        add(8, (sqlite3_column_int(m_set, 0) == 1 ? "A" : "F") + trimmed(1));
+        std::string kind = sqlite3_column_int(m_set, 0) == 1 ? "A" : "F";
+        kind += trimmed(1);
+        add(8, kind);
         std::string menu;
         password(menu, text(m_set, 2));
         add(1, menu);
