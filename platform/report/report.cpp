@@ -72,10 +72,26 @@ std::optional<QDateTime> parseDateTime(const QVariant& v)
     QString t = v.toString().trimmed();
     t.replace(QLatin1Char('/'), QLatin1Char('-'));
     t.replace(QLatin1Char('T'), QLatin1Char(' '));
-    const QDate d8 = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
-    if (t.size() == 8 && d8.isValid())
-        return QDateTime(d8, QTime(0, 0));
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (t.size() == 8) {
+        const QDate d8 = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+        if (d8.isValid())
+            return QDateTime(d8, QTime(0, 0));
+    }
+    // The common spelling read digit by digit; any other goes through the parser.
+    auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const bool plain = t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-') && digits(0, 4) >= 0
+        && digits(5, 2) >= 0 && digits(8, 2) >= 0;
+    const QDate d = plain ? QDate(digits(0, 4), digits(5, 2), digits(8, 2))
+                          : QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         return std::nullopt;
     QTime time(0, 0);
