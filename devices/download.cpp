@@ -20,6 +20,11 @@ namespace devices {
 
 namespace {
 
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Two upper-case hexadecimal digits of the value's low byte, appended.
 void appendHex2(QString& out, qint64 value)
 {
@@ -40,11 +45,28 @@ QString hex2(qint64 value)
 int decimalValue(const rt::Statement& s, int column)
 {
     const QByteArrayView bytes(s.utf8(column), s.bytes(column));
+    // Two digits, as the tables keep their numbers, are read at once.
+    if (bytes.size() == 2 && isAsciiDigit(bytes[0]) && isAsciiDigit(bytes[1]))
+        return (bytes[0] - '0') * 10 + (bytes[1] - '0');
     bool ok = false;
     const int value = bytes.trimmed().toInt(&ok);
     if (ok || std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
         return value;
     return s.text(column).trimmed().toInt(); // blanks beyond ASCII around it
+}
+
+// A time as hour and minute, 2 hex digits each, appended: HH:MM as the tables
+// keep it is read at once, any other spelling as timeHex() reads it.
+void appendTimeHex(QString& out, const rt::Statement& s, int column)
+{
+    const QByteArrayView t(s.utf8(column), s.bytes(column));
+    if (t.size() == 5 && t[2] == ':' && isAsciiDigit(t[0]) && isAsciiDigit(t[1]) && isAsciiDigit(t[3])
+        && isAsciiDigit(t[4])) {
+        appendHex2(out, (t[0] - '0') * 10 + (t[1] - '0'));
+        appendHex2(out, (t[3] - '0') * 10 + (t[4] - '0'));
+    } else {
+        out += timeHex(s.text(column));
+    }
 }
 
 // A two-character code of the tables ("00".."07") exactly as stored, kept at
@@ -262,8 +284,8 @@ QString buildDoorRecord(int door, int year, RecordReads& reads)
 
     const int segments = eachDoorRow(reads, "timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") },
         kSegmentsPerDoor, [&r](const rt::Statement& s) {
-            r += timeHex(s.text(0));
-            r += timeHex(s.text(1));
+            appendTimeHex(r, s, 0);
+            appendTimeHex(r, s, 1);
         });
     for (int i = segments; i < kSegmentsPerDoor; ++i)
         r += QLatin1String("00000000");
