@@ -23,6 +23,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/progfolder.h"
 #include "shell/departments.h"
+#include "shell/lookups.h"
 #include "shell/zq.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ namespace {
 // The controllers the swipes are made at: the first door of a serial and of a network controller.
 const QString kSerialDoor = QStringLiteral("0000");
 const QString kNetDoor = QStringLiteral("0008");
+const QString kCategory = QStringLiteral("正式工");
 constexpr int kDays = 5;
 constexpr int kHoliday = 2; // the third day
 
@@ -86,6 +88,13 @@ QString departmentKey(const QString& name)
     return shell::saveDepartments(rows) ? key : QString();
 }
 
+// The personnel category every demo person has, in the list the personnel screen offers.
+bool addCategory()
+{
+    const shell::LookupDef* def = shell::lookupDef(QStringLiteral("rylb"));
+    return def && shell::LookupList(*def).commit(nullptr, kCategory) == shell::LookupList::Outcome::Stored;
+}
+
 bool addPersonAndCard(const Person& p)
 {
     const QString department = QString::fromUtf8(p.department);
@@ -94,7 +103,7 @@ bool addPersonAndCard(const Person& p)
         && rt::Database::exec(QStringLiteral("INSERT INTO \"customer\" (\"用户编号\", \"用户姓名\", \"用户工号\", "
                                              "\"部门编号\", \"部门名称\", \"人员类别\") VALUES (?, ?, ?, ?, ?, ?)"),
             { QString::fromUtf8(p.id), QString::fromUtf8(p.name), QString::fromUtf8(p.jobNumber), key, department,
-                QStringLiteral("正式工") })
+                kCategory })
         && (cards::cardInStock(QString::fromLatin1(p.card)) || cards::appendCard(QString::fromLatin1(p.card)));
 }
 
@@ -262,7 +271,7 @@ int main(int argc, char** argv)
     devices::DeviceScreenValues values;
     values.open();
     const QString pin = cards::configuredCardPin();
-    bool ok = true;
+    bool ok = say(addCategory(), "the personnel category");
     for (const Person& p : kPersons)
         ok = ok && say(addPersonAndCard(p), "adding a person")
             && say(registerCard(p, values.gnBaudRate, pin, today), p.card);

@@ -1,8 +1,12 @@
 #include "platform/tormic/widgetprompter.h"
 
+#include "platform/tormic/mjstyle.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,11 +48,38 @@ private:
     QEventLoop* m_loop;
 };
 
+// The file list's size and date columns, which Qt writes in the machine's own
+// language whatever the program's: sizes in whole kilobytes rounded up, as the
+// desktop's own file lists give them, and dates as the screens show them.
+class ProgramFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kDate))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kDate)
+            return programLocale().toString(files->lastModified(source), QStringLiteral("yyyy/MM/dd HH:mm"));
+        if (files->isDir(source))
+            return QString();
+        return QString(programLocale().toString((files->size(source) + 1023) / 1024) + QStringLiteral(" KB"));
+    }
+
+private:
+    // The columns of QFileSystemModel.
+    static constexpr int kSize = 1;
+    static constexpr int kDate = 3;
+};
+
 QString fileDialog(const QString& caption, const QString& start, const QString& filter,
     const rt::FileDialogLabels& labels, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(ownerWindow(), caption, start, filter);
     dialog.setObjectName(QStringLiteral("tormicFileDialog"));
+    dialog.setProxyModel(new ProgramFileColumns(&dialog));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -190,7 +221,14 @@ QString WidgetPrompter::putFile(
 
 QString WidgetPrompter::getDir(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(ownerWindow(), caption, folder);
+    QFileDialog dialog(ownerWindow(), caption, folder);
+    dialog.setObjectName(QStringLiteral("tormicFolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new ProgramFileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QString WidgetPrompter::inputBox(

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 class TestWidgetPrompter : public QObject {
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void waitWindowEndsOnKey();
     void qtOwnButtonsSpeakChinese();
     void fileDialogShowsTheScreensWords();
+    void fileDialogListsSizesAndDatesInTheProgramsWay();
 };
 
 namespace {
@@ -126,6 +129,61 @@ void TestWidgetPrompter::fileDialogShowsTheScreensWords()
     QCOMPARE(button, QStringLiteral("保存"));
     QCOMPARE(title, QStringLiteral("保存文件"));
     QVERIFY2(!dialogOwn.contains(QLatin1String("type")), qPrintable(dialogOwn)); // Qt's own words, in Chinese
+}
+
+void TestWidgetPrompter::fileDialogListsSizesAndDatesInTheProgramsWay()
+{
+    // Qt writes these two columns in the machine's language, whatever the program's.
+    QTemporaryDir dir;
+    for (const auto& [name, size] : { std::pair { "people.txt", 32 }, std::pair { "kqhz.xls", 2048 } }) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(size, 'x')), size);
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 22), QTime(7, 55)), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("raw")));
+
+    // The rows the dialog about to open lists: name: size, date.
+    auto listed = [](int count) {
+        auto rows = std::make_shared<QMap<QString, QStringList>>();
+        QTimer::singleShot(0, [rows, count] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                QAbstractItemModel* model = view->model();
+                // The folder is read in the background.
+                QDeadlineTimer deadline(5000);
+                while (model->rowCount(view->rootIndex()) < count && !deadline.hasExpired())
+                    QTest::qWait(20);
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                    auto cell = [&](int c) { return model->index(r, c, view->rootIndex()).data().toString(); };
+                    (*rows)[cell(0)] = QStringList { cell(1), cell(3) };
+                }
+            }
+            dialog->reject();
+        });
+        return rows;
+    };
+    tormic::WidgetPrompter p;
+    auto files = listed(3);
+    QCOMPARE(
+        p.getFile(QStringLiteral("打開"), QString(), dir.path(), { QStringLiteral("導入:"), QStringLiteral("確定") }),
+        QString());
+    const QMap<QString, QStringList>& rows = *files;
+    // Sizes in whole kilobytes, rounded up, as the desktop's own file lists give them.
+    QCOMPARE(rows.value(QStringLiteral("people.txt")), (QStringList { "1 KB", "2026/12/22 07:55" }));
+    QCOMPARE(rows.value(QStringLiteral("kqhz.xls")).value(0), QStringLiteral("2 KB"));
+    QCOMPARE(rows.value(QStringLiteral("raw")).value(0), QString()); // a folder has no size
+    // The folder chooser lists folders alike.
+    auto folders = listed(1);
+    QCOMPARE(p.getDir(QStringLiteral("數據備份目錄"), dir.path()), QString());
+    const QStringList folder = folders->value(QStringLiteral("raw"));
+    QCOMPARE(folder.value(0), QString());
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(folder.value(1)).hasMatch(),
+        qPrintable(folder.value(1)));
 }
 
 QTEST_MAIN(TestWidgetPrompter)
