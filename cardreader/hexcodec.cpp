@@ -17,7 +17,14 @@ QString byteToHex(quint8 value)
 
 QString bytesToHex(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    // Written digit by digit into the text: a record of the transfer is one call.
+    QString text(2 * bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes) {
+        *out++ = QLatin1Char(kDigits[quint8(b) >> 4]);
+        *out++ = QLatin1Char(kDigits[quint8(b) & 0x0F]);
+    }
+    return text;
 }
 
 QString longToHex(qint32 value)

@@ -118,8 +118,8 @@ Ostrel::Ostrel(QWidget* parent)
         font.setPixelSize(qMax(8, px(180)));
         caption->setFont(font);
         caption->setGeometry(left + px(240), (px(240) - px(180)) / 2, px(180), px(180));
-        setLamp(i, false);
     }
+    showLampIcons();
     fixSize();
     m_serial->setEventHandler([this](int code) { onSerialEvent(code); });
 }
@@ -270,13 +270,30 @@ void Ostrel::onSerialEvent(int code)
 
 void Ostrel::setLamp(int index, bool green)
 {
-    m_connected[index]->setVisible(green);
-    m_notConnected[index]->setVisible(!green);
+    m_green[index] = green;
+    if (isVisible()) {
+        m_connected[index]->setVisible(green);
+        m_notConnected[index]->setVisible(!green);
+    }
+}
+
+void Ostrel::showLampIcons()
+{
+    for (int i = 0; i < 2; ++i) {
+        m_connected[i]->setVisible(m_green[i]);
+        m_notConnected[i]->setVisible(!m_green[i]);
+    }
+}
+
+void Ostrel::showEvent(QShowEvent* event)
+{
+    showLampIcons();
+    QWidget::showEvent(event);
 }
 
 bool Ostrel::lampGreen(int index) const
 {
-    return !m_connected[index]->isHidden();
+    return m_green[index];
 }
 
 void Ostrel::showLampsRed()

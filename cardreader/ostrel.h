@@ -109,6 +109,9 @@ public:
 Q_SIGNALS:
     void OnComm();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // LinkHost
     SerialComponent& serial() override { return *m_serial; }
@@ -118,6 +121,8 @@ private:
 
     void onSerialEvent(int code);
     void setLamp(int index, bool green);
+    // Shows each lamp's icon of its state.
+    void showLampIcons();
     void propertyChanged(const QString& name);
     bool userMode() const;
     void fixSize();
@@ -140,6 +145,9 @@ private:
     bool m_exchanging = false;
     QLabel* m_notConnected[2] = {};
     QLabel* m_connected[2] = {};
+    // The lamps' states; their icons follow at once while the control is
+    // visible, and when it is shown (a hidden control spends nothing on them).
+    bool m_green[2] = {};
 };
 
 } // namespace ostrel

@@ -9,9 +9,10 @@
 #include "shell/zq.h"
 
 #include <QDate>
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <functional>
 
 using rt::q;
 
@@ -19,21 +20,65 @@ namespace devices {
 
 namespace {
 
-QString hex2(qint64 value)
+bool isAsciiDigit(char c)
 {
-    return shell::hexByte(quint64(value) & 0xFFu);
+    return c >= '0' && c <= '9';
 }
 
-int decimalValue(const QVariant& v)
+// Two upper-case hexadecimal digits of the value's low byte, appended.
+void appendHex2(QString& out, qint64 value)
 {
-    return v.toString().trimmed().toInt();
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += QLatin1Char(digits[(value >> 4) & 15]);
+    out += QLatin1Char(digits[value & 15]);
+}
+
+QString hex2(qint64 value)
+{
+    QString out;
+    out.reserve(2);
+    appendHex2(out, value);
+    return out;
+}
+
+// The value of a decimal text as stored, blanks around it allowed; 0 for anything else.
+int decimalValue(const rt::Statement& s, int column)
+{
+    const QByteArrayView bytes(s.utf8(column), s.bytes(column));
+    // Two digits, as the tables keep their numbers, are read at once.
+    if (bytes.size() == 2 && isAsciiDigit(bytes[0]) && isAsciiDigit(bytes[1]))
+        return (bytes[0] - '0') * 10 + (bytes[1] - '0');
+    bool ok = false;
+    const int value = bytes.trimmed().toInt(&ok);
+    if (ok || std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return value;
+    return s.text(column).trimmed().toInt(); // blanks beyond ASCII around it
+}
+
+// A time as hour and minute, 2 hex digits each, appended: HH:MM as the tables
+// keep it is read at once, any other spelling as timeHex() reads it.
+void appendTimeHex(QString& out, const rt::Statement& s, int column)
+{
+    const QByteArrayView t(s.utf8(column), s.bytes(column));
+    if (t.size() == 5 && t[2] == ':' && isAsciiDigit(t[0]) && isAsciiDigit(t[1]) && isAsciiDigit(t[3])
+        && isAsciiDigit(t[4])) {
+        appendHex2(out, (t[0] - '0') * 10 + (t[1] - '0'));
+        appendHex2(out, (t[3] - '0') * 10 + (t[4] - '0'));
+    } else {
+        out += timeHex(s.text(column));
+    }
 }
 
 // A two-character code of the tables ("00".."07") exactly as stored, kept at
 // two characters so that the record keeps its length.
+QString code2(const QString& text)
+{
+    return text.trimmed().rightJustified(2, QLatin1Char('0')).left(2);
+}
+
 QString code2(const QVariant& v)
 {
-    return v.toString().trimmed().rightJustified(2, QLatin1Char('0')).left(2);
+    return code2(v.toString());
 }
 
 bool flag(const QVariant& v)
@@ -46,51 +91,54 @@ QString table(const char* name)
     return rt::Database::qualified(QString::fromUtf8(name));
 }
 
-// The rows of one door in a per-door table, in ascending `编号`.
-QList<QSqlRecord> doorRows(const char* tableName, const QString& door, const QStringList& fields)
+// Reads one door's rows of a per-door table in ascending `编号` and hands
+// each of the first `most` to `row`; the number handed. Every row is read, so
+// that the statement is ready for the next door.
+int eachDoorRow(RecordReads& reads, const char* tableName, const QString& door, const QStringList& fields, int most,
+    const std::function<void(const rt::Statement&)>& row)
 {
-    QList<QSqlRecord> rows;
     QStringList cols;
     for (const QString& f : fields)
         cols << q(f);
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
-                      .arg(cols.join(QStringLiteral(", ")), table(tableName), q(QStringLiteral("门编号")),
-                          q(QStringLiteral("编号"))));
-    query.addBindValue(door);
-    if (!query.exec())
-        return rows;
-    while (query.next())
-        rows << query.record();
-    return rows;
-}
-
-QString dayEntries(const QString& door, int year)
-{
-    // The row stored first gives a date its type.
-    QHash<QString, QString> types;
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
-            .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"), q(QStringLiteral("门编号"))));
-    query.addBindValue(door);
-    query.addBindValue(QDate(year, 1, 1).toString(Qt::ISODate));
-    query.addBindValue(QDate(year, 12, 31).toString(Qt::ISODate));
-    if (query.exec()) {
-        while (query.next()) {
-            const QString date = query.value(0).toString().left(10);
-            if (!types.contains(date))
-                types.insert(date, code2(query.value(1)));
+    rt::Statement& s = reads.statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, rowid")
+                                           .arg(cols.join(QStringLiteral(", ")), table(tableName),
+                                               q(QStringLiteral("门编号")), q(QStringLiteral("编号"))));
+    s.bind(0, door);
+    int n = 0;
+    while (s.next()) {
+        if (n < most) {
+            row(s);
+            ++n;
         }
     }
-    QString out;
-    out.reserve(732);
-    const QDate first(year, 1, 1);
-    for (int k = 0; k < 366; ++k) {
-        const QDate d = first.addDays(k);
-        out += d.year() == year ? types.value(d.toString(Qt::ISODate), QStringLiteral("FF")) : QStringLiteral("FF");
+    return n;
+}
+
+QString dayEntries(RecordReads& reads, const QString& door, int year)
+{
+    // Day by day of the year, "FF" where the door has no holiday; the row
+    // stored first gives a date its type. Dates are stored as the date alone.
+    QString out(732, QLatin1Char('F'));
+    QList<bool> typed(366, false);
+    rt::Statement& query = reads.statement(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %1 BETWEEN ? AND ? ORDER BY rowid")
+            .arg(q(QStringLiteral("日期")), q(QStringLiteral("类型")), table("holiday1"), q(QStringLiteral("门编号"))));
+    query.bind(0, door);
+    query.bind(1, QDate(year, 1, 1).toString(Qt::ISODate));
+    query.bind(2, QDate(year, 12, 31).toString(Qt::ISODate));
+    {
+        while (query.next()) {
+            const QString text = query.text(0).left(10);
+            const QDate date = QDate::fromString(text, Qt::ISODate);
+            // Only a date in its one spelling names a day.
+            if (!date.isValid() || date.year() != year || date.toString(Qt::ISODate) != text)
+                continue;
+            const int k = date.dayOfYear() - 1;
+            if (typed.at(k))
+                continue;
+            typed[k] = true;
+            out.replace(2 * k, 2, code2(query.text(1)));
+        }
     }
     return out;
 }
@@ -117,28 +165,38 @@ const QStringList& groupFields()
     return fields;
 }
 
-QSqlRecord rowAt(const char* tableName, qint64 recno)
+QSqlRecord rowAt(RecordReads& reads, const char* tableName, qint64 recno)
 {
-    QSqlQuery query(rt::Database::db());
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table(tableName)));
-    query.addBindValue(recno);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.record();
+    QSqlQuery& query = reads.query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table(tableName)));
+    query.bindValue(0, recno);
+    QSqlRecord row;
+    if (query.exec() && query.next())
+        row = query.record();
+    query.finish();
+    return row;
 }
 
 // A group that only counts while its flag is set, else "FF".
-QString flaggedGroup(const QSqlRecord& door, const char* flagField, const char* groupField)
+QString flaggedGroup(const rt::Statement& door, int flagColumn, int groupColumn)
 {
-    return flag(door.value(QString::fromUtf8(flagField)))
-        ? hex2(decimalValue(door.value(QString::fromUtf8(groupField))))
-        : QStringLiteral("FF");
+    return door.integer(flagColumn) != 0 ? hex2(decimalValue(door, groupColumn)) : QStringLiteral("FF");
+}
+
+// The fields of `door` that its record takes, in the order the record reads them.
+const QStringList& doorFields()
+{
+    static const QStringList fields { QStringLiteral("进入方式"), QStringLiteral("门类型"), QStringLiteral("门磁"),
+        QStringLiteral("出门按钮"), QStringLiteral("开门时间"), QStringLiteral("超时报警"), QStringLiteral("超级密码"),
+        QStringLiteral("胁迫密码"), QStringLiteral("首卡常开"), QStringLiteral("应用群组"), QStringLiteral("密码标记"),
+        QStringLiteral("密码群组"), QStringLiteral("卡加标记"), QStringLiteral("卡加群组") };
+    return fields;
 }
 
 // False when a password of the row is sealed under a key this machine does not hold.
 bool passwordsOpenAt(const char* tableName, qint64 recno)
 {
-    const QSqlRecord row = rowAt(tableName, recno);
+    RecordReads reads;
+    const QSqlRecord row = rowAt(reads, tableName, recno);
     return row.isEmpty() || passwordsOpen(QString::fromUtf8(tableName), row);
 }
 
@@ -163,59 +221,108 @@ QString decimalHex(const QString& decimal)
     return hex2(decimal.trimmed().toInt());
 }
 
+RecordReads::RecordReads() = default;
+RecordReads::~RecordReads() = default;
+
+rt::Statement& RecordReads::statement(const QString& sql)
+{
+    std::unique_ptr<rt::Statement>& s = m_statements[sql];
+    if (!s)
+        s = std::make_unique<rt::Statement>(sql);
+    return *s;
+}
+
+QSqlQuery& RecordReads::query(const QString& sql)
+{
+    auto it = m_queries.find(sql);
+    if (it == m_queries.end()) {
+        QSqlQuery query(rt::Database::db());
+        query.setForwardOnly(true);
+        query.prepare(sql);
+        it = m_queries.insert(sql, query);
+    }
+    return *it;
+}
+
 QString buildDoorRecord(int door, int year)
 {
-    const QSqlRecord d = rowAt("door", doorRecord(door));
-    if (d.isEmpty())
+    RecordReads reads;
+    return buildDoorRecord(door, year, reads);
+}
+
+QString buildDoorRecord(int door, int year, RecordReads& reads)
+{
+    QStringList cols;
+    for (const QString& f : doorFields())
+        cols << q(f);
+    rt::Statement& d = reads.statement(
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), table("door")));
+    d.bind(0, doorRecord(door));
+    if (!d.next())
         return {};
     const QString key = numberKey(door);
     QString r;
     r.reserve(kDoorRecordLength);
     // One byte: entry mode in the high digit, control type in the low.
-    r += QString::number(decimalValue(d.value(QStringLiteral("进入方式"))) % 10);
-    r += QString::number(decimalValue(d.value(QStringLiteral("门类型"))) % 10);
-    r += code2(d.value(QStringLiteral("门磁")));
-    r += code2(d.value(QStringLiteral("出门按钮")));
-    r += hex2(d.value(QStringLiteral("开门时间")).toInt());
-    r += hex2(d.value(QStringLiteral("超时报警")).toInt());
+    r += QString::number(decimalValue(d, 0) % 10);
+    r += QString::number(decimalValue(d, 1) % 10);
+    r += code2(d.text(2));
+    r += code2(d.text(3));
+    appendHex2(r, d.integer(4));
+    appendHex2(r, d.integer(5));
     // Stored sealed; one that cannot be opened here is never sent as something else.
-    const std::optional<QString> opening = openPassword(d.value(QStringLiteral("超级密码")).toString());
-    const std::optional<QString> duress = openPassword(d.value(QStringLiteral("胁迫密码")).toString());
+    const std::optional<QString> opening = openPassword(d.text(6));
+    const std::optional<QString> duress = openPassword(d.text(7));
+    const QString firstCard = flaggedGroup(d, 8, 9);
+    const QString tail = flaggedGroup(d, 10, 11) + flaggedGroup(d, 12, 13) + QStringLiteral("FFFFFFFFFFFFFFFF");
+    while (d.next()) { } // done with the row: the statement is ready for the next door
     if (!opening || !duress)
         return {};
     r += settingPassword(*opening);
     r += settingPassword(*duress);
-    r += flaggedGroup(d, "首卡常开", "应用群组");
+    r += firstCard;
 
-    const QList<QSqlRecord> segments
-        = doorRows("timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") });
-    for (int i = 0; i < kSegmentsPerDoor; ++i)
-        r += i < segments.size() ? timeHex(segments[i].value(0).toString()) + timeHex(segments[i].value(1).toString())
-                                 : QStringLiteral("00000000");
+    const int segments = eachDoorRow(reads, "timeduan", key, { QStringLiteral("开始时间"), QStringLiteral("结束时间") },
+        kSegmentsPerDoor, [&r](const rt::Statement& s) {
+            appendTimeHex(r, s, 0);
+            appendTimeHex(r, s, 1);
+        });
+    for (int i = segments; i < kSegmentsPerDoor; ++i)
+        r += QLatin1String("00000000");
 
-    const QList<QSqlRecord> zones = doorRows("timequ", key,
-        { QStringLiteral("第一组"), QStringLiteral("第二组"), QStringLiteral("第三组"), QStringLiteral("第四组") });
-    for (int i = 0; i < kZonesPerDoor; ++i)
-        for (int s = 0; s < 4; ++s)
-            r += i < zones.size() ? decimalHex(zones[i].value(s).toString()) : QStringLiteral("00");
+    const int zones = eachDoorRow(reads, "timequ", key,
+        { QStringLiteral("第一组"), QStringLiteral("第二组"), QStringLiteral("第三组"), QStringLiteral("第四组") },
+        kZonesPerDoor, [&r](const rt::Statement& s) {
+            for (int c = 0; c < 4; ++c)
+                appendHex2(r, decimalValue(s, c));
+        });
+    for (int i = zones; i < kZonesPerDoor; ++i)
+        r += QLatin1String("00000000");
 
-    r += dayEntries(key, year);
+    r += dayEntries(reads, key, year);
 
-    const QList<QSqlRecord> groups = doorRows("usegroup", key, groupFields());
-    for (int i = 0; i < kGroupsPerDoor; ++i)
-        for (int z = 0; z < groupFields().size(); ++z)
-            r += i < groups.size() ? decimalHex(groups[i].value(z).toString()) : QStringLiteral("3F");
+    const int fields = int(groupFields().size());
+    const int groups = eachDoorRow(reads, "usegroup", key, groupFields(), kGroupsPerDoor, [&](const rt::Statement& s) {
+        for (int c = 0; c < fields; ++c)
+            appendHex2(r, decimalValue(s, c));
+    });
+    for (int i = groups * fields; i < kGroupsPerDoor * fields; ++i)
+        r += QLatin1String("3F");
 
-    r += flaggedGroup(d, "密码标记", "密码群组");
-    r += flaggedGroup(d, "卡加标记", "卡加群组");
-    r += QStringLiteral("FFFFFFFFFFFFFFFF");
+    r += tail;
     return r;
 }
 
 QList<SettingItem> buildControllerItems(int controller)
 {
+    RecordReads reads;
+    return buildControllerItems(controller, reads);
+}
+
+QList<SettingItem> buildControllerItems(int controller, RecordReads& reads)
+{
     QList<SettingItem> items;
-    const QSqlRecord s = rowAt("set", setRecord(controller));
+    const QSqlRecord s = rowAt(reads, "set", setRecord(controller));
     if (s.isEmpty())
         return items;
     auto v = [&s](const char* field) { return s.value(QString::fromUtf8(field)); };
@@ -262,6 +369,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
         if (hooks.status)
             hooks.status(text);
     };
+    RecordReads reads;
     QString lastDone; // the run's last controller whose items were accepted
     QStringList unreadable; // controllers named for a password that cannot be opened
     for (int i = 0; i < doorItems.size(); ++i) {
@@ -279,7 +387,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
             ++outcome.openFailures;
         } else {
             status(QStringLiteral("正在對[%1]號控制器下載[%2]號門的參數...").arg(number, doorKey));
-            const QByteArray record = buildDoorRecord(door, year).toLatin1();
+            const QByteArray record = buildDoorRecord(door, year, reads).toLatin1();
             const bool written = !record.isEmpty()
                 && ZqWriteSetting(exchange.devNo(), 65 + door % kDoorsPerController, record.constData()) == 1;
             if (!written) {
@@ -293,7 +401,7 @@ DownloadOutcome runDownload(const QStringList& doorItems, int baudRate, int year
             } else {
                 ++outcome.doorsWritten;
                 if (number != lastDone) {
-                    const QList<SettingItem> items = buildControllerItems(number.toInt());
+                    const QList<SettingItem> items = buildControllerItems(number.toInt(), reads);
                     // All of them are sent; any one refused leaves the controller's
                     // items undone, to be sent again with its next door.
                     bool allTaken = items.size() == kControllerItemCount;

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
+
+namespace rt {
+class Statement;
+}
 
 // The parameter download: every chosen door's access parameters as one door
 // record (setting item 65 + slot) and its controller's own settings as setting
@@ -21,11 +29,31 @@ QString timeHex(const QString& hhmm);
 // A decimal text ("05", "31") as 2 hex digits of its value ("05", "1F").
 QString decimalHex(const QString& decimal);
 
+// The reads of the tables that door records and controller items come from,
+// each prepared once for a series of records (a download run, a whole site's
+// records) instead of once for every door. Valid while the database stays open.
+class RecordReads {
+public:
+    RecordReads();
+    ~RecordReads();
+    RecordReads(const RecordReads&) = delete;
+    RecordReads& operator=(const RecordReads&) = delete;
+    // The statement of `sql` (a query read row by row to its end), prepared at its first use.
+    rt::Statement& statement(const QString& sql);
+    // The forward-only query of `sql`, prepared at its first use.
+    QSqlQuery& query(const QString& sql);
+
+private:
+    std::map<QString, std::unique_ptr<rt::Statement>> m_statements;
+    QHash<QString, QSqlQuery> m_queries;
+};
+
 // The door record of `door` (0..1019) from `door`, `timeduan`, `timequ`,
 // `usegroup` and `holiday1`, with the holiday days of `year`: always 2024
 // upper-case hexadecimal digits. Empty when the door row cannot be read or a
 // password of the door is sealed under another machine's key.
 QString buildDoorRecord(int door, int year);
+QString buildDoorRecord(int door, int year, RecordReads& reads);
 
 struct SettingItem {
     int setType = 0;
@@ -35,6 +63,7 @@ struct SettingItem {
 // sent (8, 1, 2, 3, 4, 6, 7, 10 to 15, 17 to 32). Empty when the row cannot be
 // read or its options password is sealed under another machine's key.
 QList<SettingItem> buildControllerItems(int controller);
+QList<SettingItem> buildControllerItems(int controller, RecordReads& reads);
 
 // What the download run reports while it goes.
 struct DownloadHooks {

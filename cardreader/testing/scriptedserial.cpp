@@ -121,11 +121,17 @@ void ScriptedSerial::clearInBuffer()
     m_inPos = 0;
 }
 
+void ScriptedSerial::setSettings(const QString& settings)
+{
+    m_settings = settings;
+    const QString parity = settings.section(QLatin1Char(','), 1, 1).trimmed().toUpper();
+    m_parity = parity.isEmpty() ? '?' : parity.at(0).toLatin1();
+}
+
 void ScriptedSerial::write(const QByteArray& bytes)
 {
-    const char parity = m_settings.section(QLatin1Char(','), 1, 1).trimmed().toUpper().at(0).toLatin1();
     for (const char b : bytes)
-        m_written.append({ quint8(b), parity });
+        m_written.append({ quint8(b), m_parity });
     if (!m_open) {
         m_writesWhileClosed += int(bytes.size());
         return;

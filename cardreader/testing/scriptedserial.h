@@ -51,7 +51,7 @@ public:
     void setCommPort(int port) override;
     bool isOpen() const override { return m_open; }
     void setOpen(bool open) override;
-    void setSettings(const QString& settings) override { m_settings = settings; }
+    void setSettings(const QString& settings) override;
     QString settings() const override { return m_settings; }
     int inBufferCount() override;
     void clearInBuffer() override;
@@ -85,6 +85,7 @@ private:
     QByteArray m_in;
     qsizetype m_inPos = 0;
     QString m_settings = QStringLiteral("9600,N,8,1");
+    char m_parity = 'N'; // of m_settings, read once when they are set
     int m_commPort = 1;
     bool m_open = false;
     int m_opens = 0;

@@ -15,8 +15,11 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace report {
 
@@ -69,10 +72,26 @@ std::optional<QDateTime> parseDateTime(const QVariant& v)
     QString t = v.toString().trimmed();
     t.replace(QLatin1Char('/'), QLatin1Char('-'));
     t.replace(QLatin1Char('T'), QLatin1Char(' '));
-    const QDate d8 = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
-    if (t.size() == 8 && d8.isValid())
-        return QDateTime(d8, QTime(0, 0));
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (t.size() == 8) {
+        const QDate d8 = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+        if (d8.isValid())
+            return QDateTime(d8, QTime(0, 0));
+    }
+    // The common spelling read digit by digit; any other goes through the parser.
+    auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const bool plain = t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-') && digits(0, 4) >= 0
+        && digits(5, 2) >= 0 && digits(8, 2) >= 0;
+    const QDate d = plain ? QDate(digits(0, 4), digits(5, 2), digits(8, 2))
+                          : QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         return std::nullopt;
     QTime time(0, 0);
@@ -118,8 +137,8 @@ public:
     {
         if (s.isEmpty())
             return QFontMetricsF(f, m_dev).height();
-        const QList<Line> ls = lines(f, s, width, wrap);
-        return blockHeight(f, ls);
+        const Faces& fs = faces(f);
+        return blockHeight(fs, lines(fs, s, width, wrap, f));
     }
 
     // Draws `s` in `r` as QPainter::drawText does: aligned by `flags`, broken at
@@ -128,9 +147,10 @@ public:
     {
         if (s.isEmpty())
             return;
-        const QList<Line> ls = lines(f, s, r.width(), flags & Qt::TextWordWrap);
-        const qreal total = blockHeight(f, ls);
-        const qreal leading = QFontMetricsF(f, m_dev).leading();
+        const Faces& fs = faces(f);
+        const QList<Line> ls = lines(fs, s, r.width(), flags & Qt::TextWordWrap, f);
+        const qreal total = blockHeight(fs, ls);
+        const qreal leading = fs.leading;
         qreal widest = 0;
         for (const Line& l : ls)
             widest = std::max(widest, l.width);
@@ -144,7 +164,6 @@ public:
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        const std::vector<Face>& fs = faces(f);
         for (const Line& l : ls) {
             qreal x = r.left();
             if (flags & Qt::AlignRight)
@@ -153,10 +172,9 @@ public:
                 x = r.left() + (r.width() - l.width) / 2;
             const qreal baseline = y + l.ascent;
             for (const Run& run : l.runs) {
-                const Face& face = fs.at(run.face);
-                p.setFont(face.font);
+                p.setFont(fs.at(run.face).font);
                 p.drawText(QPointF(x, baseline), run.text);
-                x += face.fm.horizontalAdvance(run.text);
+                x += run.width;
             }
             y += l.ascent + l.descent + leading;
         }
@@ -172,6 +190,7 @@ private:
     struct Run {
         int face;
         QString text;
+        qreal width = 0;
     };
     struct Line {
         QList<Run> runs;
@@ -180,13 +199,19 @@ private:
         qreal descent = 0;
     };
 
-    const std::vector<Face>& faces(const QFont& f) const
+    // The faces of a font, with the font's leading: measured once for each of
+    // the few fonts a report uses, found again by comparing the font itself.
+    struct Faces : std::vector<Face> {
+        qreal leading = 0;
+    };
+
+    const Faces& faces(const QFont& f) const
     {
-        const QString key = f.key();
-        auto it = m_faces.find(key);
-        if (it != m_faces.end())
-            return *it;
-        std::vector<Face> out;
+        for (const auto& [font, known] : m_faces)
+            if (font == f)
+                return *known;
+        auto out = std::make_unique<Faces>();
+        out->leading = QFontMetricsF(f, m_dev).leading();
         const QStringList families = f.families().isEmpty() ? QStringList { f.family() } : f.families();
         for (int i = 0; i < families.size(); ++i) {
             QFont face = f;
@@ -194,12 +219,13 @@ private:
             // Only the last face reaches further for what none of them holds.
             if (i + 1 < families.size())
                 face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
-            out.push_back({ face, QFontMetricsF(face, m_dev) });
+            out->push_back({ face, QFontMetricsF(face, m_dev) });
         }
-        return *m_faces.insert(key, out);
+        m_faces.emplace_back(f, std::move(out));
+        return *m_faces.back().second;
     }
 
-    Line line(const std::vector<Face>& fs, const QString& s) const
+    Line line(const Faces& fs, const QString& s) const
     {
         Line l;
         QString text = s;
@@ -224,9 +250,10 @@ private:
                 l.runs.append({ face, ch.toString() });
         }
         const Face* used = &fs.front();
-        for (const Run& r : l.runs) {
+        for (Run& r : l.runs) {
             const Face& f = fs.at(r.face);
-            l.width += f.fm.horizontalAdvance(r.text);
+            r.width = f.fm.horizontalAdvance(r.text);
+            l.width += r.width;
             l.ascent = std::max(l.ascent, f.fm.ascent());
             l.descent = std::max(l.descent, f.fm.descent());
             used = &f;
@@ -240,9 +267,8 @@ private:
 
     // The lines of `s`: its own line breaks, and with `wrap` the breaks Qt's
     // word wrap makes in `width`.
-    QList<Line> lines(const QFont& f, const QString& s, qreal width, bool wrap) const
+    QList<Line> lines(const Faces& fs, const QString& s, qreal width, bool wrap, const QFont& f) const
     {
-        const std::vector<Face>& fs = faces(f);
         QList<Line> out;
         QString text = s;
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -265,16 +291,16 @@ private:
         return out;
     }
 
-    qreal blockHeight(const QFont& f, const QList<Line>& ls) const
+    qreal blockHeight(const Faces& fs, const QList<Line>& ls) const
     {
         qreal h = 0;
         for (const Line& l : ls)
             h += l.ascent + l.descent;
-        return h + QFontMetricsF(f, m_dev).leading() * std::max<qsizetype>(0, ls.size() - 1);
+        return h + fs.leading * std::max<qsizetype>(0, ls.size() - 1);
     }
 
     const QPaintDevice* m_dev;
-    mutable QHash<QString, std::vector<Face>> m_faces;
+    mutable std::vector<std::pair<QFont, std::unique_ptr<Faces>>> m_faces;
 };
 
 struct Band {
@@ -352,7 +378,7 @@ public:
                         changed = g;
                         break;
                     }
-            Band row = rowBand(r);
+            Band row = rowBandOf(r);
             if (changed < levels) {
                 QList<Band> heads;
                 bool breakBefore = false;
@@ -433,6 +459,7 @@ private:
     QDateTime now;
     int m_pagesTotal = 0;
     qreal m_headerH = 0, m_footerH = 0, m_titleH = 0, m_captionH = 0;
+    QList<Band> m_rowBands;
 
     QFont lineFont(const TextLine& l) const
     {
@@ -583,6 +610,19 @@ private:
             return fill(col.expr, row, 0, D.rowCount() - 1);
         const int fi = fieldIndex.at(c);
         return fi < 0 ? QString() : formatValue(col, D.rows().at(row).value(fi));
+    }
+
+    // A row's band, laid out once for both passes: it cannot change between
+    // them unless a column's template may name the page.
+    Band rowBandOf(int row)
+    {
+        const bool fixed
+            = std::none_of(L.columns.begin(), L.columns.end(), [](const Column& c) { return !c.expr.isEmpty(); });
+        if (!fixed)
+            return rowBand(row);
+        while (m_rowBands.size() <= row)
+            m_rowBands << rowBand(int(m_rowBands.size()));
+        return m_rowBands.at(row);
     }
 
     Band rowBand(int row) const

@@ -187,6 +187,33 @@ private Q_SLOTS:
         QCOMPARE(f.control.lampGreen(1), sendGreen);
     }
 
+    // The icons shown follow the lamps while the control is visible, and catch
+    // up with what happened while it was hidden when it is shown.
+    void lampIconsShowTheLampStates()
+    {
+        Fixture f;
+        auto icon = [&](const char* name, int index) {
+            for (QWidget* w : f.control.findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (w->property("Index").toInt() == index)
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        auto shows = [&](bool receiveGreen, bool sendGreen) {
+            return icon("imgConnected", 0)->isVisible() == receiveGreen
+                && icon("imgNotConnected", 0)->isVisible() == !receiveGreen
+                && icon("imgConnected", 1)->isVisible() == sendGreen
+                && icon("imgNotConnected", 1)->isVisible() == !sendGreen;
+        };
+        f.control.show();
+        QVERIFY(shows(false, false));
+        f.port->raiseEvent(2);
+        QVERIFY(shows(true, false));
+        f.control.hide();
+        f.port->raiseEvent(1);
+        f.control.show();
+        QVERIFY(shows(false, true));
+    }
+
     void aboutReturnsTheDeviceText()
     {
         Fixture f;

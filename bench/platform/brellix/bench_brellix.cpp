@@ -1,11 +1,16 @@
-// Records a second that ReadAllRecord/ReadRecord move from the simulator over
-// loopback TCP, and AddList commands a second.
+// AddList commands through the controllers' library to the simulator over
+// loopback TCP, beside its bare baseline in the same run: an echo of the same
+// request and reply frames on one kept connection, one command on its way at a
+// time, as the library sends them. (The record transfer's figures, beside their
+// echo, are bench_recordtransfer's.)
 
+#include "bench/support/bare.h"
+#include "bench/support/echo.h"
 #include "platform/brellix/brellix.h"
+#include "platform/brellix/codec.h"
 #include "tests/support/simulatedsite.h"
 
 #include <QCoreApplication>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 
 using testsupport::SimulatedSite;
@@ -15,51 +20,53 @@ namespace {
 SimulatedSite* g_site = nullptr;
 QByteArray g_ip;
 
-void readAllRecords(benchmark::State& state)
+constexpr int kCommands = 2000;
+
+int32_t addOne(int32_t serial)
 {
-    const int batch = int(state.range(0));
-    int64_t moved = 0;
-    OpenCommPort("NET", 1868);
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_site->command(QStringLiteral("fill 1 %1").arg(batch));
-        state.ResumeTiming();
-        int32_t count = 0;
-        if (ReadAllRecord(g_ip.constData(), 0, &count) != 1 || count < batch) {
-            state.SkipWithError("the transfer was refused");
-            break;
-        }
-        char record[23];
-        for (int32_t i = 0; i < count; ++i) {
-            if (ReadRecord(record) != 1) {
-                state.SkipWithError("a record read failed");
-                break;
-            }
-            benchmark::DoNotOptimize(record);
-        }
-        moved += count;
-    }
-    CloseCommPort();
-    state.SetItemsProcessed(moved);
-    state.counters["records/s"] = benchmark::Counter(double(moved), benchmark::Counter::kIsRate);
+    return AddList(g_ip.constData(), serial, "Name", "A0001", "123456", "190C1F", 1, 2, 3, 88);
 }
-BENCHMARK(readAllRecords)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frames of `count` AddList commands as the library makes them.
+benchsupport::Conversation addListFrames(int count)
+{
+    using namespace brellix;
+    benchsupport::Conversation frames;
+    for (int i = 0; i < count; ++i) {
+        Writer w;
+        w.u32(uint32_t(i + 1)).u8(1).u8(2).u8(3).u8(88).text("123456").text("190C1F").text("Name").text("A0001");
+        const Frame request = makeRequest(0x12345678, uint8_t(i), CmdAddList, kNetAddress, "", w.bytes);
+        frames.push_back({ encodeFrame(request), encodeFrame(makeReply(request, StatusDone)) });
+    }
+    return frames;
+}
 
 void addList(benchmark::State& state)
 {
-    OpenCommPort("NET", 1868);
+    const std::vector<benchsupport::Conversation> echo { addListFrames(kCommands) };
+    benchsupport::Pair pair;
     int32_t serial = 1;
     for (auto _ : state) {
-        if (AddList(g_ip.constData(), serial++, "Name", "A0001", "123456", "190C1F", 1, 2, 3, 88) != 1) {
-            state.SkipWithError("AddList was refused");
+        bool ok = true;
+        const double program = benchsupport::seconds([&] {
+            ok = OpenCommPort("NET", 1868) == 1;
+            for (int i = 0; ok && i < kCommands; ++i)
+                ok = addOne(serial++) == 1;
+            CloseCommPort();
+        });
+        const double bare = benchsupport::echoMs(echo) / 1000.0;
+        if (!ok || bare < 0) {
+            state.SkipWithError("AddList was refused, or the echo did not carry every frame");
             break;
         }
+        pair.add(program, bare);
+        state.SetIterationTime(program);
     }
-    CloseCommPort();
-    state.SetItemsProcessed(state.iterations());
-    state.counters["commands/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    pair.report(state);
+    state.counters["commands"] = kCommands;
+    state.SetItemsProcessed(state.iterations() * kCommands);
 }
-BENCHMARK(addList)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(addList)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

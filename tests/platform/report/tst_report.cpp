@@ -265,6 +265,8 @@ private Q_SLOTS:
         QTest::newRow("date value") << "date" << -1 << QVariant(QDate(2026, 3, 5)) << "2026/03/05";
         QTest::newRow("empty date") << "date" << -1 << QVariant(QStringLiteral("  ")) << "";
         QTest::newRow("not a date stays") << "date" << -1 << QVariant(QStringLiteral("無")) << "無";
+        QTest::newRow("impossible date stays")
+            << "date" << -1 << QVariant(QStringLiteral("2026-13-05")) << "2026-13-05";
         QTest::newRow("datetime") << "datetime" << -1 << QVariant(QStringLiteral("2026-03-05 07:08:09"))
                                   << "2026/03/05 07:08";
         QTest::newRow("number decimals") << "number" << 2 << QVariant(3.14159) << "3.14";
