@@ -23,18 +23,62 @@ const QString kTable = QStringLiteral("kqhzlb3");
 
 // Places of the numbers in summaryNumberFields().
 enum Number {
-    NormalMin, LateMin, EarlyMin, AbsentMin, OvertimeMin, RestOvertimeMin, LegalOvertimeMin, TripMin, OutingMin,
-    SickMin, PersonalMin, InjuryMin, MarriageMin, MaternityMin, BereavementMin, LateEarlyMin,
-    NormalCount, LateCount, EarlyCount, AbsentCount, OvertimeCount, RestOvertimeCount, LegalOvertimeCount,
-    LateEarlyCount, HolidayDays, SnackCount, NoOvertimeCount, RotationMin, AttendanceDays,
+    NormalMin,
+    LateMin,
+    EarlyMin,
+    AbsentMin,
+    OvertimeMin,
+    RestOvertimeMin,
+    LegalOvertimeMin,
+    TripMin,
+    OutingMin,
+    SickMin,
+    PersonalMin,
+    InjuryMin,
+    MarriageMin,
+    MaternityMin,
+    BereavementMin,
+    LateEarlyMin,
+    NormalCount,
+    LateCount,
+    EarlyCount,
+    AbsentCount,
+    OvertimeCount,
+    RestOvertimeCount,
+    LegalOvertimeCount,
+    LateEarlyCount,
+    HolidayDays,
+    SnackCount,
+    NoOvertimeCount,
+    RotationMin,
+    AttendanceDays,
     NumberCount
 };
 
 using Totals = std::array<double, NumberCount>;
 
+// The number of `count` digits at `at`, or -1 when any of them is not a digit.
+int digitsAt(const QString& text, qsizetype at, int count)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
 // A date as the tables store it (YYYY-MM-DD, or with "/"), from its first ten characters.
 QDate storedDate(const QString& text)
 {
+    // The stored form read digit by digit: the summary reads one per expected punch.
+    if (text.size() >= 10 && (text.at(4) == u'-' || text.at(4) == u'/') && text.at(7) == text.at(4)) {
+        const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d); // invalid when impossible, as fromString gives it
+    }
     QString d = text.left(10);
     d.replace(QLatin1Char('/'), QLatin1Char('-'));
     return QDate::fromString(d, Qt::ISODate);
@@ -46,9 +90,16 @@ bool storedDateTime(const QString& text, QDate* date, QTime* time)
     if (text.size() < 16)
         return false;
     *date = storedDate(text);
-    *time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!time->isValid())
-        *time = QTime::fromString(text.mid(11, 5), QStringLiteral("HH:mm"));
+    const int h = digitsAt(text, 11, 2), m = text.at(13) == u':' ? digitsAt(text, 14, 2) : -1;
+    const bool seconds = text.size() >= 19 && text.at(16) == u':';
+    const int sec = seconds ? digitsAt(text, 17, 2) : 0;
+    if (h >= 0 && m >= 0 && sec >= 0 && (seconds || text.size() == 16)) {
+        *time = QTime(h, m, sec); // invalid when impossible
+    } else {
+        *time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+        if (!time->isValid())
+            *time = QTime::fromString(text.mid(11, 5), QStringLiteral("HH:mm"));
+    }
     return date->isValid() && time->isValid();
 }
 
@@ -68,8 +119,8 @@ bool earnsSnack(const NightSnack& snack, const QDate& day, const QString& punch)
 }
 
 struct VerdictRule {
-    int minutes = -1;      // the field the minutes go to; -1 none
-    int count = -1;        // the field counted; -1 none
+    int minutes = -1; // the field the minutes go to; -1 none
+    int count = -1; // the field counted; -1 none
     bool countOnlyPositive = false;
     bool snackTest = false;
     bool attendanceDay = false;
@@ -122,7 +173,7 @@ public:
     }
 
     void add(const QString& dateText, const QString& punch, const QString& verdict, double minutes, double midOvertime,
-             const QString& ordinal)
+        const QString& ordinal)
     {
         Totals& t = *m_t;
         // A straight-overtime verdict stands on the on-duty row, whose punch is the
@@ -188,13 +239,34 @@ const QStringList& summaryPersonFields()
 const QStringList& summaryNumberFields()
 {
     static const QStringList f {
-        QStringLiteral("正常分数"), QStringLiteral("迟到分数"), QStringLiteral("早退分数"), QStringLiteral("旷工分数"),
-        QStringLiteral("加班分数"), QStringLiteral("休加分数"), QStringLiteral("法加分数"), QStringLiteral("出差分数"),
-        QStringLiteral("公出分数"), QStringLiteral("病假分数"), QStringLiteral("事假分数"), QStringLiteral("公伤分数"),
-        QStringLiteral("婚假分数"), QStringLiteral("产假分数"), QStringLiteral("丧假分数"), QStringLiteral("迟早分数"),
-        QStringLiteral("正常次数"), QStringLiteral("迟到次数"), QStringLiteral("早退次数"), QStringLiteral("旷工次数"),
-        QStringLiteral("加班次数"), QStringLiteral("休加次数"), QStringLiteral("法加次数"), QStringLiteral("迟早次数"),
-        QStringLiteral("休假天数"), QStringLiteral("夜宵次数"), QStringLiteral("未加次数"), QStringLiteral("轮休分数"),
+        QStringLiteral("正常分数"),
+        QStringLiteral("迟到分数"),
+        QStringLiteral("早退分数"),
+        QStringLiteral("旷工分数"),
+        QStringLiteral("加班分数"),
+        QStringLiteral("休加分数"),
+        QStringLiteral("法加分数"),
+        QStringLiteral("出差分数"),
+        QStringLiteral("公出分数"),
+        QStringLiteral("病假分数"),
+        QStringLiteral("事假分数"),
+        QStringLiteral("公伤分数"),
+        QStringLiteral("婚假分数"),
+        QStringLiteral("产假分数"),
+        QStringLiteral("丧假分数"),
+        QStringLiteral("迟早分数"),
+        QStringLiteral("正常次数"),
+        QStringLiteral("迟到次数"),
+        QStringLiteral("早退次数"),
+        QStringLiteral("旷工次数"),
+        QStringLiteral("加班次数"),
+        QStringLiteral("休加次数"),
+        QStringLiteral("法加次数"),
+        QStringLiteral("迟早次数"),
+        QStringLiteral("休假天数"),
+        QStringLiteral("夜宵次数"),
+        QStringLiteral("未加次数"),
+        QStringLiteral("轮休分数"),
         QStringLiteral("出勤天数"),
     };
     return f;
@@ -277,8 +349,8 @@ NightSnack readNightSnack()
     return snack;
 }
 
-SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
-                         const attendance::rules::Progress& progress)
+SummaryResult runSummary(
+    const QString& periodText, const NightSnack& snack, const attendance::rules::Progress& progress)
 {
     SummaryResult result;
     const DatePeriod period = periodOf(periodText);
@@ -304,30 +376,31 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
         }
     }
     if (progress.reset)
-        progress.reset(int(rt::Database::scalar(
-            QStringLiteral("SELECT count(*) FROM \"customer\" WHERE \"使用标记\" <> 0")).toInt()));
+        progress.reset(int(
+            rt::Database::scalar(QStringLiteral("SELECT count(*) FROM \"customer\" WHERE \"使用标记\" <> 0")).toInt()));
 
     QList<Totals> totals(persons.size());
     for (Totals& t : totals)
         t.fill(0);
 
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT \"用户编号\", \"考勤日期\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\", "
-                                   "\"次数\" FROM \"paiban\" ORDER BY \"用户编号\", rowid"))) {
-            result.error = q.lastError().text();
+        // Read through the engine's own statement: a month holds a row per expected punch.
+        rt::Statement q(QStringLiteral("SELECT \"用户编号\", \"考勤日期\", \"打卡时间\", \"审定项\", \"审定值\", "
+                                       "\"中途加班\", \"次数\" FROM \"paiban\" ORDER BY \"用户编号\", rowid"));
+        if (!q.ok()) {
+            result.error = q.error().text;
             return result;
         }
-        QString current;
+        QByteArray current;
         std::optional<PersonWalk> walk;
         bool known = false;
         int seen = 0;
-        while (q.next()) {
-            const QString id = q.value(0).toString();
+        rt::EngineError failed;
+        while (q.next(&failed)) {
+            const QByteArrayView id(q.utf8(0), q.bytes(0));
             if (!walk.has_value() || id != current) {
-                current = id;
-                const int at = place.value(id, -1);
+                current = id.toByteArray();
+                const int at = place.value(QString::fromUtf8(current), -1);
                 known = at >= 0;
                 walk.emplace(known ? &totals[at] : nullptr, snack);
                 // Reading the punches is the long part: progress moves person by person.
@@ -336,15 +409,19 @@ SummaryResult runSummary(const QString& periodText, const NightSnack& snack,
             }
             // Punches of a person no longer in `customer` are not summed.
             if (known)
-                walk->add(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toDouble(),
-                          q.value(5).toDouble(), q.value(6).toString());
+                walk->add(q.text(1), q.text(2), q.text(3), q.real(4), q.real(5), q.text(6));
+        }
+        if (!failed.ok()) {
+            result.error = failed.text;
+            return result;
         }
     }
 
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT \"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\" FROM \"dengji\""))) {
+        if (!q.exec(QStringLiteral(
+                "SELECT \"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\" FROM \"dengji\""))) {
             result.error = q.lastError().text();
             return result;
         }

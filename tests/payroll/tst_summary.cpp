@@ -18,6 +18,8 @@ private Q_SLOTS:
     void nightSnackTime_data();
     void nightSnackTime();
     void nightSnackOfRestDayOvertime();
+    void nightSnackReadsEveryStoredSpelling_data();
+    void nightSnackReadsEveryStoredSpelling();
     void everyPersonGetsARowWhateverTheFlags();
     void derivedPeriod_data();
     void derivedPeriod();
@@ -113,19 +115,41 @@ void TestSummary::everyNumberOfAJudgedPeriod()
     QCOMPARE(steps.last(), 2); // every person, in use or not
 
     const QMap<QString, double> expected {
-        { "正常分数", 1205 }, { "迟到分数", 5 }, { "早退分数", 10 }, { "旷工分数", 480 },
+        { "正常分数", 1205 },
+        { "迟到分数", 5 },
+        { "早退分数", 10 },
+        { "旷工分数", 480 },
         { "加班分数", 330 }, // 240 + 60 straight + 30 mid-period, each once
-        { "休加分数", 120 }, { "法加分数", 90 }, { "出差分数", 120 }, { "公出分数", 90 }, { "病假分数", 1440 },
-        { "事假分数", 45 }, { "公伤分数", 180 }, { "婚假分数", 2880 }, { "产假分数", 10 }, { "丧假分数", 60 },
-        { "迟早分数", 15 }, { "正常次数", 4 }, { "迟到次数", 1 }, { "早退次数", 1 }, { "旷工次数", 1 },
-        { "加班次数", 2 }, { "休加次数", 1 }, { "法加次数", 1 }, { "迟早次数", 1 }, { "休假天数", 1 },
-        { "夜宵次数", 3 }, { "未加次数", 1 }, { "轮休分数", 480 }, { "出勤天数", 7 },
+        { "休加分数", 120 },
+        { "法加分数", 90 },
+        { "出差分数", 120 },
+        { "公出分数", 90 },
+        { "病假分数", 1440 },
+        { "事假分数", 45 },
+        { "公伤分数", 180 },
+        { "婚假分数", 2880 },
+        { "产假分数", 10 },
+        { "丧假分数", 60 },
+        { "迟早分数", 15 },
+        { "正常次数", 4 },
+        { "迟到次数", 1 },
+        { "早退次数", 1 },
+        { "旷工次数", 1 },
+        { "加班次数", 2 },
+        { "休加次数", 1 },
+        { "法加次数", 1 },
+        { "迟早次数", 1 },
+        { "休假天数", 1 },
+        { "夜宵次数", 3 },
+        { "未加次数", 1 },
+        { "轮休分数", 480 },
+        { "出勤天数", 7 },
     };
     QCOMPARE(expected.size(), summaryNumberFields().size());
     const QMap<QString, double> got = payrolltest::summaryOf(QStringLiteral("000001"));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(got.value(it.key()) == it.value(),
-                 qPrintable(QStringLiteral("%1: %2, expected %3").arg(it.key()).arg(got.value(it.key())).arg(it.value())));
+            qPrintable(QStringLiteral("%1: %2, expected %3").arg(it.key()).arg(got.value(it.key())).arg(it.value())));
 
     // Mid-period overtime on a "正常" row of 0 minutes: minutes only; the day still counts.
     const QMap<QString, double> two = payrolltest::summaryOf(QStringLiteral("000002"));
@@ -134,9 +158,10 @@ void TestSummary::everyNumberOfAJudgedPeriod()
     QCOMPARE(two.value("正常次数"), 0.0);
     QCOMPARE(two.value("出勤天数"), 1.0);
     QCOMPARE(two.value("旷工分数"), 480.0);
-    QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\" FROM kqhzlb3 "
-                                                "ORDER BY rowid")),
-             QStringList({ "000001|張三|生產部|正式工", "000002|李四|品管部|正式工" }));
+    QCOMPARE(
+        testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\" FROM kqhzlb3 "
+                                           "ORDER BY rowid")),
+        QStringList({ "000001|張三|生產部|正式工", "000002|李四|品管部|正式工" }));
 }
 
 void TestSummary::nightSnackTime_data()
@@ -181,6 +206,45 @@ void TestSummary::nightSnackOfRestDayOvertime()
     QCOMPARE(payrolltest::summaryOf(QStringLiteral("000001")).value("夜宵次数"), 3.0);
 }
 
+void TestSummary::nightSnackReadsEveryStoredSpelling_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("punch");
+    QTest::addColumn<int>("snacks");
+    QTest::newRow("seconds") << "2024-03-02"
+                             << "2024-03-02 23:00:00" << 1;
+    QTest::newRow("to the minute") << "2024-03-02"
+                                   << "2024-03-02 23:00" << 1;
+    QTest::newRow("ISO with T") << "2024-03-02"
+                                << "2024-03-02T22:01:00" << 1;
+    QTest::newRow("slashes") << "2024/03/02"
+                             << "2024/03/02 23:00:00" << 1;
+    QTest::newRow("before the time") << "2024-03-02"
+                                     << "2024-03-02 21:59:59" << 0;
+    QTest::newRow("after midnight, the next day") << "2024-03-02"
+                                                  << "2024-03-03 00:30:00" << 1;
+    QTest::newRow("single-digit hour") << "2024-03-02"
+                                       << "2024-03-02 9:00:00" << 0;
+    QTest::newRow("impossible hour") << "2024-03-02"
+                                     << "2024-03-02 25:00:00" << 0;
+    QTest::newRow("impossible day") << "2024-03-02"
+                                    << "2024-02-30 23:00:00" << 0;
+    QTest::newRow("letters") << "2024-03-02"
+                             << "2024-03-02 2x:00:00" << 0;
+}
+
+void TestSummary::nightSnackReadsEveryStoredSpelling()
+{
+    QFETCH(QString, day);
+    QFETCH(QString, punch);
+    QFETCH(int, snacks);
+    QVERIFY(payrolltest::addPerson(QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("生產部")));
+    QVERIFY(payrolltest::addPunch(QStringLiteral("000001"), { day, 1, punch, QStringLiteral("休加"), 60, 0 }));
+    QVERIFY(rt::iniWrite(QStringLiteral("checking-in"), QStringLiteral("lcValue8"), QStringLiteral("2200")));
+    QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
+    QCOMPARE(payrolltest::summaryOf(QStringLiteral("000001")).value("夜宵次数"), double(snacks));
+}
+
 void TestSummary::everyPersonGetsARowWhateverTheFlags()
 {
     QVERIFY(payrolltest::addPerson(QStringLiteral("000003"), QStringLiteral("王五"), QStringLiteral("生產部")));
@@ -193,8 +257,9 @@ void TestSummary::everyPersonGetsARowWhateverTheFlags()
     QVERIFY(payrolltest::addPunch(QStringLiteral("000009"), { "2024-03-02", 1, "", "", 0, 0 }));
     QVERIFY(payrolltest::addPunch(QStringLiteral("000009"), { "2024-03-02", 2, "", "正常", 480, 0 }));
     QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
-    QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"正常分数\", \"出勤天数\" FROM kqhzlb3 ORDER BY rowid")),
-             QStringList({ "000001|480|1", "000003|0|0" }));
+    QCOMPARE(testsupport::rowsOf(
+                 QStringLiteral("SELECT \"用户编号\", \"正常分数\", \"出勤天数\" FROM kqhzlb3 ORDER BY rowid")),
+        QStringList({ "000001|480|1", "000003|0|0" }));
 }
 
 void TestSummary::derivedPeriod_data()
@@ -202,17 +267,18 @@ void TestSummary::derivedPeriod_data()
     QTest::addColumn<QStringList>("rows"); // person:day, in stored order
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("report");
-    QTest::newRow("empty") << QStringList() << "无" << "無";
+    QTest::newRow("empty") << QStringList() << "无"
+                           << "無";
     QTest::newRow("one row") << QStringList { "000001:2024-03-05" } << "2024/03/05—2024/03/05"
                              << "2024/03/05--2024/03/05";
     // Person order decides, not the dates: the highest person's roster ends earlier.
     QTest::newRow("by person") << QStringList { "000005:2024-02-20", "000005:2024-02-20", "000005:2024-02-21",
-                                                "000005:2024-02-21", "000002:2024-03-01", "000002:2024-03-01",
-                                                "000002:2024-03-31", "000002:2024-03-31" }
-                               << "2024/03/01—2024/02/21" << "2024/03/01--2024/02/21";
-    QTest::newRow("the row before the last") << QStringList { "000001:2024-03-01", "000001:2024-03-02",
-                                                              "000001:2024-03-03" }
-                                             << "2024/03/01—2024/03/02" << "2024/03/01--2024/03/02";
+        "000005:2024-02-21", "000002:2024-03-01", "000002:2024-03-01", "000002:2024-03-31", "000002:2024-03-31" }
+                               << "2024/03/01—2024/02/21"
+                               << "2024/03/01--2024/02/21";
+    QTest::newRow("the row before the last")
+        << QStringList { "000001:2024-03-01", "000001:2024-03-02", "000001:2024-03-03" } << "2024/03/01—2024/03/02"
+        << "2024/03/01--2024/03/02";
 }
 
 void TestSummary::derivedPeriod()
@@ -232,27 +298,30 @@ void TestSummary::derivedPeriod()
 void TestSummary::withoutPeriodNothingChanges()
 {
     QVERIFY(payrolltest::addPerson(QStringLiteral("000001"), QStringLiteral("張三"), QStringLiteral("生產部")));
-    QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"正常分数\") VALUES ('000777', 5)")));
-    for (const QString& text : { QStringLiteral("无"), derivedPeriodText(kSummaryPeriod),
-                                 QStringLiteral("2024/02/30—2024/03/31") }) {
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"正常分数\") VALUES ('000777', 5)")));
+    for (const QString& text :
+        { QStringLiteral("无"), derivedPeriodText(kSummaryPeriod), QStringLiteral("2024/02/30—2024/03/31") }) {
         const SummaryResult r = runSummary(text, readNightSnack());
         QVERIFY(!r.ran);
         QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"正常分数\" FROM kqhzlb3")),
-                 QStringList { "000777|5" });
+            QStringList { "000777|5" });
     }
 }
 
 void TestSummary::aFailedWriteLeavesTheSummaryAsItWas()
 {
     addJudgedFixture();
-    QVERIFY(rt::Database::exec(QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"正常分数\") VALUES ('000777', 5)")));
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"正常分数\") VALUES ('000777', 5)")));
     QVERIFY(rt::Database::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON kqhzlb3 WHEN NEW.\"用户编号\" = "
                                               "'000002' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
     const SummaryResult r = runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack());
     QVERIFY(r.ran);
     QVERIFY(!r.ok);
     QVERIFY(r.error.contains(QStringLiteral("disk full")));
-    QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"正常分数\" FROM kqhzlb3")), QStringList { "000777|5" });
+    QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"正常分数\" FROM kqhzlb3")),
+        QStringList { "000777|5" });
 }
 
 // The rows reach the disk only when the run's transaction ends: a file that may
@@ -261,11 +330,11 @@ void TestSummary::aWriteTheSystemRefusesSaysWhy()
 {
     addJudgedFixture();
     for (int i = 100; i < 400; ++i)
-        QVERIFY(payrolltest::addPerson(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("員工"),
-                                       QStringLiteral("生產部")));
+        QVERIFY(payrolltest::addPerson(
+            QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("員工"), QStringLiteral("生產部")));
     const QString schema = rt::Database::schemaOf(QStringLiteral("kqhzlb3"));
-    const QString file = schema == QLatin1String("main") ? rt::Database::containerPath()
-                                                         : rt::Database::tableFilePath(schema);
+    const QString file
+        = schema == QLatin1String("main") ? rt::Database::containerPath() : rt::Database::tableFilePath(schema);
     SummaryResult r;
     {
         testsupport::FileSizeLimit limit(rlim_t(QFileInfo(file).size()));
