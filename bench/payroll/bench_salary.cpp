@@ -1,11 +1,13 @@
 // The payroll computation of 5,000 persons with 30 formula items (and the
-// three totals), beside the same rows read and written without any formula.
+// three totals).
 // The computation's counter `evaluation_share` is the share of its time spent
 // evaluating the formulas (binding, running, rounding and checking widths)
 // against reading and writing the rows (goal: under 20 %); a whole
-// computeAll() is timed beside it.
+// computeAll() is timed beside its bare: a C loop that reads the same rows and
+// writes the values the program computed.
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
+#include "bench/support/bare.h"
 #include "payroll/salary.h"
 #include "payroll/salarycompute.h"
 #include "payroll/summary.h"
@@ -178,28 +180,21 @@ void computationOf5000Persons(benchmark::State& state)
 }
 BENCHMARK(computationOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The computation as the screen's 计算 runs it, beside its bare baseline: a C
+// loop on a connection of its own that reads the same sheet and summary rows
+// and writes the same values, as the program computed them, into the 33
+// columns of every row of a copy of the sheet, in one transaction.
 void computeAllOf5000Persons(benchmark::State& state)
 {
     if (!fixture().ok) {
         state.SkipWithError("fixture could not be made");
         return;
     }
-    for (auto _ : state) {
+    auto compute = [] {
         const payroll::ComputeResult r = payroll::PayrollComputation().computeAll();
-        if (!r.ok || r.rows != kPersons || !r.failures.isEmpty())
-            state.SkipWithError("computation failed");
-    }
-}
-BENCHMARK(computeAllOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same rows and summary rows read and the same 33 columns written back in
-// one transaction, without any formula: the floor.
-void bareReadAndWriteOfTheSameRows(benchmark::State& state)
-{
-    if (!fixture().ok) {
-        state.SkipWithError("fixture could not be made");
-        return;
-    }
+        return r.ok && r.rows == kPersons && r.failures.isEmpty();
+    };
+    const QString container = rt::Database::containerPath();
     QStringList columns;
     {
         QSqlQuery q(rt::Database::db());
@@ -207,41 +202,48 @@ void bareReadAndWriteOfTheSameRows(benchmark::State& state)
         while (q.next())
             columns << q.value(0).toString();
     }
-    const QStringList written = columns.mid(6);
-    QStringList sets;
-    for (const QString& c : written)
-        sets << rt::q(c) + QStringLiteral(" = ?");
-    for (auto _ : state) {
-        QList<QList<QVariant>> rows;
-        QSqlQuery q(rt::Database::db());
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT rowid, * FROM rygztemp ORDER BY rowid"));
-        while (q.next()) {
-            QList<QVariant> r;
-            for (int i = 0; i <= columns.size(); ++i)
-                r << q.value(i);
-            rows << r;
-        }
-        QSqlQuery s(rt::Database::db());
-        s.setForwardOnly(true);
-        s.exec(QStringLiteral("SELECT * FROM kqhzlb3 ORDER BY rowid"));
-        qint64 touched = 0;
-        while (s.next())
-            touched += s.value(0).toString().size();
-        benchmark::DoNotOptimize(touched);
-        rt::Transaction tx;
-        QSqlQuery u(rt::Database::db());
-        u.prepare(QStringLiteral("UPDATE rygztemp SET %1 WHERE rowid = ?").arg(sets.join(", ")));
-        for (const QList<QVariant>& r : rows) {
-            for (int i = 0; i < written.size(); ++i)
-                u.bindValue(i, r.at(7 + i));
-            u.bindValue(int(written.size()), r.at(0));
-            u.exec();
-        }
-        tx.commit();
+    std::string values, update = "UPDATE \"rygztemp\" SET ";
+    for (int i = 6; i < columns.size(); ++i) {
+        const std::string c = rt::q(columns.at(i)).toStdString();
+        values += c + ", ";
+        update += c + (i + 1 < columns.size() ? " = ?, " : " = ?");
     }
+    update += " WHERE rowid = ?";
+    benchsupport::Rows computed;
+    benchsupport::BareDatabase bare(fixture().folder.path() + QStringLiteral("/bare-salary.db"));
+    sqlite3* source = nullptr;
+    const bool ready = columns.size() > 6 && compute()
+        && benchsupport::readRows(container, "SELECT " + values + "rowid FROM \"rygztemp\" ORDER BY rowid", &computed)
+        && computed.size() == kPersons && bare.ok() && bare.copySchema(container, { QStringLiteral("rygztemp") })
+        && bare.copyRows(container, QStringLiteral("rygztemp"))
+        && sqlite3_open_v2(container.toStdString().c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    if (!ready) {
+        sqlite3_close(source);
+        state.SkipWithError("the first computation or the bare's files failed");
+        return;
+    }
+    const std::vector<std::string> reads { "SELECT rowid, * FROM \"rygztemp\" ORDER BY rowid",
+        "SELECT * FROM \"kqhzlb3\" ORDER BY rowid" };
+    benchsupport::Pair pair;
+    for (auto _ : state) {
+        bool ok = true;
+        const double program = benchsupport::seconds([&] { ok = compute(); });
+        long long touched = 0;
+        const double plain = benchsupport::seconds([&] {
+            ok = ok && benchsupport::readThrough(source, reads, &touched) && bare.exec("BEGIN")
+                && benchsupport::replay(bare.handle(), update, computed) && bare.exec("COMMIT");
+        });
+        benchmark::DoNotOptimize(touched);
+        if (!ok)
+            state.SkipWithError("computation or bare failed");
+        state.SetIterationTime(program);
+        pair.add(program, plain);
+    }
+    sqlite3_close(source);
+    pair.report(state);
+    state.counters["persons"] = kPersons;
 }
-BENCHMARK(bareReadAndWriteOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(computeAllOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace
 

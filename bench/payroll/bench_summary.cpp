@@ -1,8 +1,9 @@
 // The attendance summary of 5,000 persons over 31 days (four judged expected
-// punches a day, two registrations a person), beside a bare read of the same
-// `paiban` and `dengji` rows.
+// punches a day, two registrations a person), beside a C loop that reads the
+// same rows and writes the same summary rows.
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
+#include "bench/support/baresummary.h"
 #include "payroll/summary.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
@@ -24,14 +25,17 @@ bool makeFixture()
 {
     rt::Transaction tx;
     QSqlQuery person(rt::Database::db());
-    person.prepare(QStringLiteral("INSERT INTO customer (\"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\", \"使用标记\") "
-                                  "VALUES (?, ?, ?, ?, 1)"));
+    person.prepare(
+        QStringLiteral("INSERT INTO customer (\"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\", \"使用标记\") "
+                       "VALUES (?, ?, ?, ?, 1)"));
     QSqlQuery punch(rt::Database::db());
-    punch.prepare(QStringLiteral("INSERT INTO paiban (\"用户编号\", \"用户姓名\", \"考勤日期\", \"考勤时间\", \"次数\", "
-                                 "\"打卡时间\", \"审定项\", \"审定值\", \"中途加班\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    punch.prepare(
+        QStringLiteral("INSERT INTO paiban (\"用户编号\", \"用户姓名\", \"考勤日期\", \"考勤时间\", \"次数\", "
+                       "\"打卡时间\", \"审定项\", \"审定值\", \"中途加班\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery reg(rt::Database::db());
-    reg.prepare(QStringLiteral("INSERT INTO dengji (\"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\") "
-                               "VALUES (?, ?, ?, 0, 4, 30)"));
+    reg.prepare(
+        QStringLiteral("INSERT INTO dengji (\"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\") "
+                       "VALUES (?, ?, ?, 0, 4, 30)"));
     const QStringList onDuty { "遲到", "", "早退", "", "輪休", "加班" };
     const QStringList offDuty { "正常", "曠職", "正常", "加班", "休加", "未加", "休假" };
     for (int p = 0; p < kPersons; ++p) {
@@ -47,13 +51,15 @@ bool makeFixture()
             const QString date = day.toString(Qt::ISODate);
             for (int n = 1; n <= 4; ++n) {
                 const bool on = n % 2 == 1;
-                const QString word = on ? onDuty.at((p + d + n) % onDuty.size()) : offDuty.at((p + d + n) % offDuty.size());
+                const QString word
+                    = on ? onDuty.at((p + d + n) % onDuty.size()) : offDuty.at((p + d + n) % offDuty.size());
                 punch.addBindValue(id);
                 punch.addBindValue(QStringLiteral("人員%1").arg(p));
                 punch.addBindValue(date);
                 punch.addBindValue(QString(date + QStringLiteral(" 08:00:00")));
                 punch.addBindValue(QString::number(n));
-                punch.addBindValue(QString(date + QStringLiteral(" %1:%2:00").arg(7 + 4 * n).arg((p + d) % 60, 2, 10, QLatin1Char('0'))));
+                punch.addBindValue(QString(
+                    date + QStringLiteral(" %1:%2:00").arg(7 + 4 * n).arg((p + d) % 60, 2, 10, QLatin1Char('0'))));
                 punch.addBindValue(word);
                 punch.addBindValue(word.isEmpty() ? 0 : 30 + (p + d) % 200);
                 punch.addBindValue(n == 2 && d % 3 == 0 ? 30 : 0);
@@ -64,7 +70,8 @@ bool makeFixture()
         for (int r = 0; r < 2; ++r) {
             reg.addBindValue(id);
             reg.addBindValue(r == 0 ? QStringLiteral("病假") : QStringLiteral("出差"));
-            reg.addBindValue(QString(kFirst.addDays((p + 7 * r) % (kDays + 3)).toString(Qt::ISODate) + QStringLiteral("T09:00:00")));
+            reg.addBindValue(
+                QString(kFirst.addDays((p + 7 * r) % (kDays + 3)).toString(Qt::ISODate) + QStringLiteral("T09:00:00")));
             if (!reg.exec())
                 return false;
         }
@@ -89,6 +96,10 @@ Fixture& fixture()
     return f;
 }
 
+// The summary as the screen runs it, beside its bare baseline: a C loop on
+// a connection of its own that reads the same persons, expected punches and
+// registrations and writes the summary's rows, as the program stored them,
+// into a table of the same columns and indexes in one transaction.
 void summaryOfAMonth(benchmark::State& state)
 {
     if (!fixture().ok) {
@@ -97,43 +108,36 @@ void summaryOfAMonth(benchmark::State& state)
     }
     const QString period = payroll::derivedPeriodText(payroll::kSummaryPeriod);
     const payroll::NightSnack snack = payroll::readNightSnack();
-    for (auto _ : state) {
+    auto summarise = [&] {
         const payroll::SummaryResult r = payroll::runSummary(period, snack);
-        if (!r.ok || r.persons != kPersons)
-            state.SkipWithError("summary failed");
-    }
-    state.counters["persons"] = kPersons;
-}
-BENCHMARK(summaryOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same rows read and touched, nothing summed or written: the floor.
-void bareReadOfTheSameRows(benchmark::State& state)
-{
-    if (!fixture().ok) {
-        state.SkipWithError("fixture could not be made");
+        return r.ok && r.persons == kPersons;
+    };
+    if (!summarise()) {
+        state.SkipWithError("the first summary failed");
         return;
     }
-    for (auto _ : state) {
-        qint64 touched = 0;
-        QSqlQuery q(rt::Database::db());
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT \"用户编号\", \"考勤日期\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\", \"次数\" "
-                              "FROM \"paiban\" ORDER BY \"用户编号\", rowid"));
-        while (q.next()) {
-            for (int i = 0; i < 7; ++i)
-                touched += q.value(i).toString().size();
-        }
-        QSqlQuery r(rt::Database::db());
-        r.setForwardOnly(true);
-        r.exec(QStringLiteral("SELECT \"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\" FROM \"dengji\""));
-        while (r.next()) {
-            for (int i = 0; i < 6; ++i)
-                touched += r.value(i).toString().size();
-        }
-        benchmark::DoNotOptimize(touched);
+    benchsupport::BareSummary bare(
+        rt::Database::containerPath(), fixture().folder.path() + QStringLiteral("/bare-summary.db"));
+    if (!bare.ok() || bare.rows() != kPersons) {
+        state.SkipWithError("the bare's files failed");
+        return;
     }
+    benchsupport::Pair pair;
+    for (auto _ : state) {
+        bool ok = true;
+        const double program = benchsupport::seconds([&] { ok = summarise(); });
+        long long touched = 0;
+        const double plain = benchsupport::seconds([&] { ok = ok && bare.run(&touched); });
+        benchmark::DoNotOptimize(touched);
+        if (!ok)
+            state.SkipWithError("summary or bare failed");
+        state.SetIterationTime(program);
+        pair.add(program, plain);
+    }
+    pair.report(state);
+    state.counters["persons"] = kPersons;
 }
-BENCHMARK(bareReadOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(summaryOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace
 

@@ -12,11 +12,15 @@
 //               reading the roster, expected punches and the period's swipes,
 //               and writing the verdicts the program wrote into the same rows
 //               (cleared again first), one transaction
-//   summary     a read of the expected punches and registrations, and 5,000
-//               rows of 33 fields inserted, one transaction
-//   payroll     the staff columns read and a row per person inserted, the
-//               summary read, ten numbers of every row written, the sheet
-//               copied into a file of its own (the month's snapshot)
+//   summary     a C loop on a connection of its own reading the persons,
+//               expected punches and registrations, and inserting the
+//               summary's rows as the program wrote them into a table of the
+//               same columns and indexes, one transaction
+//   payroll     a C loop reading the staff columns and inserting a row per
+//               person into a sheet of the same columns and indexes, reading
+//               the summary, writing the values the program computed into
+//               every row, and copying the sheet into a file of its own (the
+//               month's snapshot)
 //
 //   bench_road [persons]   (default 5000; a smaller number for a quick look)
 #include "attendance/review/autoreview.h"
@@ -25,6 +29,7 @@
 #include "attendance/rules/shifts.h"
 #include "bench/support/bare.h"
 #include "bench/support/barereview.h"
+#include "bench/support/baresummary.h"
 #include "devices/exchange.h"
 #include "devices/registry.h"
 #include "monitor/collection.h"
@@ -66,7 +71,6 @@ constexpr int kControllers = 10;
 constexpr int kDays = 31;
 const QDate kFirst(2026, 11, 1);
 const QString kShift = QStringLiteral("A1");
-const char* const kBare = "bare";
 
 int g_persons = 5000;
 
@@ -194,29 +198,8 @@ bool seedProgram(const SimulatedSite& site)
     return true;
 }
 
-QSqlDatabase bareDb()
-{
-    return QSqlDatabase::database(QString::fromLatin1(kBare));
-}
-
 // Where the baselines leave what they read, so that reading is not skipped.
 volatile qint64 g_touched = 0;
-
-// Reads every field of every row of each query once; the characters touched.
-qint64 readAll(const QStringList& queries)
-{
-    qint64 touched = 0;
-    for (const QString& sql : queries) {
-        QSqlQuery query(rt::Database::db());
-        query.setForwardOnly(true);
-        query.exec(sql);
-        const int fields = query.record().count();
-        while (query.next())
-            for (int i = 0; i < fields; ++i)
-                touched += query.value(i).toString().size();
-    }
-    return touched;
-}
 
 // The library's transfer of every controller, each record line written to a
 // plain buffered file, synced once per controller as the collection does.
@@ -341,91 +324,60 @@ qint64 bareReview(const benchsupport::Verdicts& verdicts)
     return bare.ok() && bare.run(verdicts, period.dStartDate, period.dEndDate) ? qint64(verdicts.rowid.size()) : -1;
 }
 
-// The rows the summary reads, read once, and one row of 33 fields per person inserted.
-qint64 bareSummary()
+// The sheet's I/O without the computation, on connections of its own: the
+// staff columns of every person read and inserted into a sheet of the same
+// columns and indexes; the summary read; the computed columns of every row
+// written with the values the program computed; the sheet copied whole into a
+// file of its own.
+qint64 barePayroll(benchsupport::BareDatabase* bare, const benchsupport::Rows& computed,
+    const std::string& computedColumns, const QString& snapshotPath)
 {
-    const qint64 touched = readAll({
-        QStringLiteral(
-            "SELECT \"用户编号\", \"用户姓名\", \"部门名称\", \"人员类别\" FROM \"customer\" ORDER BY \"用户编号\""),
-        QStringLiteral(
-            "SELECT \"用户编号\", \"考勤日期\", \"打卡时间\", \"审定项\", \"审定值\", \"中途加班\", \"次数\" "
-            "FROM \"paiban\" ORDER BY \"用户编号\", rowid"),
-        QStringLiteral("SELECT \"用户编号\", \"类型\", \"开始时间\", \"天数\", \"时数\", \"分数\" FROM \"dengji\""),
-    });
-    QSqlDatabase db = bareDb();
-    QSqlQuery q(db);
-    QStringList columns, marks;
-    for (const QString& f : payroll::summaryFields()) {
-        columns << rt::q(f);
-        marks << QStringLiteral("?");
+    std::string staff, marks;
+    for (const QString& c : payroll::staffColumns()) {
+        staff += (staff.empty() ? "" : ", ") + rt::q(c).toStdString();
+        marks += marks.empty() ? "?" : ", ?";
     }
-    q.exec(QStringLiteral("DROP TABLE IF EXISTS kqhzlb3"));
-    q.exec(QStringLiteral("CREATE TABLE kqhzlb3 (%1)").arg(columns.join(QStringLiteral(", "))));
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO kqhzlb3 VALUES (%1)").arg(marks.join(QStringLiteral(", "))));
-    for (int p = 0; p < g_persons; ++p) {
-        insert.bindValue(0, personId(p));
-        for (int i = 1; i < columns.size(); ++i)
-            insert.bindValue(i, i < 4 ? QVariant(QStringLiteral("x")) : QVariant(double(i)));
-        if (!insert.exec())
-            return -1;
+    std::string update = "UPDATE \"rygztemp\" SET ";
+    {
+        const QStringList names = QString::fromStdString(computedColumns).split(QStringLiteral(", "));
+        for (int i = 0; i < names.size(); ++i)
+            update += names.at(i).toStdString() + (i + 1 < names.size() ? " = ?, " : " = ?");
     }
-    db.commit();
-    g_touched = touched;
-    return g_persons;
-}
-
-// The sheet's I/O without the computation: the staff columns of every person
-// read and a row of them and ten numbers inserted; the summary read; the ten
-// numbers of every row written; the sheet copied whole into a file of its own.
-qint64 barePayroll(const QString& snapshotPath)
-{
-    QSqlDatabase db = bareDb();
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("DROP TABLE IF EXISTS rygz"));
-    QStringList columns;
-    for (const QString& c : payroll::staffColumns())
-        columns << rt::q(c) + QStringLiteral(" TEXT");
-    for (int i = 0; i < 10; ++i)
-        columns << QStringLiteral("n%1 NUMERIC").arg(i);
-    q.exec(QStringLiteral("CREATE TABLE rygz (%1)").arg(columns.join(QStringLiteral(", "))));
-    QSqlQuery staff(rt::Database::db());
-    staff.setForwardOnly(true);
-    QStringList names;
-    for (const QString& c : payroll::staffColumns())
-        names << rt::q(c);
-    staff.exec(QStringLiteral("SELECT %1 FROM \"customer\" ORDER BY rowid").arg(names.join(QStringLiteral(", "))));
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO rygz VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+    update += " WHERE rowid = ?";
+    sqlite3* source = nullptr;
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    long long touched = 0;
     qint64 rows = 0;
-    while (staff.next()) {
-        for (int i = 0; i < 6; ++i)
-            insert.bindValue(i, staff.value(i));
-        if (!insert.exec())
-            return -1;
+    bool ok
+        = sqlite3_open_v2(rt::Database::containerPath().toStdString().c_str(), &source, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK
+        && sqlite3_prepare_v2(
+               source, ("SELECT " + staff + " FROM \"customer\" ORDER BY rowid").c_str(), -1, &read, nullptr)
+            == SQLITE_OK
+        && sqlite3_prepare_v2(bare->handle(),
+               ("INSERT INTO \"rygztemp\" (" + staff + ") VALUES (" + marks + ")").c_str(), -1, &insert, nullptr)
+            == SQLITE_OK
+        && bare->exec("BEGIN; DELETE FROM \"rygztemp\"");
+    const int columns = read ? sqlite3_column_count(read) : 0;
+    while (ok && sqlite3_step(read) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            sqlite3_bind_value(insert, c + 1, sqlite3_column_value(read, c));
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
         ++rows;
     }
-    db.commit();
-    g_touched = readAll({ QStringLiteral("SELECT * FROM \"kqhzlb3\"") });
-    db.transaction();
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE rygz SET n0 = ?, n1 = ?, n2 = ?, n3 = ?, n4 = ?, n5 = ?, n6 = ?, n7 = ?, "
-                                  "n8 = ?, n9 = ? WHERE rowid = ?"));
-    for (qint64 r = 1; r <= rows; ++r) {
-        for (int i = 0; i < 10; ++i)
-            update.bindValue(i, double(r % 1000) + i);
-        update.bindValue(10, r);
-        if (!update.exec())
-            return -1;
-    }
-    db.commit();
+    sqlite3_finalize(read);
+    sqlite3_finalize(insert);
+    ok = ok && bare->exec("COMMIT")
+        && benchsupport::readThrough(source, { "SELECT * FROM \"kqhzlb3\" ORDER BY rowid" }, &touched)
+        && bare->exec("BEGIN") && benchsupport::replay(bare->handle(), update, computed) && bare->exec("COMMIT");
+    sqlite3_close(source);
     QFile::remove(snapshotPath);
-    q.exec(QStringLiteral("ATTACH DATABASE '%1' AS snap").arg(snapshotPath));
-    q.exec(QStringLiteral("CREATE TABLE snap.gz AS SELECT * FROM rygz"));
-    q.exec(QStringLiteral("DETACH DATABASE snap"));
-    return rows;
+    ok = ok && bare->exec("ATTACH DATABASE '" + snapshotPath.toStdString() + "' AS snap")
+        && bare->exec("CREATE TABLE snap.gz AS SELECT * FROM \"rygztemp\"") && bare->exec("DETACH DATABASE snap");
+    g_touched = touched;
+    return ok ? rows : -1;
 }
 
 struct Timed {
@@ -483,12 +435,6 @@ int main(int argc, char** argv)
     QString error;
     if (!rt::Database::open(&error))
         return fail("the database", error), 1;
-    {
-        QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kBare));
-        bare.setDatabaseName(folder.file(QStringLiteral("bare.db")));
-        if (!bare.open())
-            return fail("the baseline's database"), 1;
-    }
     if (!seedProgram(site))
         return 1;
     const qint64 records = qint64(g_persons) * kDays * 4;
@@ -576,12 +522,29 @@ int main(int argc, char** argv)
         return fail("the review's baseline"), 1;
 
     Line summary { "summary", {}, {}, "2x" };
-    summary.bare = timed([] { return bareSummary(); });
     summary.ours = timed([] {
         const payroll::SummaryResult r
             = payroll::runSummary(payroll::derivedPeriodText(payroll::kSummaryPeriod), payroll::readNightSnack());
         return r.ok ? qint64(r.persons) : -1;
     });
+    {
+        // The baseline writes the summary's rows as the program wrote them.
+        benchsupport::BareSummary bare(container, folder.file(QStringLiteral("bare-summary.db")));
+        if (!bare.ok())
+            return fail("the summary's baseline"), 1;
+        // The best of two runs: the first opens the bare's connection cold,
+        // where the program's has read these pages before.
+        for (int turn = 0; turn < 2; ++turn) {
+            const Timed run = timed([&] {
+                long long touched = 0;
+                const bool ok = bare.run(&touched);
+                g_touched = touched;
+                return ok ? qint64(bare.rows()) : qint64(-1);
+            });
+            if (turn == 0 || run.seconds < summary.bare.seconds)
+                summary.bare = run;
+        }
+    }
     print(summary);
     if (summary.ours.count != g_persons
         || rt::Database::scalar(QStringLiteral("SELECT min(\"正常分数\") FROM \"kqhzlb3\"")).toInt() != kDays * 480)
@@ -592,7 +555,6 @@ int main(int argc, char** argv)
     if (!salarytest::defineMonthItems())
         return fail("the salary items"), 1;
     Line payrollLine { "payroll", {}, {}, "formulas < 20%" };
-    payrollLine.bare = timed([&] { return barePayroll(folder.file(QStringLiteral("bare-gz.db"))); });
     double load = 0;
     double evaluation = 0;
     double save = 0;
@@ -623,6 +585,28 @@ int main(int argc, char** argv)
         save = double(t.nsecsElapsed()) / 1e9;
         return saved ? qint64(rows.size()) : qint64(-1);
     });
+    {
+        // The baseline writes the values the program computed.
+        std::string computedColumns;
+        {
+            QSqlQuery q(rt::Database::db());
+            q.exec(QStringLiteral("SELECT name FROM pragma_table_info('rygztemp') ORDER BY cid"));
+            for (int i = 0; q.next(); ++i) {
+                if (i >= payroll::staffColumns().size())
+                    computedColumns
+                        += (computedColumns.empty() ? "" : ", ") + rt::q(q.value(0).toString()).toStdString();
+            }
+        }
+        benchsupport::Rows computed;
+        benchsupport::BareDatabase bare(folder.file(QStringLiteral("bare-sheet.db")));
+        if (computedColumns.empty()
+            || !benchsupport::readRows(
+                container, "SELECT " + computedColumns + ", rowid FROM \"rygztemp\" ORDER BY rowid", &computed)
+            || !bare.copySchema(container, { QStringLiteral("rygztemp") }))
+            return fail("the payroll's baseline"), 1;
+        payrollLine.bare = timed(
+            [&] { return barePayroll(&bare, computed, computedColumns, folder.file(QStringLiteral("bare-gz.db"))); });
+    }
     print(payrollLine);
     // A month without a fault: the basic pay and the bonus.
     if (payrollLine.ours.count != g_persons

@@ -212,6 +212,29 @@ bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, lo
     return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool readThrough(sqlite3_stmt* s, long long* touched)
+{
+    const int columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_column_text(s, c);
+            *touched += sqlite3_column_bytes(s, c);
+        }
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool readThrough(sqlite3* db, const std::vector<std::string>& selects, long long* touched)
+{
+    for (const std::string& sql : selects) {
+        Statement q;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q.s, nullptr) != SQLITE_OK || !readThrough(q.s, touched))
+            return false;
+    }
+    return true;
+}
+
 bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i)
 {
     const long base = i * rows.columns;

@@ -71,6 +71,13 @@ bool readRows(const QString& file, const std::string& select, Rows* rows);
 // `bind` fills, then `after`, in one transaction; false on any failure.
 bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, long count,
     const std::function<bool(sqlite3_stmt*, long)>& bind, const std::string& after = std::string());
+// Steps a statement through its rows, touching every column as the program
+// reads it (as text); the bytes touched are added to `touched`.
+bool readThrough(sqlite3_stmt* s, long long* touched);
+
+// Each SELECT prepared on `db` and read through; false on any failure.
+bool readThrough(sqlite3* db, const std::vector<std::string>& selects, long long* touched);
+
 // Binds row i of `rows` to the statement's parameters 1..columns.
 bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i);
 // Runs one prepared statement once for every row of `rows`, within the

@@ -1,25 +1,13 @@
 #include "bench/support/barereview.h"
 
+#include "bench/support/bare.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 
 namespace benchsupport {
 
 namespace {
-
-// Steps a statement through its rows, touching every column as the program reads it.
-bool readThrough(sqlite3_stmt* s, long long* touched)
-{
-    const int columns = sqlite3_column_count(s);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_column_text(s, c);
-            *touched += sqlite3_column_bytes(s, c);
-        }
-    }
-    return rc == SQLITE_DONE;
-}
 
 bool sameValue(sqlite3_value* a, sqlite3_value* b)
 {
