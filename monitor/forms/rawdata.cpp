@@ -40,6 +40,11 @@ FrmRawdata::FrmRawdata(QWidget* parent)
     m_progress = new tormic::MjProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Mjprogressbar1"));
     m_progress->setVisible(false);
+    // Its place is kept while hidden, as on a form of fixed places: showing it
+    // at the start of a collection lays nothing out again.
+    QSizePolicy kept = m_progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(kept);
     // Redrawn at most about 30 times a second: a redraw per record would cost more than the record.
     m_progress->setRepaintInterval(33);
     layout->addWidget(m_progress);
@@ -64,7 +69,6 @@ FrmRawdata::FrmRawdata(QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, &FrmRawdata::collect);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 }
-
 
 void FrmRawdata::collect()
 {
