@@ -11,8 +11,6 @@
 
 namespace benchsupport {
 
-namespace {
-
 bool readExactly(int fd, uint8_t* data, std::size_t size)
 {
     std::size_t done = 0;
@@ -42,8 +40,6 @@ void noDelay(int fd)
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
-
-} // namespace
 
 double echoMs(const std::vector<Conversation>& conversations)
 {

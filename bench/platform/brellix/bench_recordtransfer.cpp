@@ -10,6 +10,7 @@
 //    against the line rate for the bytes that crossed.
 // An argument "tcp" or "serial" runs that part alone.
 
+#include "bench/support/echo.h"
 #include "platform/brellix/brellix.h"
 #include "platform/brellix/codec.h"
 #include "platform/brellix/exchange.h"
@@ -38,6 +39,10 @@
 using namespace brellix;
 using testsupport::SimulatedSite;
 using Clock = std::chrono::steady_clock;
+
+using benchsupport::noDelay;
+using benchsupport::readExactly;
+using benchsupport::writeAll;
 
 namespace {
 
@@ -70,30 +75,6 @@ std::vector<std::pair<Bytes, Bytes>> framesOf(int count)
     return frames;
 }
 
-bool readExactly(int fd, uint8_t* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const Bytes& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // The bare baseline: the same frames between two plain sockets on loopback,
 // the record requests kept `inFlight` at a time on their way, as the library
 // keeps them (the count before and the end after go one at a time).
@@ -109,8 +90,7 @@ double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames, std::size_t in
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     std::thread peer([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        noDelay(fd);
         std::vector<uint8_t> buffer(kMaxFrame);
         for (const auto& [request, reply] : frames)
             if (!readExactly(fd, buffer.data(), request.size()) || !writeAll(fd, reply))
@@ -121,8 +101,7 @@ double echoMs(const std::vector<std::pair<Bytes, Bytes>>& frames, std::size_t in
     // Timed from the connection to its close, as the library's transfer is.
     const auto start = Clock::now();
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    noDelay(fd);
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     const std::size_t last = frames.size() - 1; // the end of the transfer
     bool ok = writeAll(fd, frames[0].first) && readExactly(fd, buffer.data(), frames[0].second.size());
