@@ -374,7 +374,7 @@ qint64 barePayroll(benchsupport::BareDatabase* bare, const benchsupport::Rows& c
         && bare->exec("BEGIN") && benchsupport::replay(bare->handle(), update, computed) && bare->exec("COMMIT");
     sqlite3_close(source);
     QFile::remove(snapshotPath);
-    ok = ok && bare->exec("ATTACH DATABASE '" + snapshotPath.toStdString() + "' AS snap")
+    ok = ok && benchsupport::attach(bare->handle(), snapshotPath, "snap")
         && bare->exec("CREATE TABLE snap.gz AS SELECT * FROM \"rygztemp\"") && bare->exec("DETACH DATABASE snap");
     g_touched = touched;
     return ok ? rows : -1;

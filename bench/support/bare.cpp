@@ -93,6 +93,16 @@ void masterRows(const QString& sourceFile, const char* sql, const QStringList& t
 
 } // namespace
 
+bool attach(sqlite3* db, const QString& file, const char* schema)
+{
+    Statement q;
+    const std::string sql = std::string("ATTACH DATABASE ? AS \"") + schema + "\"";
+    const std::string path = utf8(file);
+    return sqlite3_prepare_v2(db, sql.c_str(), -1, &q.s, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(q.s, 1, path.c_str(), int(path.size()), SQLITE_STATIC) == SQLITE_OK
+        && sqlite3_step(q.s) == SQLITE_DONE;
+}
+
 std::vector<std::string> schemaStatements(const QString& sourceFile, const QStringList& tables)
 {
     std::vector<std::string> statements;
@@ -128,7 +138,7 @@ bool BareDatabase::copySchema(const QString& sourceFile, const QStringList& tabl
 
 bool BareDatabase::copyRows(const QString& sourceFile, const QString& table)
 {
-    if (!exec("ATTACH DATABASE '" + utf8(sourceFile) + "' AS src"))
+    if (!attach(m_db, sourceFile, "src"))
         return false;
     std::string columns = "rowid";
     {
@@ -146,7 +156,7 @@ bool BareDatabase::copyRows(const QString& sourceFile, const QString& table)
 
 long long BareDatabase::differences(const QString& otherFile, const QString& table, const QString& columns)
 {
-    if (!exec("ATTACH DATABASE '" + utf8(otherFile) + "' AS other"))
+    if (!attach(m_db, otherFile, "other"))
         return -1;
     const std::string t = quoted(table);
     const std::string c = utf8(columns);

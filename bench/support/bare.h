@@ -44,6 +44,10 @@ private:
     QString m_path;
 };
 
+// Attaches `file` to `db` under the schema name `schema`, the path bound as
+// a value; false on failure.
+bool attach(sqlite3* db, const QString& file, const char* schema);
+
 // The CREATE TABLE and CREATE INDEX statements of tables as a file stores them.
 std::vector<std::string> schemaStatements(const QString& sourceFile, const QStringList& tables);
 

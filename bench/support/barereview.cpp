@@ -72,8 +72,7 @@ bool readVerdicts(const QString& container, Verdicts* verdicts)
 
 BareReview::BareReview(const QString& container, const QString& swipeFile)
 {
-    m_ok = sqlite3_open(container.toStdString().c_str(), &m_db) == SQLITE_OK
-        && exec("ATTACH DATABASE '" + swipeFile.toStdString() + "' AS \"comeinfo\"")
+    m_ok = sqlite3_open(container.toStdString().c_str(), &m_db) == SQLITE_OK && attach(m_db, swipeFile, "comeinfo")
         && prepare(m_roster,
             "SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", \"time3\", \"time4\", "
             "\"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid")
