@@ -15,6 +15,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -62,20 +63,29 @@ bool truthy(const QVariant& v)
            || t == QLatin1String("TRUE") || t == QLatin1String("Y");
 }
 
+// A date and time as stored, in no time zone: a local QDateTime made of them
+// would look the zone up (a call into the C library's time functions) row by row.
+struct Stamp {
+    QDate date;
+    QTime time;
+};
+
 // A stored date as text: "2026-12-21", "2026/12/21", "20261221", with or without a time.
-std::optional<QDateTime> parseDateTime(const QVariant& v)
+std::optional<Stamp> parseDateTime(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
+        return Stamp { v.toDate(), QTime(0, 0) };
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime t = v.toDateTime();
+        return Stamp { t.date(), t.time() };
+    }
     QString t = v.toString().trimmed();
     t.replace(QLatin1Char('/'), QLatin1Char('-'));
     t.replace(QLatin1Char('T'), QLatin1Char(' '));
     if (t.size() == 8) {
         const QDate d8 = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
         if (d8.isValid())
-            return QDateTime(d8, QTime(0, 0));
+            return Stamp { d8, QTime(0, 0) };
     }
     // The common spelling read digit by digit; any other goes through the parser.
     auto digits = [&t](int from, int count) {
@@ -100,7 +110,7 @@ std::optional<QDateTime> parseDateTime(const QVariant& v)
         if (parsed.isValid())
             time = parsed;
     }
-    return QDateTime(d, time);
+    return Stamp { d, time };
 }
 
 QString numberText(double v, int decimals)
@@ -114,6 +124,21 @@ std::optional<double> toNumber(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
+    // Stored numbers as they are; their text would read back the same.
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return double(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return double(v.toULongLong());
+    case QMetaType::Double:
+        if (std::isfinite(v.toDouble()))
+            return v.toDouble();
+        break;
+    default:
+        break;
+    }
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
@@ -125,58 +150,110 @@ std::optional<double> toNumber(const QVariant& v)
 // the later face with the first face's height: it comes out lower and smaller
 // than it was laid out, and its cell cuts it. Each run in a face of its own is
 // replayed as it was drawn, on every device alike.
+//
+// A text is laid out into a Block (its lines, their runs and heights) without
+// shaping its runs: the heights come from the faces alone. A run is shaped once,
+// as it is drawn: the one shaping gives its width for the alignment and then
+// draws its glyphs, as QPainter::drawText would have drawn them.
 class FacedText {
+    struct Faces;
+
 public:
+    struct Run {
+        int face;
+        QString text;
+    };
+    struct Line {
+        QList<Run> runs;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    struct Block {
+        const Faces* faces = nullptr;
+        QList<Line> lines; // none for an empty text
+        qreal height = 0;
+    };
+
     explicit FacedText(const QPaintDevice* dev)
         : m_dev(dev)
     {
     }
 
-    // The height of `s` in `width`, broken at word boundaries when `wrap`.
+    // `s` in `width`, broken at word boundaries when `wrap`, as QPainter::drawText
+    // breaks it with Qt::TextWordWrap.
+    Block layout(const QFont& f, const QString& s, qreal width, bool wrap) const
+    {
+        Block b;
+        b.faces = &faces(f);
+        if (s.isEmpty()) {
+            b.height = b.faces->height;
+            return b;
+        }
+        b.lines = lines(*b.faces, s, width, wrap);
+        for (const Line& l : b.lines)
+            b.height += l.ascent + l.descent;
+        b.height += b.faces->leading * std::max<qsizetype>(0, b.lines.size() - 1);
+        return b;
+    }
+
     qreal height(const QFont& f, const QString& s, qreal width, bool wrap) const
     {
-        if (s.isEmpty())
-            return QFontMetricsF(f, m_dev).height();
-        const Faces& fs = faces(f);
-        return blockHeight(fs, lines(fs, s, width, wrap, f));
+        return layout(f, s, width, wrap).height;
     }
 
     // Draws `s` in `r` as QPainter::drawText does: aligned by `flags`, broken at
     // word boundaries with Qt::TextWordWrap, and kept within `r`.
     void draw(QPainter& p, const QRectF& r, int flags, const QFont& f, const QString& s) const
     {
-        if (s.isEmpty())
+        if (!s.isEmpty())
+            draw(p, r, flags, layout(f, s, r.width(), flags & Qt::TextWordWrap));
+    }
+
+    // Draws a block laid out before, aligned in `r` by `flags` and kept within it.
+    void draw(QPainter& p, const QRectF& r, int flags, const Block& b) const
+    {
+        if (b.lines.isEmpty())
             return;
-        const Faces& fs = faces(f);
-        const QList<Line> ls = lines(fs, s, r.width(), flags & Qt::TextWordWrap, f);
-        const qreal total = blockHeight(fs, ls);
-        const qreal leading = fs.leading;
+        const Faces& fs = *b.faces;
+        // Every run shaped first: the alignment needs the lines' widths, and
+        // whether the text keeps within `r` needs the widest.
+        std::vector<std::unique_ptr<QTextLayout>> shaped;
+        QVarLengthArray<qreal, 4> widths;
         qreal widest = 0;
-        for (const Line& l : ls)
-            widest = std::max(widest, l.width);
+        for (const Line& l : b.lines) {
+            qreal w = 0;
+            for (const Run& run : l.runs) {
+                shaped.push_back(shape(p, fs.at(run.face).font, run.text));
+                w += shaped.back()->lineAt(0).horizontalAdvance();
+            }
+            widths.append(w);
+            widest = std::max(widest, w);
+        }
         qreal y = r.top();
         if (flags & Qt::AlignBottom)
-            y = r.bottom() - total;
+            y = r.bottom() - b.height;
         else if (flags & Qt::AlignVCenter)
-            y = r.top() + (r.height() - total) / 2;
-        const bool clip = widest > r.width() || y < r.top() || y + total > r.bottom();
+            y = r.top() + (r.height() - b.height) / 2;
+        const bool clip = widest > r.width() || y < r.top() || y + b.height > r.bottom();
         if (clip) {
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        for (const Line& l : ls) {
+        size_t next = 0;
+        for (int i = 0; i < b.lines.size(); ++i) {
+            const Line& l = b.lines.at(i);
             qreal x = r.left();
             if (flags & Qt::AlignRight)
-                x = r.right() - l.width;
+                x = r.right() - widths.at(i);
             else if (flags & Qt::AlignHCenter)
-                x = r.left() + (r.width() - l.width) / 2;
+                x = r.left() + (r.width() - widths.at(i)) / 2;
             const qreal baseline = y + l.ascent;
-            for (const Run& run : l.runs) {
-                p.setFont(fs.at(run.face).font);
-                p.drawText(QPointF(x, baseline), run.text);
-                x += run.width;
+            for (qsizetype k = 0; k < l.runs.size(); ++k) {
+                const QTextLine run = shaped.at(next++)->lineAt(0);
+                run.draw(&p, QPointF(x, baseline - run.ascent()));
+                x += run.horizontalAdvance();
             }
-            y += l.ascent + l.descent + leading;
+            y += l.ascent + l.descent + fs.leading;
         }
         if (clip)
             p.restore();
@@ -184,25 +261,18 @@ public:
 
 private:
     struct Face {
-        QFont font;
+        QFont font; // bound to the device: layouts in it share its loaded font
         QFontMetricsF fm;
     };
-    struct Run {
-        int face;
-        QString text;
-        qreal width = 0;
-    };
-    struct Line {
-        QList<Run> runs;
-        qreal width = 0;
-        qreal ascent = 0;
-        qreal descent = 0;
-    };
 
-    // The faces of a font, with the font's leading: measured once for each of
-    // the few fonts a report uses, found again by comparing the font itself.
+    // The faces of a font, with the font's leading and the height of an empty
+    // line: measured once for each of the few fonts a report uses, found again
+    // by comparing the font itself.
     struct Faces : std::vector<Face> {
+        QFont font; // the whole list, bound to the device: what word wrap breaks by
         qreal leading = 0;
+        qreal height = 0;
+        mutable QHash<char32_t, int> faceOf; // character -> the face that holds it
     };
 
     const Faces& faces(const QFont& f) const
@@ -211,7 +281,10 @@ private:
             if (font == f)
                 return *known;
         auto out = std::make_unique<Faces>();
-        out->leading = QFontMetricsF(f, m_dev).leading();
+        out->font = QFont(f, m_dev);
+        const QFontMetricsF whole(out->font, m_dev);
+        out->leading = whole.leading();
+        out->height = whole.height();
         const QStringList families = f.families().isEmpty() ? QStringList { f.family() } : f.families();
         for (int i = 0; i < families.size(); ++i) {
             QFont face = f;
@@ -219,10 +292,45 @@ private:
             // Only the last face reaches further for what none of them holds.
             if (i + 1 < families.size())
                 face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
-            out->push_back({ face, QFontMetricsF(face, m_dev) });
+            const QFont bound(face, m_dev);
+            out->push_back({ bound, QFontMetricsF(bound, m_dev) });
         }
         m_faces.emplace_back(f, std::move(out));
         return *m_faces.back().second;
+    }
+
+    // The face of a character: the first that holds it, else the last.
+    static int faceOf(const Faces& fs, char32_t c)
+    {
+        const auto known = fs.faceOf.constFind(c);
+        if (known != fs.faceOf.constEnd())
+            return *known;
+        int face = int(fs.size()) - 1;
+        for (int i = 0; i + 1 < int(fs.size()); ++i)
+            if (fs.at(i).fm.inFontUcs4(c)) {
+                face = i;
+                break;
+            }
+        fs.faceOf.insert(c, face);
+        return face;
+    }
+
+    // One line of runs as the painter's own drawText shapes it: in the painter's
+    // text direction, on one line.
+    std::unique_ptr<QTextLayout> shape(const QPainter& p, const QFont& font, const QString& text) const
+    {
+        auto layout = std::make_unique<QTextLayout>(text, font, m_dev);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(p.layoutDirection());
+        layout->setTextOption(option);
+        // Kept past endLayout(), which otherwise drops the glyphs for drawing to shape again.
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        layout->createLine();
+        layout->endLayout();
+        return layout;
     }
 
     Line line(const Faces& fs, const QString& s) const
@@ -237,12 +345,7 @@ private:
             char32_t c = text.at(at++).unicode();
             if (QChar::isHighSurrogate(c) && at < text.size() && text.at(at).isLowSurrogate())
                 c = QChar::surrogateToUcs4(char16_t(c), text.at(at++).unicode());
-            int face = int(fs.size()) - 1;
-            for (int i = 0; i + 1 < int(fs.size()); ++i)
-                if (fs.at(i).fm.inFontUcs4(c)) {
-                    face = i;
-                    break;
-                }
+            const int face = faceOf(fs, c);
             const QStringView ch = QStringView(text).mid(from, at - from);
             if (!l.runs.isEmpty() && l.runs.last().face == face)
                 l.runs.last().text += ch;
@@ -250,10 +353,8 @@ private:
                 l.runs.append({ face, ch.toString() });
         }
         const Face* used = &fs.front();
-        for (Run& r : l.runs) {
+        for (const Run& r : l.runs) {
             const Face& f = fs.at(r.face);
-            r.width = f.fm.horizontalAdvance(r.text);
-            l.width += r.width;
             l.ascent = std::max(l.ascent, f.fm.ascent());
             l.descent = std::max(l.descent, f.fm.descent());
             used = &f;
@@ -267,7 +368,7 @@ private:
 
     // The lines of `s`: its own line breaks, and with `wrap` the breaks Qt's
     // word wrap makes in `width`.
-    QList<Line> lines(const Faces& fs, const QString& s, qreal width, bool wrap, const QFont& f) const
+    QList<Line> lines(const Faces& fs, const QString& s, qreal width, bool wrap) const
     {
         QList<Line> out;
         QString text = s;
@@ -277,7 +378,7 @@ private:
                 out << line(fs, para);
                 continue;
             }
-            QTextLayout layout(para, f, m_dev);
+            QTextLayout layout(para, fs.font, m_dev);
             QTextOption option;
             option.setWrapMode(QTextOption::WordWrap);
             layout.setTextOption(option);
@@ -291,14 +392,6 @@ private:
         return out;
     }
 
-    qreal blockHeight(const Faces& fs, const QList<Line>& ls) const
-    {
-        qreal h = 0;
-        for (const Line& l : ls)
-            h += l.ascent + l.descent;
-        return h + fs.leading * std::max<qsizetype>(0, ls.size() - 1);
-    }
-
     const QPaintDevice* m_dev;
     mutable std::vector<std::pair<QFont, std::unique_ptr<Faces>>> m_faces;
 };
@@ -310,6 +403,7 @@ struct Band {
     bool spans = false; // one text over the whole row
     QString label;      // group footer and summary: the label before the first total
     int labelColumns = 0;
+    QList<FacedText::Block> laid; // rows: each wrapped cell as it was measured, drawn so
 };
 
 struct Page {
@@ -355,7 +449,12 @@ public:
         m_headerH = linesHeight(L.pageHeader);
         m_footerH = linesHeight(L.pageFooter);
         m_titleH = measureTitle();
-        m_captionH = measureCaptions();
+        m_captionH = lineH;
+        for (int c = 0; c < L.columns.size(); ++c) {
+            m_captions << faced.layout(bold, L.columns.at(c).caption, ws.at(c) - pad, true);
+            m_captionH = std::max(m_captionH, m_captions.last().height);
+        }
+        m_captionH += pad;
     }
 
     // Lays out every page; `pages` fills "{pages}" (0 while it is not known yet).
@@ -459,6 +558,7 @@ private:
     QDateTime now;
     int m_pagesTotal = 0;
     qreal m_headerH = 0, m_footerH = 0, m_titleH = 0, m_captionH = 0;
+    QList<FacedText::Block> m_captions; // laid out once, drawn on every page
     QList<Band> m_rowBands;
 
     QFont lineFont(const TextLine& l) const
@@ -487,14 +587,6 @@ private:
             h += QFontMetricsF(title, dev).height() * 1.3;
         h += linesHeight(L.subtitles);
         return h > 0 ? h + pad : 0;
-    }
-
-    qreal measureCaptions() const
-    {
-        qreal h = lineH;
-        for (int c = 0; c < L.columns.size(); ++c)
-            h = std::max(h, textHeight(bold, L.columns.at(c).caption, ws.at(c) - pad));
-        return h + pad;
     }
 
     qreal bodyHeight() const
@@ -632,8 +724,12 @@ private:
         qreal h = lineH;
         for (int c = 0; c < L.columns.size(); ++c) {
             b.cells << cellText(c, row);
-            if (L.columns.at(c).wrap)
-                h = std::max(h, textHeight(base, b.cells.last(), ws.at(c) - pad));
+            if (!L.columns.at(c).wrap)
+                continue;
+            if (b.laid.isEmpty())
+                b.laid.resize(L.columns.size());
+            b.laid[c] = faced.layout(base, b.cells.last(), ws.at(c) - pad, true);
+            h = std::max(h, b.laid.at(c).height);
         }
         b.height = h + pad;
         return b;
@@ -731,8 +827,9 @@ private:
             at += pad;
     }
 
-    void cell(QPainter& p, int c, qreal top, qreal h, const QString& s, const QFont& f, Qt::Alignment align,
-              bool wrap)
+    // A cell's text; `laid` is the text as the band measured it, when it did.
+    void cell(QPainter& p, int c, qreal top, qreal h, const QString& s, const QFont& f, Qt::Alignment align, bool wrap,
+        const FacedText::Block* laid = nullptr)
     {
         const QRectF box(xs.at(c), top, ws.at(c), h);
         if (L.grid)
@@ -740,7 +837,10 @@ private:
         const QRectF inner = box.adjusted(pad / 2, pad / 2, -pad / 2, -pad / 2);
         int flags = int(align);
         flags |= wrap ? (Qt::TextWordWrap | Qt::AlignTop) : Qt::AlignVCenter;
-        faced.draw(p, inner, flags, f, s);
+        if (laid)
+            faced.draw(p, inner, flags, *laid);
+        else
+            faced.draw(p, inner, flags, f, s);
     }
 
     void paintPage(QPainter& p, int page)
@@ -765,7 +865,7 @@ private:
         const qreal ch = captionHeight();
         QStringList captions;
         for (int c = 0; c < L.columns.size(); ++c) {
-            cell(p, c, at, ch, L.columns.at(c).caption, bold, Qt::AlignHCenter, true);
+            cell(p, c, at, ch, L.columns.at(c).caption, bold, Qt::AlignHCenter, true, &m_captions.at(c));
             captions << L.columns.at(c).caption;
         }
         if (!L.grid) {
@@ -779,7 +879,8 @@ private:
             switch (b.kind) {
             case RenderedLine::Row:
                 for (int c = 0; c < L.columns.size(); ++c)
-                    cell(p, c, at, b.height, b.cells.at(c), base, L.columns.at(c).align, L.columns.at(c).wrap);
+                    cell(p, c, at, b.height, b.cells.at(c), base, L.columns.at(c).align, L.columns.at(c).wrap,
+                        L.columns.at(c).wrap ? &b.laid.at(c) : nullptr);
                 out << RenderedLine{b.kind, b.cells};
                 break;
             case RenderedLine::GroupHeader:
@@ -895,11 +996,13 @@ QString formatValue(const Column& column, const QVariant& value)
     if (column.format == QLatin1String("date") || column.format == QLatin1String("datetime")) {
         if (value.toString().trimmed().isEmpty())
             return QString();
-        const std::optional<QDateTime> t = parseDateTime(value);
+        const std::optional<Stamp> t = parseDateTime(value);
         if (!t)
             return value.toString();
-        return t->toString(column.format == QLatin1String("date") ? QStringLiteral("yyyy/MM/dd")
-                                                                  : QStringLiteral("yyyy/MM/dd HH:mm"));
+        const QString day = t->date.toString(QStringLiteral("yyyy/MM/dd"));
+        if (column.format == QLatin1String("date"))
+            return day;
+        return day + QLatin1Char(' ') + t->time.toString(QStringLiteral("HH:mm"));
     }
     if (column.format == QLatin1String("number")) {
         const std::optional<double> d = toNumber(value);
