@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -247,7 +248,10 @@ public:
                 x = r.right() - widths.at(i);
             else if (flags & Qt::AlignHCenter)
                 x = r.left() + (r.width() - widths.at(i)) / 2;
-            const qreal baseline = y + l.ascent;
+            // Glyphs stand on a grid of 1/64 of a pixel: drawText cuts the baseline
+            // to it, QTextLine::draw cuts its top and adds the ascent. The top is
+            // given on the grid so that both land on the same baseline.
+            const qreal baseline = std::trunc((y + l.ascent) * 64) / 64;
             for (qsizetype k = 0; k < l.runs.size(); ++k) {
                 const QTextLine run = shaped.at(next++)->lineAt(0);
                 run.draw(&p, QPointF(x, baseline - run.ascent()));
@@ -263,6 +267,8 @@ private:
     struct Face {
         QFont font; // bound to the device: layouts in it share its loaded font
         QFontMetricsF fm;
+        qreal ascent = 0;
+        qreal descent = 0;
     };
 
     // The faces of a font, with the font's leading and the height of an empty
@@ -272,7 +278,9 @@ private:
         QFont font; // the whole list, bound to the device: what word wrap breaks by
         qreal leading = 0;
         qreal height = 0;
-        mutable QHash<char32_t, int> faceOf; // character -> the face that holds it
+        // character -> the face that holds it, the common ones in a table
+        mutable std::array<qint8, 128> asciiFace;
+        mutable QHash<char32_t, int> faceOf;
     };
 
     const Faces& faces(const QFont& f) const
@@ -285,6 +293,7 @@ private:
         const QFontMetricsF whole(out->font, m_dev);
         out->leading = whole.leading();
         out->height = whole.height();
+        out->asciiFace.fill(-1);
         const QStringList families = f.families().isEmpty() ? QStringList { f.family() } : f.families();
         for (int i = 0; i < families.size(); ++i) {
             QFont face = f;
@@ -293,7 +302,8 @@ private:
             if (i + 1 < families.size())
                 face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
             const QFont bound(face, m_dev);
-            out->push_back({ bound, QFontMetricsF(bound, m_dev) });
+            const QFontMetricsF fm(bound, m_dev);
+            out->push_back({ bound, fm, fm.ascent(), fm.descent() });
         }
         m_faces.emplace_back(f, std::move(out));
         return *m_faces.back().second;
@@ -302,16 +312,23 @@ private:
     // The face of a character: the first that holds it, else the last.
     static int faceOf(const Faces& fs, char32_t c)
     {
-        const auto known = fs.faceOf.constFind(c);
-        if (known != fs.faceOf.constEnd())
-            return *known;
+        if (c < fs.asciiFace.size() && fs.asciiFace[c] >= 0)
+            return fs.asciiFace[c];
+        if (c >= fs.asciiFace.size()) {
+            const auto known = fs.faceOf.constFind(c);
+            if (known != fs.faceOf.constEnd())
+                return *known;
+        }
         int face = int(fs.size()) - 1;
         for (int i = 0; i + 1 < int(fs.size()); ++i)
             if (fs.at(i).fm.inFontUcs4(c)) {
                 face = i;
                 break;
             }
-        fs.faceOf.insert(c, face);
+        if (c < fs.asciiFace.size())
+            fs.asciiFace[c] = qint8(face);
+        else
+            fs.faceOf.insert(c, face);
         return face;
     }
 
@@ -336,32 +353,41 @@ private:
     Line line(const Faces& fs, const QString& s) const
     {
         Line l;
-        QString text = s;
+        QStringView text(s);
         // Trailing blanks take no room: alignment goes by the text.
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
+        // A run of the whole text shares it.
+        auto run = [&](int face, qsizetype from, qsizetype to) {
+            l.runs.append({ face, from == 0 && to == s.size() ? s : text.mid(from, to - from).toString() });
+        };
+        int face = -1;
+        qsizetype start = 0;
         for (qsizetype at = 0; at < text.size();) {
             const qsizetype from = at;
             char32_t c = text.at(at++).unicode();
             if (QChar::isHighSurrogate(c) && at < text.size() && text.at(at).isLowSurrogate())
                 c = QChar::surrogateToUcs4(char16_t(c), text.at(at++).unicode());
-            const int face = faceOf(fs, c);
-            const QStringView ch = QStringView(text).mid(from, at - from);
-            if (!l.runs.isEmpty() && l.runs.last().face == face)
-                l.runs.last().text += ch;
-            else
-                l.runs.append({ face, ch.toString() });
+            const int f = faceOf(fs, c);
+            if (f == face)
+                continue;
+            if (face >= 0)
+                run(face, start, from);
+            face = f;
+            start = from;
         }
+        if (face >= 0)
+            run(face, start, text.size());
         const Face* used = &fs.front();
         for (const Run& r : l.runs) {
             const Face& f = fs.at(r.face);
-            l.ascent = std::max(l.ascent, f.fm.ascent());
-            l.descent = std::max(l.descent, f.fm.descent());
+            l.ascent = std::max(l.ascent, f.ascent);
+            l.descent = std::max(l.descent, f.descent);
             used = &f;
         }
         if (l.runs.isEmpty()) {
-            l.ascent = used->fm.ascent();
-            l.descent = used->fm.descent();
+            l.ascent = used->ascent;
+            l.descent = used->descent;
         }
         return l;
     }
@@ -371,9 +397,11 @@ private:
     QList<Line> lines(const Faces& fs, const QString& s, qreal width, bool wrap) const
     {
         QList<Line> out;
-        QString text = s;
-        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        for (const QString& para : text.split(QLatin1Char('\n'))) {
+        const bool breaks = s.contains(QLatin1Char('\n')) || s.contains(QChar::LineSeparator);
+        const QStringList paras = breaks
+            ? QString(s).replace(QChar::LineSeparator, QLatin1Char('\n')).split(QLatin1Char('\n'))
+            : QStringList { s };
+        for (const QString& para : paras) {
             if (!wrap || para.isEmpty()) {
                 out << line(fs, para);
                 continue;
@@ -444,6 +472,8 @@ public:
             fieldIndex << (c.field.isEmpty() ? -1 : D.indexOf(c.field));
         }
         tableWidth = x;
+        for (const Group& g : L.groups)
+            groupField << D.indexOf(g.field);
         now = rt::clock().now();
         // The furniture of a page is measured once: every band asks for the room left.
         m_headerH = linesHeight(L.pageHeader);
@@ -555,6 +585,7 @@ private:
     qreal lineH = 0, pad = 0, tableWidth = 0, y = 0;
     QList<qreal> xs, ws;
     QList<int> fieldIndex;
+    QList<int> groupField; // the data's column of each group's field
     QDateTime now;
     int m_pagesTotal = 0;
     qreal m_headerH = 0, m_footerH = 0, m_titleH = 0, m_captionH = 0;
@@ -677,7 +708,8 @@ private:
         const QString& f = L.groups.at(g).field;
         if (f.contains(QLatin1Char('{')))
             return fill(f, row, row, row);
-        return plainText(D.value(row, f));
+        const int c = groupField.at(g);
+        return c < 0 ? QString() : plainText(D.rows().at(row).value(c));
     }
 
     // The last row of the group (at level `g`) that starts at `row`.
