@@ -2,8 +2,9 @@
 // wrapped column and totals) from its rows to a PDF file, beside its bare
 // baseline in the same run: QPainter drawing the same texts of the same pages
 // straight onto a QPdfWriter of the same page, in the same fonts and columns
-// (each row's height measured once, the wrapped column broken by Qt's own word
-// wrap), with the page breaks the report made.
+// (each row's height measured once, the captions' once for all pages, the
+// wrapped column broken by Qt's own word wrap), with the page breaks the report
+// made.
 #include "bench/support/bare.h"
 #include "platform/report/report.h"
 
@@ -78,13 +79,17 @@ private:
         return QFontMetricsF(f, w).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, s).height();
     }
 
-    qreal cells(QPainter& p, const QStringList& texts, qreal at, const QFont& f, bool captions)
+    // A line of cells; `known` is its height when it was measured before.
+    qreal cells(QPainter& p, const QStringList& texts, qreal at, const QFont& f, bool captions, qreal known = -1)
     {
-        qreal h = lineH;
-        for (int c = 0; c < texts.size(); ++c)
-            if (captions || L.columns.at(c).wrap)
-                h = std::max(h, height(f, texts.at(c), ws.at(c) - pad));
-        h += pad;
+        qreal h = known;
+        if (h < 0) {
+            h = lineH;
+            for (int c = 0; c < texts.size(); ++c)
+                if (captions || L.columns.at(c).wrap)
+                    h = std::max(h, height(f, texts.at(c), ws.at(c) - pad));
+            h += pad;
+        }
         p.setFont(f);
         for (int c = 0; c < texts.size(); ++c) {
             const bool wrap = captions || L.columns.at(c).wrap;
@@ -108,7 +113,8 @@ private:
             return h + pad;
         }
         case K::Captions: {
-            const qreal h = cells(p, line.cells, at, bold, true);
+            // The same captions on every page: measured on the first.
+            const qreal h = captionH = cells(p, line.cells, at, bold, true, captionH);
             p.drawLine(QPointF(0, at), QPointF(tableWidth, at));
             p.drawLine(QPointF(0, at + h), QPointF(tableWidth, at + h));
             return h;
@@ -142,6 +148,7 @@ private:
     QPdfWriter* w;
     QFont base, bold, title;
     qreal lineH = 0, pad = 0, tableWidth = 0;
+    qreal captionH = -1;
     QList<qreal> xs, ws;
 };
 
