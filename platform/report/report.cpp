@@ -756,7 +756,8 @@ private:
         qreal h = lineH;
         for (int c = 0; c < L.columns.size(); ++c) {
             b.cells << cellText(c, row);
-            if (!L.columns.at(c).wrap)
+            // An empty cell has the height of a line and draws nothing: none kept.
+            if (!L.columns.at(c).wrap || b.cells.last().isEmpty())
                 continue;
             if (b.laid.isEmpty())
                 b.laid.resize(L.columns.size());
@@ -912,7 +913,7 @@ private:
             case RenderedLine::Row:
                 for (int c = 0; c < L.columns.size(); ++c)
                     cell(p, c, at, b.height, b.cells.at(c), base, L.columns.at(c).align, L.columns.at(c).wrap,
-                        L.columns.at(c).wrap ? &b.laid.at(c) : nullptr);
+                        L.columns.at(c).wrap && !b.cells.at(c).isEmpty() ? &b.laid.at(c) : nullptr);
                 out << RenderedLine{b.kind, b.cells};
                 break;
             case RenderedLine::GroupHeader:
