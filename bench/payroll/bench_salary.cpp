@@ -4,10 +4,12 @@
 // evaluating the formulas (binding, running, rounding and checking widths)
 // against reading and writing the rows (goal: under 20 %); a whole
 // computeAll() is timed beside its bare: a C loop that reads the same rows and
-// writes the values the program computed.
+// writes the values the program computed. The whole computation runs as the
+// payroll sheet runs it, in the sheet's progress window.
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/bare.h"
+#include "payroll/forms/stepprogress.h"
 #include "payroll/salary.h"
 #include "payroll/salarycompute.h"
 #include "payroll/summary.h"
@@ -16,6 +18,7 @@
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -191,7 +194,8 @@ void computeAllOf5000Persons(benchmark::State& state)
         return;
     }
     auto compute = [] {
-        const payroll::ComputeResult r = payroll::PayrollComputation().computeAll();
+        payroll::forms::StepProgress progress(nullptr, QStringLiteral("正在进行数据计算..."));
+        const payroll::ComputeResult r = payroll::PayrollComputation().computeAll({}, {}, progress.steps);
         return r.ok && r.rows == kPersons && r.failures.isEmpty();
     };
     const QString container = rt::Database::containerPath();
@@ -247,4 +251,13 @@ BENCHMARK(computeAllOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the screen's progress window
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
