@@ -16,8 +16,8 @@ QStringList controllersInUseOrTell()
     const QStringList controllers = controllerItemsInUse();
     if (controllers.isEmpty()) {
         rt::prompter().beep();
-        rt::prompter().messageBox(
-            QStringLiteral("文件中沒有控制器號可進行通訊﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION, QStringLiteral("信息"));
+        rt::prompter().messageBox(QStringLiteral("文件中沒有控制器號可進行通訊﹗"), rt::MB_OK | rt::MB_ICONEXCLAMATION,
+            QStringLiteral("信息"));
     }
     return controllers;
 }
@@ -54,7 +54,8 @@ tormic::MjPickerWidget* newControllerPicker(QWidget* parent)
 
 void offerControllers(tormic::MjPickerWidget* picker, QPushButton* ok, const QStringList& items)
 {
-    tormic::TwoListPicker* lists = picker->bind(ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
+    tormic::TwoListPicker* lists
+        = picker->bind(ok, QStringLiteral("可用控制器選項為空﹗"), tormic::TwoListPicker::Sorted);
     for (const QString& item : items)
         lists->addSource(item);
     // The picker keeps the button right from the first activation on.
@@ -73,14 +74,17 @@ std::function<void(int, bool)> chosenMarker(tormic::MjPickerWidget* picker)
 {
     QListWidget* chosen = picker->lstSelected;
     return [chosen](int index, bool selected) {
-        if (QListWidgetItem* item = chosen->item(index))
-            item->setSelected(selected);
-        // The controller in hand shows at once, during its exchange; taking the
-        // mark off shows with the next one, or when the event loop runs.
+        QListWidgetItem* item = chosen->item(index);
+        if (!item)
+            return;
+        // Selecting marks the item's row for drawing. The controller in hand
+        // shows at once, during its exchange, drawn with whatever else waits
+        // (the row it took the mark from); only its row is drawn, not the whole
+        // list with its frame and scroll bars. Taking the mark off shows with
+        // the next one, or when the event loop runs.
+        item->setSelected(selected);
         if (selected)
-            chosen->repaint();
-        else
-            chosen->update();
+            chosen->viewport()->repaint(chosen->visualItemRect(item));
     };
 }
 

@@ -26,11 +26,6 @@ MjProgressBar::MjProgressBar(QWidget* parent)
 void MjProgressBar::setRepaintInterval(int ms)
 {
     m_interval = qMax(0, ms);
-    if (m_interval > 0 && !m_pending) {
-        m_pending = new QTimer(this);
-        m_pending->setSingleShot(true);
-        connect(m_pending, &QTimer::timeout, this, [this] { bar->setValue(m_shown); });
-    }
 }
 
 void MjProgressBar::ReSet(int total)
@@ -62,25 +57,24 @@ void MjProgressBar::Complete()
 
 void MjProgressBar::display(int percent)
 {
-    m_shown = percent;
+    bool now = true;
     if (m_interval > 0 && isVisible()) {
-        // The bar repaints itself at once on a new value: one held back waits for its turn.
-        const qint64 now = rt::clock().monotonicMs();
-        if (m_repainted && now - m_repaintedAt < m_interval) {
-            if (!m_pending->isActive())
-                m_pending->start(m_interval);
-            return;
+        const qint64 at = rt::clock().monotonicMs();
+        now = !m_repainted || at - m_repaintedAt >= m_interval;
+        if (now) {
+            m_repaintedAt = at;
+            m_repainted = true;
         }
-        m_repaintedAt = now;
-        m_repainted = true;
-        m_pending->stop();
     }
-    // The bar would repaint itself on the spot, and the event round after it
-    // would paint the rest (the title, the list's marks): one painting does both.
+    // The bar would repaint itself on the spot on a new value. Its value is set
+    // quietly and painted with the rest (the title, the list's marks) in one
+    // round; a value held back is only marked for painting, so that the next
+    // painting of the screen, or the event loop, shows it.
     bar->setUpdatesEnabled(false);
     bar->setValue(percent);
     bar->setUpdatesEnabled(true);
-    repaintNow();
+    if (now)
+        repaintNow();
 }
 
 int MjProgressBar::percent() const

@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 
 namespace tormic {
 
@@ -52,10 +51,8 @@ private:
     int m_total = 0;
     int m_done = 0;
     int m_interval = 0;
-    int m_shown = 0; // the percentage the bar is to show
     qint64 m_repaintedAt = 0;
     bool m_repainted = false;
-    QTimer* m_pending = nullptr; // shows a value held back, once the event loop runs
 };
 
 class MjProgressForm : public QDialog {

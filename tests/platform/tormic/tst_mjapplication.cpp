@@ -62,6 +62,7 @@ private Q_SLOTS:
     void loginHandler();
     void progressPercent_data();
     void progressPercent();
+    void progressHeldBackShowsWithTheNextPainting();
 };
 
 void TestMjApplication::init()
@@ -374,6 +375,37 @@ void TestMjApplication::progressPercent()
     QCOMPARE(form.mjprogressbar1->bar->value(), percent);
     form.mjprogressbar1->Complete();
     QCOMPARE(form.mjprogressbar1->bar->value(), 100);
+}
+
+void TestMjApplication::progressHeldBackShowsWithTheNextPainting()
+{
+    testsupport::TestClock clock; // stands still: every value after the first is held back
+    tormic::MjProgressForm form;
+    tormic::MjProgressBar* progress = form.mjprogressbar1;
+    progress->setRepaintInterval(33);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    progress->bar->installEventFilter(&counter);
+    progress->ReSet(10);
+    const int painted = counter.paints;
+    progress->Update(5);
+    progress->Complete();
+    QCOMPARE(counter.paints, painted); // held back: nothing painted yet
+    // Work that paints something else of the window at once (the next
+    // controller's mark) paints the bar with it, at its latest value, even
+    // when the event loop does not run for a long while after.
+    progress->lblTitle->setText(QStringLiteral("下一個"));
+    progress->lblTitle->repaint();
+    QCOMPARE(counter.paints, painted + 1);
+    QCOMPARE(progress->bar->value(), 100);
 }
 
 QTEST_MAIN(TestMjApplication)
