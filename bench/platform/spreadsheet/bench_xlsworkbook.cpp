@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -186,17 +187,22 @@ int Bare::label(char* p, int row, int column, const QString& text)
     return 12 + n;
 }
 
+// The allocation table's sectors and the sectors that list them beyond the
+// header's 109, for a stream of `streamSectors` and one directory sector.
+std::pair<qint64, qint64> tableSectors(qint64 streamSectors)
+{
+    for (qint64 fat = 1;; ++fat) {
+        const qint64 difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
+        if (fat * 128 >= streamSectors + 1 + fat + difat)
+            return { fat, difat };
+    }
+}
+
 // The compound document's header and the workbook globals, at the file's start.
 void Bare::fixedHead(const QList<quint32>& sheetOffsets, qint64 streamSize)
 {
     const qint64 streamSectors = (streamSize + 511) / 512;
-    qint64 fat = 1;
-    qint64 difat = 0;
-    for (;; ++fat) {
-        difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
-        if (fat * 128 >= streamSectors + 1 + fat + difat)
-            break;
-    }
+    const auto [fat, difat] = tableSectors(streamSectors);
     const auto bof = [this](int type) { u16(0x0809), u16(8), u16(0x0500), u16(type), u16(0x0DBB), u16(0x07CC); };
     for (int v : { 0xCFD0, 0xE011, 0xB1A1, 0xE11A })
         u16(v);
@@ -311,13 +317,7 @@ bool Bare::write(const QList<Row>& rows, const QStringList& header)
         u32(0);
     }
     // The allocation table and the sectors that list it beyond the header's 109.
-    qint64 fat = 1;
-    qint64 difat = 0;
-    for (;; ++fat) {
-        difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
-        if (fat * 128 >= streamSectors + 1 + fat + difat)
-            break;
-    }
+    const auto [fat, difat] = tableSectors(streamSectors);
     for (qint64 i = 1; i < streamSectors; ++i)
         u32(quint32(i));
     u32(0xFFFFFFFEu);
