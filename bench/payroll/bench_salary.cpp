@@ -9,6 +9,7 @@
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/bare.h"
+#include "bench/support/screenmain.h"
 #include "payroll/forms/stepprogress.h"
 #include "payroll/salary.h"
 #include "payroll/salarycompute.h"
@@ -18,7 +19,6 @@
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
-#include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -253,11 +253,5 @@ BENCHMARK(computeAllOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // the screen's progress window
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWithWidgets(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/baresummary.h"
+#include "bench/support/screenmain.h"
 #include "payroll/forms/stepprogress.h"
 #include "payroll/summary.h"
 #include "platform/runtime/database.h"
@@ -13,7 +14,6 @@
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
-#include <QApplication>
 
 #include <QSqlQuery>
 
@@ -148,11 +148,5 @@ BENCHMARK(summaryOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5)->UseMan
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // the screen's progress window
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWithWidgets(argc, argv);
 }
