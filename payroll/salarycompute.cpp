@@ -469,18 +469,19 @@ struct PayrollComputation::Plan {
             sets << rt::q(columns.at(c)) + QStringLiteral(" = ?");
         if (cols.isEmpty())
             return true;
-        QSqlQuery query(rt::Database::db());
-        if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                               .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))))) {
-            *error = query.lastError().text();
+        rt::Statement update(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                 .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))));
+        if (!update.ok()) {
+            *error = update.error().text;
             return false;
         }
+        rt::EngineError refused;
         for (qsizetype r = 0; r < rows.size(); ++r) {
             for (int i = 0; i < cols.size(); ++i)
-                query.bindValue(i, rows.at(r).at(cols.at(i)));
-            query.bindValue(int(cols.size()), recnos.at(r));
-            if (!query.exec()) {
-                *error = query.lastError().text();
+                update.bind(i, rows.at(r).at(cols.at(i)));
+            update.bind(int(cols.size()), recnos.at(r));
+            if (!update.exec(&refused)) {
+                *error = refused.text;
                 return false;
             }
         }

@@ -7,13 +7,13 @@
 // let the host's pending messages run once. What the control itself costs a
 // collection, without the line's speed.
 #include "bench/support/bare.h"
+#include "bench/support/screenmain.h"
 #include "cardreader/hexcodec.h"
 #include "cardreader/ostrel.h"
 #include "cardreader/serialcomponent.h"
 
 #include "platform/com/host.h"
 
-#include <QApplication>
 
 #include <vector>
 
@@ -208,11 +208,5 @@ BENCHMARK(transfer)->Arg(1000)->Arg(65535)->Iterations(5)->UseManualTime()->Unit
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWithWidgets(argc, argv);
 }

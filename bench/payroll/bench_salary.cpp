@@ -4,10 +4,13 @@
 // evaluating the formulas (binding, running, rounding and checking widths)
 // against reading and writing the rows (goal: under 20 %); a whole
 // computeAll() is timed beside its bare: a C loop that reads the same rows and
-// writes the values the program computed.
+// writes the values the program computed. The whole computation runs as the
+// payroll sheet runs it, in the sheet's progress window.
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/bare.h"
+#include "bench/support/screenmain.h"
+#include "payroll/forms/stepprogress.h"
 #include "payroll/salary.h"
 #include "payroll/salarycompute.h"
 #include "payroll/summary.h"
@@ -191,7 +194,8 @@ void computeAllOf5000Persons(benchmark::State& state)
         return;
     }
     auto compute = [] {
-        const payroll::ComputeResult r = payroll::PayrollComputation().computeAll();
+        payroll::forms::StepProgress progress(nullptr, QStringLiteral("正在进行数据计算..."));
+        const payroll::ComputeResult r = payroll::PayrollComputation().computeAll({}, {}, progress.steps);
         return r.ok && r.rows == kPersons && r.failures.isEmpty();
     };
     const QString container = rt::Database::containerPath();
@@ -247,4 +251,7 @@ BENCHMARK(computeAllOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsupport::runWithWidgets(argc, argv);
+}

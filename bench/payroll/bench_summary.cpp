@@ -1,15 +1,19 @@
 // The attendance summary of 5,000 persons over 31 days (four judged expected
 // punches a day, two registrations a person), beside a C loop that reads the
-// same rows and writes the same summary rows.
+// same rows and writes the same summary rows. The program runs as the screen
+// runs it, in the screen's progress window.
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/baresummary.h"
+#include "bench/support/screenmain.h"
+#include "payroll/forms/stepprogress.h"
 #include "payroll/summary.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "shell/schema_people.h"
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
+
 
 #include <QSqlQuery>
 
@@ -109,7 +113,8 @@ void summaryOfAMonth(benchmark::State& state)
     const QString period = payroll::derivedPeriodText(payroll::kSummaryPeriod);
     const payroll::NightSnack snack = payroll::readNightSnack();
     auto summarise = [&] {
-        const payroll::SummaryResult r = payroll::runSummary(period, snack);
+        payroll::forms::StepProgress progress(nullptr, QStringLiteral("正在汇总考勤数据..."));
+        const payroll::SummaryResult r = payroll::runSummary(period, snack, progress.steps);
         return r.ok && r.persons == kPersons;
     };
     if (!summarise()) {
@@ -141,4 +146,7 @@ BENCHMARK(summaryOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5)->UseMan
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsupport::runWithWidgets(argc, argv);
+}

@@ -4,13 +4,13 @@
 #include "payroll/forms/gzbdmonth.h"
 #include "payroll/forms/gzxmsz.h"
 #include "payroll/forms/output.h"
+#include "payroll/forms/stepprogress.h"
 #include "payroll/snapshots.h"
 #include "platform/report/report.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/profile.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
-#include "platform/tormic/mjprogress.h"
 #include "platform/tormic/mjsearchreportform.h"
 
 #include <QCloseEvent>
@@ -32,33 +32,6 @@ QString monthWords(const QString& month)
 {
     return QStringLiteral("%1年%2月").arg(month.left(4), month.mid(4, 2));
 }
-
-// A progress window for one long step of the sheet.
-struct Progress {
-    tormic::MjProgressForm form;
-    attendance::rules::Progress steps;
-    int total = 0;
-    Progress(QWidget* parent, const QString& title)
-        : form(parent)
-    {
-        form.mjprogressbar1->lblTitle->setText(title);
-        form.show();
-        steps.reset = [this](int n) {
-            total = n;
-            form.mjprogressbar1->ReSet(n);
-        };
-        // Repainting for every row would cost more than the row.
-        steps.update = [this](int done) {
-            if (done % std::max(1, total / 100) == 0)
-                form.mjprogressbar1->Update(done);
-        };
-    }
-    ~Progress()
-    {
-        form.mjprogressbar1->Complete();
-        form.hide();
-    }
-};
 
 } // namespace
 
@@ -268,7 +241,7 @@ bool FrmGzbd::loadFresh()
     m_binds.clear();
     LoadResult r;
     {
-        Progress progress(this, QStringLiteral("正在载入数据..."));
+        StepProgress progress(this, QStringLiteral("正在载入数据..."));
         r = loadPersons(progress.steps);
     }
     showRows();
@@ -284,7 +257,7 @@ bool FrmGzbd::runComputation()
 {
     ComputeResult r;
     {
-        Progress progress(this, QStringLiteral("正在进行数据计算..."));
+        StepProgress progress(this, QStringLiteral("正在进行数据计算..."));
         r = PayrollComputation().computeAll(m_where, m_binds, progress.steps);
     }
     showRows();

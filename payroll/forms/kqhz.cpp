@@ -2,10 +2,10 @@
 
 #include "payroll/export.h"
 #include "payroll/forms/output.h"
+#include "payroll/forms/stepprogress.h"
 #include "platform/runtime/progfolder.h"
 #include "platform/runtime/prompter.h"
 #include "platform/tormic/mjapplication.h"
-#include "platform/tormic/mjprogress.h"
 #include "platform/tormic/mjsearchreportform.h"
 
 #include <QEvent>
@@ -132,24 +132,11 @@ void FrmKqhz::summarise()
     if (!periodOf(m_kaoqingriqi).isSet())
         return;
     m_model->setFilter(QString());
-    tormic::MjProgressForm progress(this);
-    progress.mjprogressbar1->lblTitle->setText(QStringLiteral("正在汇总考勤数据..."));
-    progress.show();
-    int total = 0;
-    attendance::rules::Progress steps;
-    steps.reset = [&](int n) {
-        total = n;
-        progress.mjprogressbar1->ReSet(n);
-    };
-    // Repainting for every person would cost more than the summing.
-    steps.update = [&](int done) {
-        const int every = std::max(1, total / 100);
-        if (done % every == 0)
-            progress.mjprogressbar1->Update(done);
-    };
-    const SummaryResult r = runSummary(m_kaoqingriqi, m_snack, steps);
-    progress.mjprogressbar1->Complete();
-    progress.hide();
+    SummaryResult r;
+    {
+        StepProgress progress(this, QStringLiteral("正在汇总考勤数据..."));
+        r = runSummary(m_kaoqingriqi, m_snack, progress.steps);
+    }
     m_model->select();
     if (m_model->rowCount() > 0)
         m_grid->selectRow(0);

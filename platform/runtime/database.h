@@ -234,6 +234,11 @@ public:
     void bind(int parameter, qint64 number);
     void bind(int parameter, double number);
     void bindNull(int parameter);
+    // A value as the SQL module's driver binds it, so that a row written either
+    // way reads back alike: an invalid value, a null text or bytes as NULL;
+    // whole numbers and truth values as integers; doubles as reals; text as
+    // text; bytes as a blob; anything else as its text.
+    void bind(int parameter, const QVariant& value);
 
     // Runs the statement to its end; false with the engine's error, and then
     // the statement changed nothing.

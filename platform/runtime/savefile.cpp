@@ -79,9 +79,10 @@ bool WholeFile::write(const char* data, qsizetype size)
         fail(QStringLiteral("The file is not open"));
         return false;
     }
-    // A piece as large as the buffer goes out as it is, without a copy.
-    if (m_buffer.isEmpty() && size >= kPiece)
-        return writeOut(data, size);
+    // A piece as large as the buffer goes out as it is, without a copy, after
+    // what the buffer holds.
+    if (size >= kPiece)
+        return (m_buffer.isEmpty() || flush()) && writeOut(data, size);
     while (size > 0) {
         const qsizetype room = kPiece - m_buffer.size();
         const qsizetype take = qMin(room, size);

@@ -114,6 +114,39 @@ void Statement::bindNull(int parameter)
         sqlite3_bind_null(d->statement, parameter + 1);
 }
 
+void Statement::bind(int parameter, const QVariant& value)
+{
+    if (value.isNull()) // invalid, or of a type without a value
+        return bindNull(parameter);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return bind(parameter, value.toLongLong());
+    case QMetaType::Double:
+        return bind(parameter, value.toDouble());
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        return text.isNull() ? bindNull(parameter) : bind(parameter, QStringView(text));
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        if (bytes.isNull())
+            return bindNull(parameter);
+        if (!d->valid(parameter))
+            return;
+        std::string& buffer = d->text[size_t(parameter)];
+        buffer.assign(bytes.constData(), size_t(bytes.size()));
+        sqlite3_bind_blob(d->statement, parameter + 1, buffer.data(), int(buffer.size()), SQLITE_STATIC);
+        return;
+    }
+    default:
+        return bind(parameter, value.toString());
+    }
+}
+
 bool Statement::exec(EngineError* error)
 {
     if (!d->statement) {

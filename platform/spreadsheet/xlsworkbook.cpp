@@ -68,8 +68,7 @@ inline void put16(char* p, int v)
 
 // Little-endian record bytes, gathered in a buffer of its own and handed to the
 // sink a piece at a time.
-template <class Sink>
-class Emitter {
+template <class Sink> class Emitter {
 public:
     explicit Emitter(Sink& sink)
         : m_sink(sink)
@@ -99,11 +98,12 @@ public:
         u16(type);
         u16(size);
     }
+    // A large piece goes to the sink as it is, without a copy.
     void bytes(const char* data, qsizetype size)
     {
-        if (size > kSize - m_used)
+        if (size > kSize - m_used || size >= kDirect)
             flush();
-        if (size > kSize) {
+        if (size >= kDirect) {
             m_ok = m_ok && m_sink.write(data, size);
             return;
         }
@@ -139,6 +139,7 @@ public:
 
 private:
     static constexpr qsizetype kSize = 256 * 1024;
+    static constexpr qsizetype kDirect = kSize / 4;
     void room(qsizetype n)
     {
         if (n > kSize - m_used)
@@ -284,8 +285,7 @@ void dirEntry(Emitter<Sink>& o, const QString& name, int type, quint32 child, qu
     o.u32(0);
 }
 
-template <class Sink>
-void compoundHeader(Emitter<Sink>& o, const Layout& l)
+template <class Sink> void compoundHeader(Emitter<Sink>& o, const Layout& l)
 {
     static const char magic[] = { char(0xD0), char(0xCF), 0x11, char(0xE0), char(0xA1), char(0xB1), 0x1A, char(0xE1) };
     o.bytes(magic, 8);
@@ -310,8 +310,7 @@ void compoundHeader(Emitter<Sink>& o, const Layout& l)
 }
 
 // The directory, the allocation table and its extension sectors, after the stream.
-template <class Sink>
-void compoundTail(Emitter<Sink>& o, const Layout& l, qint64 streamSize)
+template <class Sink> void compoundTail(Emitter<Sink>& o, const Layout& l, qint64 streamSize)
 {
     dirEntry(o, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
     dirEntry(o, QStringLiteral("Book"), 2, kNoStream, 0, quint32(streamSize));
@@ -371,6 +370,8 @@ XlsWorkbook::XlsWorkbook(const XlsWorkbook& other)
     , m_cells(other.m_cells)
     , m_records(other.m_records)
     , m_inOrder(other.m_inOrder)
+    , m_rowsFor(other.m_rowsFor)
+    , m_rowsMixed(other.m_rowsMixed)
     , m_widths(other.m_widths)
     , m_headerRows(other.m_headerRows)
     , m_error(other.m_error)
@@ -387,29 +388,13 @@ XlsWorkbook& XlsWorkbook::operator=(const XlsWorkbook& other)
         m_cells = other.m_cells;
         m_records = other.m_records;
         m_inOrder = other.m_inOrder;
+        m_rowsFor = other.m_rowsFor;
+        m_rowsMixed = other.m_rowsMixed;
         m_widths = other.m_widths;
         m_headerRows = other.m_headerRows;
         m_error = other.m_error;
     }
     return *this;
-}
-
-void XlsWorkbook::addCell(int row, int column)
-{
-    if (!m_cells.empty()) {
-        const Cell& last = m_cells.back();
-        if (row < last.row || (row == last.row && column <= last.column))
-            m_inOrder = false;
-    }
-    m_cells.push_back(Cell { row, quint16(column), 0 });
-    m_cellStart = m_records.size();
-}
-
-void XlsWorkbook::endCell()
-{
-    Cell& c = m_cells.back();
-    c.size = quint16(m_records.size() - m_cellStart);
-    put16(m_records.data() + m_cellStart + 2, c.size - 4);
 }
 
 namespace {
@@ -426,23 +411,8 @@ bool addressOk(int row, int column, QString* error)
     return false;
 }
 
-// Appends the four head fields of a cell record (type, size to be set, row 0, column, format).
-char* cellHead(QByteArray& records, qsizetype size, int type, int column, int xf)
+void putNumber(char* p, double value)
 {
-    const qsizetype at = records.size();
-    records.resize(at + size);
-    char* p = records.data() + at;
-    put16(p, type);
-    put16(p + 2, 0);
-    put16(p + 4, 0);
-    put16(p + 6, column);
-    put16(p + 8, xf);
-    return p;
-}
-
-void number(QByteArray& records, int column, int xf, double value)
-{
-    char* p = cellHead(records, kNumberSize, kNumber, column, xf);
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
     qToLittleEndian<quint64>(bits, p + 10);
@@ -450,38 +420,121 @@ void number(QByteArray& records, int column, int xf, double value)
 
 } // namespace
 
+XlsWorkbook::Records::Records(const Records& other)
+{
+    *this = other;
+}
+
+XlsWorkbook::Records& XlsWorkbook::Records::operator=(const Records& other)
+{
+    if (this == &other)
+        return *this;
+    m_blocks.clear();
+    for (const Block& b : other.m_blocks) {
+        m_blocks.push_back(Block { std::make_unique_for_overwrite<char[]>(size_t(b.used)), b.used, b.used });
+        std::memcpy(m_blocks.back().data.get(), b.data.get(), size_t(b.used));
+    }
+    m_size = other.m_size;
+    return *this;
+}
+
+char* XlsWorkbook::Records::room(qsizetype size)
+{
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size) {
+        // Blocks double up to a few megabytes: a small workbook takes little, a
+        // large one few blocks.
+        constexpr qsizetype kFirst = 64 * 1024;
+        constexpr qsizetype kLargest = 4 * 1024 * 1024;
+        const qsizetype capacity
+            = std::max(size, m_blocks.empty() ? kFirst : std::min(2 * m_blocks.back().capacity, kLargest));
+        m_blocks.push_back(Block { std::make_unique_for_overwrite<char[]>(size_t(capacity)), capacity, 0 });
+    }
+    Block& b = m_blocks.back();
+    return b.data.get() + b.used;
+}
+
+void XlsWorkbook::Records::add(qsizetype size)
+{
+    m_blocks.back().used += size;
+    m_size += size;
+}
+
+template <class Piece> void XlsWorkbook::Records::pieces(qint64 from, qint64 size, Piece&& piece) const
+{
+    for (const Block& b : m_blocks) {
+        if (size <= 0)
+            return;
+        if (from >= b.used) {
+            from -= b.used;
+            continue;
+        }
+        const qsizetype n = qsizetype(std::min<qint64>(size, b.used - from));
+        piece(b.data.get() + from, n);
+        size -= n;
+        from = 0;
+    }
+}
+
+char* XlsWorkbook::addCell(int row, int column, int type, int xf, qsizetype room)
+{
+    if (m_cells.empty()) {
+        m_rowsFor = m_headerRows;
+    } else {
+        const Cell& last = m_cells.back();
+        if (row < last.row || (row == last.row && column <= last.column))
+            m_inOrder = false;
+        if (m_rowsFor != m_headerRows)
+            m_rowsMixed = true;
+    }
+    m_cells.push_back(Cell { row, quint16(column), 0 });
+    const int sheetRow
+        = row < m_headerRows ? row : m_headerRows + (row - m_headerRows) % (kRowsPerSheet - m_headerRows);
+    char* p = m_records.room(room);
+    put16(p, type);
+    put16(p + 4, sheetRow);
+    put16(p + 6, column);
+    put16(p + 8, xf);
+    return p;
+}
+
+void XlsWorkbook::endCell(char* p, qsizetype size)
+{
+    m_cells.back().size = quint16(size);
+    put16(p + 2, int(size - 4));
+    m_records.add(size);
+}
+
 void XlsWorkbook::setText(int row, int column, const QString& text)
 {
     if (!addressOk(row, column, &m_error))
         return;
-    addCell(row, column);
+    char* p = addCell(row, column, kLabel, kGeneralXf, kLabelHead + kMaxTextBytes);
+    char* out = p + kLabelHead;
+    const QChar* s = text.constData();
     const qsizetype units = text.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < units && ascii; ++i)
-        ascii = text.at(i).unicode() < 0x80;
+    const qsizetype n = std::min<qsizetype>(units, kMaxTextBytes);
+    qsizetype i = 0;
+    for (; i < n && s[i].unicode() < 0x80; ++i)
+        out[i] = char(s[i].unicode());
+    bool ascii = i == n;
+    for (qsizetype k = n; k < units && ascii; ++k)
+        ascii = s[k].unicode() < 0x80;
     if (ascii) {
-        const int n = int(std::min<qsizetype>(units, kMaxTextBytes));
-        char* p = cellHead(m_records, kLabelHead + n, kLabel, column, kGeneralXf);
-        put16(p + 10, n);
-        const QChar* s = text.constData();
-        for (int i = 0; i < n; ++i)
-            p[12 + i] = char(s[i].unicode());
-    } else {
-        if (m_encodedText && m_textPage != codePage && m_error.isEmpty())
-            m_error = QStringLiteral("The code page changed after text cells were set");
-        m_encodedText = true;
-        m_textPage = codePage;
-        if (setTableText(text, column)) {
-            endCell();
-            return;
-        }
-        // Characters beyond the Basic Multilingual Plane go through the conversion itself.
-        const QByteArray encoded = rt::cutRawBytes(encoder().encode(text), kMaxTextBytes);
-        char* p = cellHead(m_records, kLabelHead + encoded.size(), kLabel, column, kGeneralXf);
-        put16(p + 10, int(encoded.size()));
-        std::memcpy(p + 12, encoded.constData(), size_t(encoded.size()));
+        put16(p + 10, int(n));
+        endCell(p, kLabelHead + n);
+        return;
     }
-    endCell();
+    if (m_encodedText && m_textPage != codePage && m_error.isEmpty())
+        m_error = QStringLiteral("The code page changed after text cells were set");
+    m_encodedText = true;
+    m_textPage = codePage;
+    if (tableText(text, i, int(i), p))
+        return;
+    // Characters beyond the Basic Multilingual Plane go through the conversion itself.
+    const QByteArray encoded = rt::cutRawBytes(encoder().encode(text), kMaxTextBytes);
+    put16(p + 10, int(encoded.size()));
+    std::memcpy(out, encoded.constData(), size_t(encoded.size()));
+    endCell(p, kLabelHead + encoded.size());
 }
 
 QStringEncoder& XlsWorkbook::encoder()
@@ -493,28 +546,39 @@ QStringEncoder& XlsWorkbook::encoder()
     return *m_encoder;
 }
 
-bool XlsWorkbook::setTableText(const QString& text, int column)
+bool XlsWorkbook::tableText(const QString& text, qsizetype from, int bytes, char* p)
 {
     const quint32* table = rt::codePageTable(codePage);
-    const qsizetype start = m_records.size();
-    char* p = cellHead(m_records, kLabelHead + kMaxTextBytes, kLabel, column, kGeneralXf);
-    // At most 255 bytes, never half a character.
-    int n = 0;
-    for (const QChar c : text) {
-        if (c.isSurrogate()) {
-            m_records.truncate(start);
-            return false;
+    const QChar* s = text.constData();
+    const qsizetype units = text.size();
+    char* out = p + kLabelHead;
+    int n = bytes;
+    qsizetype i = from;
+    // At most 255 bytes, never half a character; no character takes more than
+    // two, so a text that fits twice over needs no count.
+    const auto put = [&](quint32 code) {
+        if (((code >> 16) & 0xFF) == 2)
+            out[n++] = char(code >> 8);
+        out[n++] = char(code);
+    };
+    if (n + 2 * (units - i) <= kMaxTextBytes) {
+        for (; i < units; ++i) {
+            if (s[i].isSurrogate())
+                return false;
+            put(table[s[i].unicode()]);
         }
-        const quint32 code = table[c.unicode()];
-        const int width = int((code >> 16) & 0xFF);
-        if (n + width > kMaxTextBytes)
-            break;
-        if (width == 2)
-            p[12 + n++] = char(code >> 8);
-        p[12 + n++] = char(code);
+    } else {
+        for (; i < units; ++i) {
+            if (s[i].isSurrogate())
+                return false;
+            const quint32 code = table[s[i].unicode()];
+            if (n + int((code >> 16) & 0xFF) > kMaxTextBytes)
+                break;
+            put(code);
+        }
     }
     put16(p + 10, n);
-    m_records.chop(kMaxTextBytes - n);
+    endCell(p, kLabelHead + n);
     return true;
 }
 
@@ -526,18 +590,18 @@ void XlsWorkbook::setDate(int row, int column, const QDate& date)
     }
     if (!addressOk(row, column, &m_error))
         return;
-    addCell(row, column);
-    number(m_records, column, kDateXf, double(QDate(1899, 12, 30).daysTo(date)));
-    endCell();
+    char* p = addCell(row, column, kNumber, kDateXf, kNumberSize);
+    putNumber(p, double(QDate(1899, 12, 30).daysTo(date)));
+    endCell(p, kNumberSize);
 }
 
 void XlsWorkbook::setNumber(int row, int column, double value)
 {
     if (!addressOk(row, column, &m_error))
         return;
-    addCell(row, column);
-    number(m_records, column, kGeneralXf, value);
-    endCell();
+    char* p = addCell(row, column, kNumber, kGeneralXf, kNumberSize);
+    putNumber(p, value);
+    endCell(p, kNumberSize);
 }
 
 void XlsWorkbook::setColumnWidth(int column, int characters)
@@ -566,8 +630,7 @@ QString XlsWorkbook::sheetNameAt(int index) const
     return numberedName(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName, index);
 }
 
-template <class Sink>
-bool XlsWorkbook::write(Sink& sink, QString* error) const
+template <class Sink> bool XlsWorkbook::write(Sink& sink, QString* error) const
 {
     if (!m_error.isEmpty()) {
         *error = m_error;
@@ -577,27 +640,32 @@ bool XlsWorkbook::write(Sink& sink, QString* error) const
         *error = QStringLiteral("The code page changed after text cells were set");
         return false;
     }
-    // The cells in row and column order, the last value set for a cell winning;
-    // cells set in that order already are taken as they stand.
-    std::vector<Cell> sortedCells;
-    QByteArray sortedRecords;
-    if (!m_inOrder) {
-        struct Placed {
-            Cell cell;
-            qint64 offset;
-        };
-        std::vector<Placed> placed;
+    // Records set in order, each with the row it takes on its worksheet, go out
+    // as they stand, a worksheet's data rows in one piece; any others are written
+    // one by one, each with its row.
+    const bool inPlace = m_inOrder && !m_rowsMixed && m_rowsFor == m_headerRows;
+    // The cells in row and column order, the last value set for a cell winning,
+    // with where each one's record lies; cells set in that order already are
+    // taken as they stand.
+    struct Placed {
+        Cell cell;
+        const char* record;
+    };
+    std::vector<Placed> placed;
+    if (!inPlace) {
         placed.reserve(m_cells.size());
-        qint64 at = 0;
-        for (const Cell& c : m_cells) {
-            placed.push_back({ c, at });
-            at += c.size;
-        }
+        auto next = m_cells.cbegin();
+        m_records.pieces(0, m_records.size(), [&](const char* data, qsizetype size) {
+            for (qsizetype at = 0; at < size; at += next->size, ++next)
+                placed.push_back({ *next, data + at });
+        });
+    }
+    std::deque<Cell> sortedCells;
+    if (!m_inOrder) {
         std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
             return a.cell.row != b.cell.row ? a.cell.row < b.cell.row : a.cell.column < b.cell.column;
         });
-        sortedCells.reserve(placed.size());
-        sortedRecords.reserve(m_records.size());
+        qsizetype kept = 0;
         for (qsizetype i = 0; i < qsizetype(placed.size()); ++i) {
             const Placed& p = placed[i];
             const bool replaced = i + 1 < qsizetype(placed.size()) && placed[i + 1].cell.row == p.cell.row
@@ -605,17 +673,17 @@ bool XlsWorkbook::write(Sink& sink, QString* error) const
             if (replaced)
                 continue;
             sortedCells.push_back(p.cell);
-            sortedRecords.append(m_records.constData() + p.offset, p.cell.size);
+            placed[kept++] = p;
         }
+        placed.resize(kept);
     }
-    const std::vector<Cell>& cells = m_inOrder ? m_cells : sortedCells;
-    const QByteArray& recordBytes = m_inOrder ? m_records : sortedRecords;
+    const std::deque<Cell>& cells = m_inOrder ? m_cells : sortedCells;
 
     // Which cells each worksheet holds: the header rows on every one, then its share of the data rows.
     const int perSheet = kRowsPerSheet - m_headerRows;
-    const qsizetype headerEnd
-        = std::find_if(cells.begin(), cells.end(), [this](const Cell& c) { return c.row >= m_headerRows; })
-        - cells.begin();
+    const qsizetype headerEnd = std::find_if(cells.begin(), cells.end(), [this](const Cell& c) {
+        return c.row >= m_headerRows;
+    }) - cells.begin();
     qint64 headerBytes = 0;
     int headerLastRow = -1;
     int headerLastColumn = -1;
@@ -718,13 +786,16 @@ bool XlsWorkbook::write(Sink& sink, QString* error) const
             o.u16(0);
             o.u16(0);
         }
-        const char* records = recordBytes.constData();
-        qint64 at = 0;
-        for (qsizetype i = 0; i < headerEnd; at += cells[i].size, ++i)
-            o.cell(records + at, cells[i].size, cells[i].row);
-        at = s.firstOffset;
-        for (qsizetype i = s.first; i < s.end; at += cells[i].size, ++i)
-            o.cell(records + at, cells[i].size, m_headerRows + (cells[i].row - m_headerRows) % perSheet);
+        if (inPlace) {
+            const auto piece = [&o](const char* data, qsizetype size) { o.bytes(data, size); };
+            m_records.pieces(0, headerBytes, piece);
+            m_records.pieces(s.firstOffset, s.size - fixed - headerBytes, piece);
+        } else {
+            for (qsizetype i = 0; i < headerEnd; ++i)
+                o.cell(placed[i].record, cells[i].size, cells[i].row);
+            for (qsizetype i = s.first; i < s.end; ++i)
+                o.cell(placed[i].record, cells[i].size, m_headerRows + (cells[i].row - m_headerRows) % perSheet);
+        }
         o.header(kWindow2, 10);
         o.u16(k == 0 ? 0x06B6 : 0x00B6); // the first worksheet is the selected one
         o.u16(0);

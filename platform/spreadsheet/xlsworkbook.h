@@ -24,6 +24,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -78,23 +79,54 @@ private:
         quint16 column;
         quint16 size;
     };
-    void addCell(int row, int column);
-    void endCell();
-    // The text cell through the code page's table; false (nothing added) for
-    // text beyond the Basic Multilingual Plane, which the conversion itself takes.
-    bool setTableText(const QString& text, int column);
+    // The cells' records in blocks that never move, so that growing copies
+    // nothing; a record lies whole in one block, and offsets count records only.
+    class Records {
+    public:
+        Records() = default;
+        Records(const Records& other);
+        Records& operator=(const Records& other);
+        // Room for `size` bytes after the last record.
+        char* room(qsizetype size);
+        // The first `size` bytes of the room hold a record.
+        void add(qsizetype size);
+        qint64 size() const { return m_size; }
+        // Hands bytes [from, from + size) to `piece(data, size)`, a block's share at a time.
+        template <class Piece> void pieces(qint64 from, qint64 size, Piece&& piece) const;
+
+    private:
+        struct Block {
+            std::unique_ptr<char[]> data;
+            qsizetype capacity = 0;
+            qsizetype used = 0;
+        };
+        std::vector<Block> m_blocks;
+        qint64 m_size = 0;
+    };
+    // Room for a cell's record of at most `room` bytes, its head written (type,
+    // column, format, and the row it takes on its worksheet).
+    char* addCell(int row, int column, int type, int xf, qsizetype room);
+    // The record at `p` just added is `size` bytes long.
+    void endCell(char* p, qsizetype size);
+    // The text of the record at `p` from unit `from` on, the `bytes` before it
+    // already there, through the code page's table; false for text beyond the
+    // Basic Multilingual Plane, which the conversion itself takes.
+    bool tableText(const QString& text, qsizetype from, int bytes, char* p);
     QStringEncoder& encoder();
-    template <class Sink>
-    bool write(Sink& sink, QString* error) const;
+    template <class Sink> bool write(Sink& sink, QString* error) const;
 
     std::unique_ptr<QStringEncoder> m_encoder; // for what the table does not hold
     rt::CodePage m_encoderPage = rt::CodePage::Big5;
     bool m_encodedText = false; // a text cell was encoded in m_textPage
     rt::CodePage m_textPage = rt::CodePage::Big5;
-    std::vector<Cell> m_cells; // in the order they were set
-    QByteArray m_records; // each cell's record, its row written per worksheet
-    qsizetype m_cellStart = 0; // of the record being added
+    std::deque<Cell> m_cells; // in the order they were set
+    Records m_records; // each cell's record as a worksheet holds it
     bool m_inOrder = true; // the cells were set by row and column, none twice
+    // The header rows the records' rows were written for: while every record was
+    // written for the header rows the workbook has, cells set in order are
+    // written out as they stand.
+    int m_rowsFor = 0;
+    bool m_rowsMixed = false;
     QMap<int, int> m_widths;
     int m_headerRows = 0;
     QString m_error; // the first cell the format cannot hold

@@ -160,14 +160,7 @@ void TestRawdata::theBarIsRedrawnAtMostAboutThirtyTimesASecond()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     auto* bar = child<tormic::MjProgressBar>(f, "Mjprogressbar1");
     // Each repaint of the bar is one paint event of its progress bar.
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    testsupport::PaintCounter counter;
     bar->bar->installEventFilter(&counter);
     testsupport::clickThroughWindow(child<QPushButton>(f, "cmdAddAll"));
     testsupport::clickThroughWindow(child<QPushButton>(f, "cmdOK"));

@@ -5,6 +5,7 @@
 // (QTest's QWidget overloads hand the event straight to the widget.)
 
 #include <QAction>
+#include <QEvent>
 #include <QToolBar>
 #include <QWidget>
 #include <QWindow>
@@ -25,5 +26,15 @@ inline void clickThroughWindow(QToolBar* bar, QAction* action)
 {
     clickThroughWindow(bar->widgetForAction(action));
 }
+
+// Counts the paint events of the widgets it is installed on: what was really drawn.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 } // namespace testsupport

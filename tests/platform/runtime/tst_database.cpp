@@ -120,6 +120,8 @@ private Q_SLOTS:
     void bulkInsertInsideATransactionGoesWithIt();
     void alterColumnsKeepsValuesNumbersAndMarks();
     void statementGivesValuesAsStored();
+    void statementBindsAVariantAsTheDriverDoes_data();
+    void statementBindsAVariantAsTheDriverDoes();
 
 private:
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
@@ -626,6 +628,44 @@ void TestDatabase::statementGivesValuesAsStored()
     QVERIFY(!broken.next(&e));
     QCOMPARE(e.number, int(ERR_OTHER));
     QVERIFY(e.text.contains(QStringLiteral("nowhere")));
+}
+
+void TestDatabase::statementBindsAVariantAsTheDriverDoes_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("invalid") << QVariant();
+    QTest::newRow("typed null") << QVariant(QMetaType::fromType<double>());
+    QTest::newRow("null text") << QVariant(QString());
+    QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+    QTest::newRow("text") << QVariant(QStringLiteral("張三 "));
+    QTest::newRow("int") << QVariant(-7);
+    QTest::newRow("64 bits") << QVariant(qint64(1) << 40);
+    QTest::newRow("truth") << QVariant(true);
+    QTest::newRow("double") << QVariant(1234.56);
+    QTest::newRow("bytes") << QVariant(QByteArray("\x01\x00z", 3));
+    QTest::newRow("null bytes") << QVariant(QByteArray());
+    QTest::newRow("date") << QVariant(QDate(2026, 12, 27));
+}
+
+void TestDatabase::statementBindsAVariantAsTheDriverDoes()
+{
+    // Rows written through the statement read back as rows the SQL module wrote.
+    QFETCH(QVariant, value);
+    QVERIFY(Database::exec(QStringLiteral("CREATE TABLE bound(v)")));
+    QSqlQuery driver(Database::db());
+    QVERIFY(driver.prepare(QStringLiteral("INSERT INTO bound(v) VALUES (?)")));
+    driver.addBindValue(value);
+    QVERIFY(driver.exec());
+    Statement ours(QStringLiteral("INSERT INTO bound(v) VALUES (?)"));
+    ours.bind(0, value);
+    QVERIFY(ours.exec());
+    QSqlQuery read(Database::db());
+    QVERIFY(read.exec(QStringLiteral("SELECT typeof(v), quote(v) FROM bound ORDER BY rowid")));
+    QVERIFY(read.next());
+    const QString type = read.value(0).toString(), stored = read.value(1).toString();
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toString(), type);
+    QCOMPARE(read.value(1).toString(), stored);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void rowsContinueOnFurtherWorksheets_data();
     void rowsContinueOnFurtherWorksheets();
     void cellsMayBeSetInAnyOrder();
+    void theOrderOfSettingLeavesTheBytesAlone();
     void simplifiedTextInGbk();
     void whatTheFormatCannotHoldIsNotWritten();
     void aLargeWorkbookOpensInLibreOffice();
@@ -250,6 +251,48 @@ void TestXlsWorkbook::cellsMayBeSetInAnyOrder()
     QCOMPARE(back.sheets.at(1).at(0).at(1), QStringLiteral("頭"));
     // Data row 16399 is the 17th of the second worksheet, under its header row.
     QCOMPARE(back.sheets.at(1).at(17).at(1), QStringLiteral("last"));
+}
+
+// Cells set in order go out as they were stored, any others one by one: both
+// ways make the same file, over worksheet boundaries, whenever the header rows are set.
+void TestXlsWorkbook::theOrderOfSettingLeavesTheBytesAlone()
+{
+    const auto fill = [](XlsWorkbook& book, int row) {
+        book.setText(row, 0, QStringLiteral("張r%1").arg(row));
+        book.setNumber(row, 1, row);
+        book.setText(row, 2, row % 3 == 0 ? QString(300, QChar(0x674E)) : QStringLiteral("a"));
+    };
+    const int rows = 16384 + 50; // a second worksheet
+    XlsWorkbook inOrder;
+    inOrder.setHeaderRows(1);
+    for (int r = 0; r < rows; ++r)
+        fill(inOrder, r);
+    XlsWorkbook backwards;
+    backwards.setHeaderRows(1);
+    for (int r = rows - 1; r >= 0; --r) {
+        backwards.setText(r, 0, QStringLiteral("replaced"));
+        fill(backwards, r);
+    }
+    XlsWorkbook headerLater; // its rows stored for no header row, then written under one
+    for (int r = 0; r < rows; ++r)
+        fill(headerLater, r);
+    headerLater.setHeaderRows(1);
+    const QByteArray bytes = inOrder.bytes();
+    QCOMPARE(inOrder.sheetCount(), 2);
+    QVERIFY(backwards.bytes() == bytes);
+    QVERIFY(headerLater.bytes() == bytes);
+    QVERIFY(XlsWorkbook(inOrder).bytes() == bytes);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    QVERIFY(inOrder.saveAs(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == bytes);
+    ReadBack back;
+    QVERIFY(readBack(path, &back));
+    QCOMPARE(back.sheets.at(1).at(0).at(0), QStringLiteral("張r0"));
+    QCOMPARE(back.sheets.at(1).at(1).at(0), QStringLiteral("張r16384"));
 }
 
 void TestXlsWorkbook::simplifiedTextInGbk()

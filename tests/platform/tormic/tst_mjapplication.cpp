@@ -385,14 +385,7 @@ void TestMjApplication::progressHeldBackShowsWithTheNextPainting()
     progress->setRepaintInterval(33);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    testsupport::PaintCounter counter;
     progress->bar->installEventFilter(&counter);
     progress->ReSet(10);
     const int painted = counter.paints;
