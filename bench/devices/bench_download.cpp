@@ -102,10 +102,23 @@ public:
     explicit BareBuild(const QString& file)
     {
         m_ok = sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-            && prepare(m_door,
-                "SELECT \"进入方式\", \"门类型\", \"门磁\", \"出门按钮\", \"开门时间\", \"超时报警\", \"超级密码\", "
-                "\"胁迫密码\", \"首卡常开\", \"应用群组\", \"密码标记\", \"密码群组\", \"卡加标记\", \"卡加群组\" "
-                "FROM \"door\" WHERE rowid = ?")
+            && prepareReads();
+        if (!m_ok)
+            std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(m_db));
+    }
+    ~BareBuild()
+    {
+        finalizeReads();
+        sqlite3_close(m_db);
+    }
+    // The reads of one download, prepared for it and dropped after it, on the
+    // connection that stays open (as the program's does).
+    bool prepareReads()
+    {
+        return prepare(m_door,
+                   "SELECT \"进入方式\", \"门类型\", \"门磁\", \"出门按钮\", \"开门时间\", \"超时报警\", \"超级密码\", "
+                   "\"胁迫密码\", \"首卡常开\", \"应用群组\", \"密码标记\", \"密码群组\", \"卡加标记\", \"卡加群组\" "
+                   "FROM \"door\" WHERE rowid = ?")
             && prepare(m_segments,
                 "SELECT \"开始时间\", \"结束时间\" FROM \"timeduan\" WHERE \"门编号\" = ? ORDER BY \"编号\", rowid")
             && prepare(m_zones,
@@ -126,14 +139,13 @@ public:
                 "\"时钟误差\", \"闹铃01\", \"闹铃02\", \"闹铃03\", \"闹铃04\", \"闹铃05\", \"闹铃06\", \"闹铃07\", "
                 "\"闹铃08\", \"闹铃09\", \"闹铃10\", \"闹铃11\", \"闹铃12\", \"闹铃13\", \"闹铃14\", \"闹铃15\", "
                 "\"闹铃16\" FROM \"set\" WHERE rowid = ?");
-        if (!m_ok)
-            std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(m_db));
     }
-    ~BareBuild()
+    void finalizeReads()
     {
-        for (sqlite3_stmt* s : { m_door, m_segments, m_zones, m_days, m_groups, m_set })
-            sqlite3_finalize(s);
-        sqlite3_close(m_db);
+        for (sqlite3_stmt** s : { &m_door, &m_segments, &m_zones, &m_days, &m_groups, &m_set }) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
     }
     bool ok() const { return m_ok; }
 
@@ -399,6 +411,12 @@ void downloadOneController(benchmark::State& state)
         }
         double echo = 0;
         const double built = benchsupport::seconds([&] {
+            // One download's reads, as the program prepares its own for each run.
+            bare.finalizeReads();
+            if (!bare.prepareReads()) {
+                echo = -1;
+                return;
+            }
             std::vector<benchsupport::Conversation> conversations;
             for (int door : doors) {
                 benchsupport::Conversation c;
@@ -412,7 +430,7 @@ void downloadOneController(benchmark::State& state)
             echo = benchsupport::echoMs(conversations) / 1000.0;
         });
         if (echo < 0) {
-            state.SkipWithError("the echo did not carry every frame");
+            state.SkipWithError("the bare's reads or the echo failed");
             break;
         }
         pair.add(p, built);
