@@ -236,8 +236,9 @@ public:
     void bindNull(int parameter);
     // A value as the SQL module's driver binds it, so that a row written either
     // way reads back alike: an invalid value, a null text or bytes as NULL;
-    // whole numbers and truth values as integers; doubles as reals; text as
-    // text; bytes as a blob; anything else as its text.
+    // truth values and signed or 32-bit whole numbers as integers; doubles as
+    // reals; text as text; bytes as a blob; anything else (an unsigned 64-bit
+    // number too) as its text.
     void bind(int parameter, const QVariant& value);
 
     // Runs the statement to its end; false with the engine's error, and then

@@ -123,7 +123,6 @@ void Statement::bind(int parameter, const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
         return bind(parameter, value.toLongLong());
     case QMetaType::Double:
         return bind(parameter, value.toDouble());

@@ -645,6 +645,12 @@ void TestDatabase::statementBindsAVariantAsTheDriverDoes_data()
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x00z", 3));
     QTest::newRow("null bytes") << QVariant(QByteArray());
     QTest::newRow("date") << QVariant(QDate(2026, 12, 27));
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 12, 27), QTime(8, 30, 5, 7)));
+    QTest::newRow("time") << QVariant(QTime(8, 30, 5, 7));
+    QTest::newRow("unsigned 64 bits") << QVariant(quint64(1) << 40);
+    QTest::newRow("unsigned") << QVariant(7u);
+    QTest::newRow("short") << QVariant::fromValue(short(-3));
+    QTest::newRow("float") << QVariant(1.5f);
 }
 
 void TestDatabase::statementBindsAVariantAsTheDriverDoes()
