@@ -170,8 +170,8 @@ void TestRawdata::theBarIsRedrawnAtMostAboutThirtyTimesASecond()
     QVERIFY2(counter.paints <= 6, qPrintable(QString::number(counter.paints)));
     QCOMPARE(bar->done(), 1000);
     QCOMPARE(bar->total(), 1000);
-    // What was held back shows as soon as the event loop runs.
-    QTRY_COMPARE(bar->bar->value(), 100);
+    // What was held back is on the bar already, drawn with the next painting.
+    QCOMPARE(bar->bar->value(), 100);
 }
 
 QTEST_MAIN(TestRawdata)
