@@ -367,7 +367,7 @@ XlsWorkbook::XlsWorkbook(const XlsWorkbook& other)
     , codePage(other.codePage)
     , m_encodedText(other.m_encodedText)
     , m_textPage(other.m_textPage)
-    , m_cells(other.m_cells)
+    , m_runs(other.m_runs)
     , m_records(other.m_records)
     , m_inOrder(other.m_inOrder)
     , m_rowsFor(other.m_rowsFor)
@@ -385,7 +385,7 @@ XlsWorkbook& XlsWorkbook::operator=(const XlsWorkbook& other)
         codePage = other.codePage;
         m_encodedText = other.m_encodedText;
         m_textPage = other.m_textPage;
-        m_cells = other.m_cells;
+        m_runs = other.m_runs;
         m_records = other.m_records;
         m_inOrder = other.m_inOrder;
         m_rowsFor = other.m_rowsFor;
@@ -399,15 +399,20 @@ XlsWorkbook& XlsWorkbook::operator=(const XlsWorkbook& other)
 
 namespace {
 
-bool addressOk(int row, int column, QString* error)
+void noteOutside(int row, int column, QString* error)
 {
-    if (row >= 0 && column >= 0 && column < XlsWorkbook::kColumns)
-        return true;
     if (error->isEmpty())
         *error = QStringLiteral("Cell (%1, %2) lies outside a worksheet of %3 columns")
                      .arg(row)
                      .arg(column)
                      .arg(XlsWorkbook::kColumns);
+}
+
+inline bool addressOk(int row, int column, QString* error)
+{
+    if (row >= 0 && column >= 0 && column < XlsWorkbook::kColumns) [[likely]]
+        return true;
+    noteOutside(row, column, error);
     return false;
 }
 
@@ -438,25 +443,15 @@ XlsWorkbook::Records& XlsWorkbook::Records::operator=(const Records& other)
     return *this;
 }
 
-char* XlsWorkbook::Records::room(qsizetype size)
+void XlsWorkbook::Records::grow(qsizetype size)
 {
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size) {
-        // Blocks double up to a few megabytes: a small workbook takes little, a
-        // large one few blocks.
-        constexpr qsizetype kFirst = 64 * 1024;
-        constexpr qsizetype kLargest = 4 * 1024 * 1024;
-        const qsizetype capacity
-            = std::max(size, m_blocks.empty() ? kFirst : std::min(2 * m_blocks.back().capacity, kLargest));
-        m_blocks.push_back(Block { std::make_unique_for_overwrite<char[]>(size_t(capacity)), capacity, 0 });
-    }
-    Block& b = m_blocks.back();
-    return b.data.get() + b.used;
-}
-
-void XlsWorkbook::Records::add(qsizetype size)
-{
-    m_blocks.back().used += size;
-    m_size += size;
+    // Blocks double up to a few megabytes: a small workbook takes little, a
+    // large one few blocks.
+    constexpr qsizetype kFirst = 64 * 1024;
+    constexpr qsizetype kLargest = 4 * 1024 * 1024;
+    const qsizetype capacity
+        = std::max(size, m_blocks.empty() ? kFirst : std::min(2 * m_blocks.back().capacity, kLargest));
+    m_blocks.push_back(Block { std::make_unique_for_overwrite<char[]>(size_t(capacity)), capacity, 0 });
 }
 
 template <class Piece> void XlsWorkbook::Records::pieces(qint64 from, qint64 size, Piece&& piece) const
@@ -477,16 +472,21 @@ template <class Piece> void XlsWorkbook::Records::pieces(qint64 from, qint64 siz
 
 char* XlsWorkbook::addCell(int row, int column, int type, int xf, qsizetype room)
 {
-    if (m_cells.empty()) {
+    if (m_runs.empty()) {
         m_rowsFor = m_headerRows;
     } else {
-        const Cell& last = m_cells.back();
-        if (row < last.row || (row == last.row && column <= last.column))
+        // While the cells come in order, a run's largest column is its last.
+        const Run& last = m_runs.back();
+        if (row < last.row || (row == last.row && column <= last.lastColumn))
             m_inOrder = false;
         if (m_rowsFor != m_headerRows)
             m_rowsMixed = true;
     }
-    m_cells.push_back(Cell { row, quint16(column), 0 });
+    if (m_runs.empty() || m_runs.back().row != row || m_runs.back().cells == std::numeric_limits<quint16>::max())
+        m_runs.push_back(Run { row, 0, 0, 0 });
+    Run& run = m_runs.back();
+    ++run.cells;
+    run.lastColumn = std::max(run.lastColumn, quint16(column));
     const int sheetRow
         = row < m_headerRows ? row : m_headerRows + (row - m_headerRows) % (kRowsPerSheet - m_headerRows);
     char* p = m_records.room(room);
@@ -499,7 +499,7 @@ char* XlsWorkbook::addCell(int row, int column, int type, int xf, qsizetype room
 
 void XlsWorkbook::endCell(char* p, qsizetype size)
 {
-    m_cells.back().size = quint16(size);
+    m_runs.back().bytes += quint32(size);
     put16(p + 2, int(size - 4));
     m_records.add(size);
 }
@@ -619,8 +619,8 @@ void XlsWorkbook::setHeaderRows(int rows)
 int XlsWorkbook::sheetCount() const
 {
     int last = -1;
-    for (const Cell& c : m_cells)
-        last = std::max(last, c.row);
+    for (const Run& r : m_runs)
+        last = std::max(last, r.row);
     const int perSheet = kRowsPerSheet - m_headerRows;
     return last < m_headerRows ? 1 : 1 + (last - m_headerRows) / perSheet;
 }
@@ -645,52 +645,65 @@ template <class Sink> bool XlsWorkbook::write(Sink& sink, QString* error) const
     // one by one, each with its row.
     const bool inPlace = m_inOrder && !m_rowsMixed && m_rowsFor == m_headerRows;
     // The cells in row and column order, the last value set for a cell winning,
-    // with where each one's record lies; cells set in that order already are
-    // taken as they stand.
+    // with where each one's record lies (its size and column are in its head);
+    // cells set in that order already are taken as they stand.
     struct Placed {
-        Cell cell;
+        Run cell; // a run of one
         const char* record;
     };
     std::vector<Placed> placed;
     if (!inPlace) {
-        placed.reserve(m_cells.size());
-        auto next = m_cells.cbegin();
+        qsizetype count = 0;
+        for (const Run& r : m_runs)
+            count += r.cells;
+        placed.reserve(size_t(count));
+        auto run = m_runs.cbegin();
+        int left = m_runs.empty() ? 0 : run->cells;
         m_records.pieces(0, m_records.size(), [&](const char* data, qsizetype size) {
-            for (qsizetype at = 0; at < size; at += next->size, ++next)
-                placed.push_back({ *next, data + at });
+            for (qsizetype at = 0; at < size; --left) {
+                while (left == 0)
+                    left = (++run)->cells;
+                const char* record = data + at;
+                const quint32 bytes = quint32(qFromLittleEndian<quint16>(record + 2)) + 4;
+                placed.push_back({ Run { run->row, 1, qFromLittleEndian<quint16>(record + 6), bytes }, record });
+                at += bytes;
+            }
         });
     }
-    std::deque<Cell> sortedCells;
     if (!m_inOrder) {
         std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-            return a.cell.row != b.cell.row ? a.cell.row < b.cell.row : a.cell.column < b.cell.column;
+            return a.cell.row != b.cell.row ? a.cell.row < b.cell.row : a.cell.lastColumn < b.cell.lastColumn;
         });
         qsizetype kept = 0;
         for (qsizetype i = 0; i < qsizetype(placed.size()); ++i) {
             const Placed& p = placed[i];
             const bool replaced = i + 1 < qsizetype(placed.size()) && placed[i + 1].cell.row == p.cell.row
-                && placed[i + 1].cell.column == p.cell.column;
-            if (replaced)
-                continue;
-            sortedCells.push_back(p.cell);
-            placed[kept++] = p;
+                && placed[i + 1].cell.lastColumn == p.cell.lastColumn;
+            if (!replaced)
+                placed[kept++] = p;
         }
-        placed.resize(kept);
+        placed.resize(size_t(kept));
     }
-    const std::deque<Cell>& cells = m_inOrder ? m_cells : sortedCells;
+    std::vector<Run> single;
+    single.reserve(placed.size());
+    for (const Placed& p : placed)
+        single.push_back(p.cell);
+    // Runs of cells in row order, each in one row: the workbook's own when its
+    // records go out as they stand, else one a cell.
+    const std::vector<Run>& cells = inPlace ? m_runs : single;
 
     // Which cells each worksheet holds: the header rows on every one, then its share of the data rows.
     const int perSheet = kRowsPerSheet - m_headerRows;
-    const qsizetype headerEnd = std::find_if(cells.begin(), cells.end(), [this](const Cell& c) {
+    const qsizetype headerEnd = std::find_if(cells.begin(), cells.end(), [this](const Run& c) {
         return c.row >= m_headerRows;
     }) - cells.begin();
     qint64 headerBytes = 0;
     int headerLastRow = -1;
     int headerLastColumn = -1;
     for (qsizetype i = 0; i < headerEnd; ++i) {
-        headerBytes += cells[i].size;
+        headerBytes += cells[i].bytes;
         headerLastRow = std::max(headerLastRow, cells[i].row);
-        headerLastColumn = std::max(headerLastColumn, int(cells[i].column));
+        headerLastColumn = std::max(headerLastColumn, int(cells[i].lastColumn));
     }
     struct Sheet {
         qsizetype first = 0; // data cells [first, end)
@@ -712,10 +725,10 @@ template <class Sink> bool XlsWorkbook::write(Sink& sink, QString* error) const
         s.lastRow = headerLastRow;
         s.lastColumn = headerLastColumn;
         for (; i < qsizetype(cells.size()) && (cells[i].row - m_headerRows) / perSheet == index; ++i) {
-            s.size += cells[i].size;
-            offset += cells[i].size;
+            s.size += cells[i].bytes;
+            offset += cells[i].bytes;
             s.lastRow = std::max(s.lastRow, m_headerRows + (cells[i].row - m_headerRows) % perSheet);
-            s.lastColumn = std::max(s.lastColumn, int(cells[i].column));
+            s.lastColumn = std::max(s.lastColumn, int(cells[i].lastColumn));
         }
         s.end = i;
         // Worksheets the rows skip over entirely still hold the header rows.
@@ -792,9 +805,9 @@ template <class Sink> bool XlsWorkbook::write(Sink& sink, QString* error) const
             m_records.pieces(s.firstOffset, s.size - fixed - headerBytes, piece);
         } else {
             for (qsizetype i = 0; i < headerEnd; ++i)
-                o.cell(placed[i].record, cells[i].size, cells[i].row);
+                o.cell(placed[i].record, int(cells[i].bytes), cells[i].row);
             for (qsizetype i = s.first; i < s.end; ++i)
-                o.cell(placed[i].record, cells[i].size, m_headerRows + (cells[i].row - m_headerRows) % perSheet);
+                o.cell(placed[i].record, int(cells[i].bytes), m_headerRows + (cells[i].row - m_headerRows) % perSheet);
         }
         o.header(kWindow2, 10);
         o.u16(k == 0 ? 0x06B6 : 0x00B6); // the first worksheet is the selected one

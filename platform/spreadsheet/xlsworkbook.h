@@ -24,7 +24,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -74,10 +73,13 @@ public:
     bool saveAs(const QString& path, QString* error = nullptr) const;
 
 private:
-    struct Cell { // its record follows the one of the cell before it in m_records
+    // Cells set one after another in one row: their records follow each other
+    // in m_records, after those of the run before.
+    struct Run {
         int row;
-        quint16 column;
-        quint16 size;
+        quint16 cells;
+        quint16 lastColumn; // the largest column among them
+        quint32 bytes; // their records' size
     };
     // The cells' records in blocks that never move, so that growing copies
     // nothing; a record lies whole in one block, and offsets count records only.
@@ -87,14 +89,24 @@ private:
         Records(const Records& other);
         Records& operator=(const Records& other);
         // Room for `size` bytes after the last record.
-        char* room(qsizetype size);
+        char* room(qsizetype size)
+        {
+            if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size) [[unlikely]]
+                grow(size);
+            return m_blocks.back().data.get() + m_blocks.back().used;
+        }
         // The first `size` bytes of the room hold a record.
-        void add(qsizetype size);
+        void add(qsizetype size)
+        {
+            m_blocks.back().used += size;
+            m_size += size;
+        }
         qint64 size() const { return m_size; }
         // Hands bytes [from, from + size) to `piece(data, size)`, a block's share at a time.
         template <class Piece> void pieces(qint64 from, qint64 size, Piece&& piece) const;
 
     private:
+        void grow(qsizetype size); // a block with room for `size` bytes
         struct Block {
             std::unique_ptr<char[]> data;
             qsizetype capacity = 0;
@@ -119,7 +131,7 @@ private:
     rt::CodePage m_encoderPage = rt::CodePage::Big5;
     bool m_encodedText = false; // a text cell was encoded in m_textPage
     rt::CodePage m_textPage = rt::CodePage::Big5;
-    std::deque<Cell> m_cells; // in the order they were set
+    std::vector<Run> m_runs; // in the order the cells were set
     Records m_records; // each cell's record as a worksheet holds it
     bool m_inOrder = true; // the cells were set by row and column, none twice
     // The header rows the records' rows were written for: while every record was
