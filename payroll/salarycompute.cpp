@@ -343,28 +343,26 @@ struct PayrollComputation::Plan {
         QStringList quoted;
         for (const QString& c : columns)
             quoted << rt::q(c);
-        QSqlQuery query(rt::Database::db());
-        query.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) ORDER BY rowid")
+        rt::Statement query(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) ORDER BY rowid")
                                 .arg(quoted.join(QStringLiteral(", ")), rt::Database::qualified(kSheetTable),
-                                    where.isEmpty() ? QStringLiteral("1") : where);
-        if (!query.prepare(sql)) {
-            *error = query.lastError().text();
+                                    where.isEmpty() ? QStringLiteral("1") : where));
+        if (!query.ok()) {
+            *error = query.error().text;
             return false;
         }
-        for (const QVariant& b : binds)
-            query.addBindValue(b);
-        if (!query.exec()) {
-            *error = query.lastError().text();
-            return false;
-        }
-        while (query.next()) {
-            recnos->append(query.value(0).toLongLong());
-            Row r;
+        for (int i = 0; i < binds.size(); ++i)
+            query.bind(i, binds.at(i));
+        rt::EngineError failed;
+        while (query.next(&failed)) {
+            recnos->append(query.integer(0));
+            Row& r = rows->emplaceBack();
             r.reserve(columns.size());
             for (int i = 0; i < columns.size(); ++i)
-                r.append(query.value(i + 1));
-            rows->append(r);
+                r.emplaceBack(query.value(i + 1));
+        }
+        if (!failed.ok()) {
+            *error = failed.text;
+            return false;
         }
         return true;
     }
@@ -375,17 +373,13 @@ struct PayrollComputation::Plan {
         SummaryRows out;
         if (summaryColumns.isEmpty())
             return out;
-        QSqlQuery query(rt::Database::db());
-        query.setForwardOnly(true);
         QString sql = QStringLiteral("SELECT * FROM %1").arg(rt::Database::qualified(kSummaryTable));
         if (!personId.isNull())
             sql += QStringLiteral(" WHERE \"用户编号\" = ?");
         sql += QStringLiteral(" ORDER BY rowid");
-        query.prepare(sql);
+        rt::Statement query(sql);
         if (!personId.isNull())
-            query.addBindValue(personId);
-        if (!query.exec())
-            return out;
+            query.bind(0, personId);
         const int id = summaryIndex.value(kPersonId, -1);
         while (query.next()) {
             const QString key = id >= 0 ? query.value(id).toString() : QString();

@@ -262,6 +262,10 @@ public:
     // a copy: valid until the next step; null for a NULL.
     const char* utf8(int column) const;
     int bytes(int column) const;
+    // The value as the SQL module's driver reads it: an integer as a 64-bit
+    // number, a real as a double, text as a string (empty text not null), a
+    // blob as bytes, and NULL as a null string.
+    QVariant value(int column) const;
 
 private:
     struct Private;

@@ -118,20 +118,25 @@ void Statement::bind(int parameter, const QVariant& value)
 {
     if (value.isNull()) // invalid, or of a type without a value
         return bindNull(parameter);
+    // The common kinds are taken where they stand, not through a conversion.
+    const void* held = value.constData();
     switch (value.typeId()) {
     case QMetaType::Bool:
+        return bind(parameter, qint64(*static_cast<const bool*>(held)));
     case QMetaType::Int:
+        return bind(parameter, qint64(*static_cast<const int*>(held)));
     case QMetaType::UInt:
+        return bind(parameter, qint64(*static_cast<const uint*>(held)));
     case QMetaType::LongLong:
-        return bind(parameter, value.toLongLong());
+        return bind(parameter, *static_cast<const qlonglong*>(held));
     case QMetaType::Double:
-        return bind(parameter, value.toDouble());
+        return bind(parameter, *static_cast<const double*>(held));
     case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(value.constData());
+        const QString& text = *static_cast<const QString*>(held);
         return text.isNull() ? bindNull(parameter) : bind(parameter, QStringView(text));
     }
     case QMetaType::QByteArray: {
-        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        const QByteArray& bytes = *static_cast<const QByteArray*>(held);
         if (bytes.isNull())
             return bindNull(parameter);
         if (!d->valid(parameter))
@@ -225,6 +230,28 @@ double Statement::real(int column) const
 const char* Statement::utf8(int column) const
 {
     return d->statement ? reinterpret_cast<const char*>(sqlite3_column_text(d->statement, column)) : nullptr;
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (type(column)) {
+    case Type::Integer:
+        return QVariant(integer(column));
+    case Type::Real:
+        return QVariant(real(column));
+    case Type::Text: {
+        const char* text = utf8(column);
+        const int size = bytes(column);
+        return size > 0 ? QVariant(QString::fromUtf8(text, size)) : QVariant(QStringLiteral(""));
+    }
+    case Type::Blob: {
+        const void* data = sqlite3_column_blob(d->statement, column); // before its size, which it may change
+        return QVariant(QByteArray(static_cast<const char*>(data), bytes(column)));
+    }
+    case Type::Null:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
 }
 
 int Statement::bytes(int column) const

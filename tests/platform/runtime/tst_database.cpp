@@ -122,6 +122,8 @@ private Q_SLOTS:
     void statementGivesValuesAsStored();
     void statementBindsAVariantAsTheDriverDoes_data();
     void statementBindsAVariantAsTheDriverDoes();
+    void statementReadsAValueAsTheDriverDoes_data();
+    void statementReadsAValueAsTheDriverDoes();
 
 private:
     std::unique_ptr<testsupport::TempProgramFolder> m_folder;
@@ -672,6 +674,44 @@ void TestDatabase::statementBindsAVariantAsTheDriverDoes()
     QVERIFY(read.next());
     QCOMPARE(read.value(0).toString(), type);
     QCOMPARE(read.value(1).toString(), stored);
+}
+
+void TestDatabase::statementReadsAValueAsTheDriverDoes_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("null") << QStringLiteral("NULL");
+    QTest::newRow("empty text") << QStringLiteral("''");
+    QTest::newRow("text") << QStringLiteral("'張三 '");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("negative") << QStringLiteral("-7");
+    QTest::newRow("64 bits") << QStringLiteral("1099511627776");
+    QTest::newRow("real") << QStringLiteral("1234.56");
+    QTest::newRow("whole real") << QStringLiteral("2.0");
+    QTest::newRow("empty blob") << QStringLiteral("x''");
+    QTest::newRow("blob") << QStringLiteral("x'01007a'");
+}
+
+void TestDatabase::statementReadsAValueAsTheDriverDoes()
+{
+    // Rows read through the statement hold what the SQL module reads, in every
+    // kind of column.
+    QFETCH(QString, stored);
+    QVERIFY(Database::exec(QStringLiteral("CREATE TABLE held(plain, n NUMERIC, r REAL, t TEXT, i INTEGER)")));
+    QVERIFY(Database::exec(QStringLiteral("INSERT INTO held VALUES (%1, %1, %1, %1, %1)").arg(stored)));
+    const QString select = QStringLiteral("SELECT plain, n, r, t, i FROM held");
+    QSqlQuery driver(Database::db());
+    QVERIFY(driver.exec(select));
+    QVERIFY(driver.next());
+    Statement ours(select);
+    QVERIFY(ours.next());
+    for (int c = 0; c < 5; ++c) {
+        const QVariant theirs = driver.value(c), mine = ours.value(c);
+        QCOMPARE(mine.metaType(), theirs.metaType());
+        QCOMPARE(mine.isNull(), theirs.isNull());
+        QCOMPARE(mine, theirs);
+        if (mine.typeId() == QMetaType::QString)
+            QCOMPARE(mine.toString().isNull(), theirs.toString().isNull());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
