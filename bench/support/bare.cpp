@@ -189,10 +189,15 @@ bool readRows(const QString& file, const std::string& select, Rows* rows)
             int rc;
             while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
                 for (int c = 0; c < rows->columns; ++c) {
-                    const bool null = sqlite3_column_type(q.s, c) == SQLITE_NULL;
-                    const unsigned char* t = sqlite3_column_text(q.s, c);
-                    rows->text.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-                    rows->isNull.push_back(null);
+                    const int type = sqlite3_column_type(q.s, c);
+                    rows->type.push_back(char(type));
+                    rows->integer.push_back(sqlite3_column_int64(q.s, c));
+                    rows->real.push_back(sqlite3_column_double(q.s, c));
+                    const void* bytes
+                        = type == SQLITE_BLOB ? sqlite3_column_blob(q.s, c) : sqlite3_column_text(q.s, c);
+                    rows->text.emplace_back(bytes ? static_cast<const char*>(bytes) : "",
+                        size_t(bytes ? sqlite3_column_bytes(q.s, c) : 0));
+                    rows->isNull.push_back(type == SQLITE_NULL);
                 }
             }
             ok = rc == SQLITE_DONE;
@@ -228,8 +233,24 @@ bool readThrough(sqlite3_stmt* s, long long* touched)
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            sqlite3_column_text(s, c);
-            *touched += sqlite3_column_bytes(s, c);
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER:
+                *touched += sqlite3_column_int64(s, c) & 1;
+                break;
+            case SQLITE_FLOAT:
+                *touched += sqlite3_column_double(s, c) > 0;
+                break;
+            case SQLITE_TEXT:
+                sqlite3_column_text(s, c);
+                *touched += sqlite3_column_bytes(s, c);
+                break;
+            case SQLITE_BLOB:
+                sqlite3_column_blob(s, c);
+                *touched += sqlite3_column_bytes(s, c);
+                break;
+            default:
+                break;
+            }
         }
     }
     return rc == SQLITE_DONE;
@@ -249,9 +270,25 @@ bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i)
 {
     const long base = i * rows.columns;
     for (int c = 0; c < rows.columns; ++c) {
-        const int rc = rows.isNull[base + c] ? sqlite3_bind_null(statement, c + 1)
-                                             : sqlite3_bind_text(statement, c + 1, rows.text[base + c].data(),
-                                                 int(rows.text[base + c].size()), SQLITE_STATIC);
+        const long at = base + c;
+        int rc;
+        switch (rows.type[at]) {
+        case SQLITE_INTEGER:
+            rc = sqlite3_bind_int64(statement, c + 1, rows.integer[at]);
+            break;
+        case SQLITE_FLOAT:
+            rc = sqlite3_bind_double(statement, c + 1, rows.real[at]);
+            break;
+        case SQLITE_TEXT:
+            rc = sqlite3_bind_text(statement, c + 1, rows.text[at].data(), int(rows.text[at].size()), SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            rc = sqlite3_bind_blob(statement, c + 1, rows.text[at].data(), int(rows.text[at].size()), SQLITE_STATIC);
+            break;
+        default:
+            rc = sqlite3_bind_null(statement, c + 1);
+            break;
+        }
         if (rc != SQLITE_OK)
             return false;
     }

@@ -61,11 +61,16 @@ struct DeferredIndexes {
 };
 DeferredIndexes deferredIndexes(const QString& sourceFile, const QString& table);
 
-// Rows read once from a file and replayed: every value kept as text or NULL.
+// Rows read once from a file and replayed: every value kept with the type the
+// engine held it in (SQLITE_INTEGER ...), its number, and its text (a blob's
+// bytes; empty for NULL).
 struct Rows {
     int columns = 0;
     std::vector<std::string> text;
     std::vector<char> isNull;
+    std::vector<char> type;
+    std::vector<sqlite3_int64> integer;
+    std::vector<double> real;
     long size() const { return columns ? long(text.size() / columns) : 0; }
 };
 // Reads the result of a SELECT from a file; false on failure.
@@ -75,14 +80,16 @@ bool readRows(const QString& file, const std::string& select, Rows* rows);
 // `bind` fills, then `after`, in one transaction; false on any failure.
 bool bareLoop(sqlite3* db, const std::string& before, const std::string& sql, long count,
     const std::function<bool(sqlite3_stmt*, long)>& bind, const std::string& after = std::string());
-// Steps a statement through its rows, touching every column as the program
-// reads it (as text); the bytes touched are added to `touched`.
+// Steps a statement through its rows, reading every column in the type the
+// engine holds it in (a number as a number, text as its UTF-8 bytes); the
+// bytes of text touched are added to `touched`.
 bool readThrough(sqlite3_stmt* s, long long* touched);
 
 // Each SELECT prepared on `db` and read through; false on any failure.
 bool readThrough(sqlite3* db, const std::vector<std::string>& selects, long long* touched);
 
-// Binds row i of `rows` to the statement's parameters 1..columns.
+// Binds row i of `rows` to the statement's parameters 1..columns, each value
+// in the type it was read in.
 bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i);
 // Runs one prepared statement once for every row of `rows`, within the
 // transaction the caller holds; false on any failure.
