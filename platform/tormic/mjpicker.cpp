@@ -48,6 +48,9 @@ TwoListPicker::TwoListPicker(QWidget* screen, QListWidget* source, QListWidget* 
     for (QListWidget* list : { m_source, m_selected }) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setDragEnabled(false); // the picker drags its lists itself
+        // Every item is one line of text: the lists need not measure each one
+        // to place them (thousands of persons, or an item marked during a long job).
+        list->setUniformItemSizes(true);
         list->viewport()->installEventFilter(this);
         list->installEventFilter(this);
     }
