@@ -193,10 +193,9 @@ bool readRows(const QString& file, const std::string& select, Rows* rows)
                     rows->type.push_back(char(type));
                     rows->integer.push_back(sqlite3_column_int64(q.s, c));
                     rows->real.push_back(sqlite3_column_double(q.s, c));
-                    const void* bytes
-                        = type == SQLITE_BLOB ? sqlite3_column_blob(q.s, c) : sqlite3_column_text(q.s, c);
-                    rows->text.emplace_back(bytes ? static_cast<const char*>(bytes) : "",
-                        size_t(bytes ? sqlite3_column_bytes(q.s, c) : 0));
+                    const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(q.s, c) : sqlite3_column_text(q.s, c);
+                    rows->text.emplace_back(
+                        bytes ? static_cast<const char*>(bytes) : "", size_t(bytes ? sqlite3_column_bytes(q.s, c) : 0));
                     rows->isNull.push_back(type == SQLITE_NULL);
                 }
             }
@@ -266,7 +265,7 @@ bool readThrough(sqlite3* db, const std::vector<std::string>& selects, long long
     return true;
 }
 
-bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i)
+bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i, int first)
 {
     const long base = i * rows.columns;
     for (int c = 0; c < rows.columns; ++c) {
@@ -274,19 +273,21 @@ bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i)
         int rc;
         switch (rows.type[at]) {
         case SQLITE_INTEGER:
-            rc = sqlite3_bind_int64(statement, c + 1, rows.integer[at]);
+            rc = sqlite3_bind_int64(statement, c + first, rows.integer[at]);
             break;
         case SQLITE_FLOAT:
-            rc = sqlite3_bind_double(statement, c + 1, rows.real[at]);
+            rc = sqlite3_bind_double(statement, c + first, rows.real[at]);
             break;
         case SQLITE_TEXT:
-            rc = sqlite3_bind_text(statement, c + 1, rows.text[at].data(), int(rows.text[at].size()), SQLITE_STATIC);
+            rc = sqlite3_bind_text(
+                statement, c + first, rows.text[at].data(), int(rows.text[at].size()), SQLITE_STATIC);
             break;
         case SQLITE_BLOB:
-            rc = sqlite3_bind_blob(statement, c + 1, rows.text[at].data(), int(rows.text[at].size()), SQLITE_STATIC);
+            rc = sqlite3_bind_blob(
+                statement, c + first, rows.text[at].data(), int(rows.text[at].size()), SQLITE_STATIC);
             break;
         default:
-            rc = sqlite3_bind_null(statement, c + 1);
+            rc = sqlite3_bind_null(statement, c + first);
             break;
         }
         if (rc != SQLITE_OK)

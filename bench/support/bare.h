@@ -88,9 +88,9 @@ bool readThrough(sqlite3_stmt* s, long long* touched);
 // Each SELECT prepared on `db` and read through; false on any failure.
 bool readThrough(sqlite3* db, const std::vector<std::string>& selects, long long* touched);
 
-// Binds row i of `rows` to the statement's parameters 1..columns, each value
-// in the type it was read in.
-bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i);
+// Binds row i of `rows` to the statement's parameters from `first` on, each
+// value in the type it was read in.
+bool bindRow(sqlite3_stmt* statement, const Rows& rows, long i, int first = 1);
 // Runs one prepared statement once for every row of `rows`, within the
 // transaction the caller holds; false on any failure.
 bool replay(sqlite3* db, const std::string& sql, const Rows& rows);

@@ -102,11 +102,7 @@ void refillMonth(benchmark::State& state)
         return benchsupport::bareLoop(
             bare.handle(), before, sql, fresh.size(),
             [&](sqlite3_stmt* s, long i) {
-                sqlite3_bind_int64(s, 1, old + i + 1);
-                for (int c = 0; c < fresh.columns; ++c)
-                    sqlite3_bind_text(s, c + 2, fresh.text[i * fresh.columns + c].data(),
-                        int(fresh.text[i * fresh.columns + c].size()), SQLITE_STATIC);
-                return true;
+                return sqlite3_bind_int64(s, 1, old + i + 1) == SQLITE_OK && benchsupport::bindRow(s, fresh, i, 2);
             },
             indexes.create);
     };
