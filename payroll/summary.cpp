@@ -11,6 +11,7 @@
 #include <QSqlTableModel>
 #include <QTime>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace payroll {
@@ -57,12 +58,41 @@ enum Number {
 
 using Totals = std::array<double, NumberCount>;
 
+// A character of a stored text, whichever form holds it: the engine's UTF-8
+// bytes are read in place while they are ASCII (every stored date and time).
+char16_t unitAt(const QString& text, qsizetype i)
+{
+    return text.at(i).unicode();
+}
+char16_t unitAt(QByteArrayView text, qsizetype i)
+{
+    return char16_t(uchar(text.at(i)));
+}
+
+QString characters(const QString& text)
+{
+    return text;
+}
+QString characters(QByteArrayView ascii)
+{
+    return QString::fromLatin1(ascii);
+}
+
+bool isAscii(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // The number of `count` digits at `at`, or -1 when any of them is not a digit.
-int digitsAt(const QString& text, qsizetype at, int count)
+template <typename Text> int digitsAt(const Text& text, qsizetype at, int count)
 {
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text.at(at + i).unicode();
+        const char16_t c = unitAt(text, at + i);
         if (c < u'0' || c > u'9')
             return -1;
         n = n * 10 + (c - u'0');
@@ -70,41 +100,66 @@ int digitsAt(const QString& text, qsizetype at, int count)
     return n;
 }
 
+// The stored form of a date read digit by digit: the summary reads one per
+// expected punch. Invalid when impossible, as fromString gives it; nullopt
+// when the text is not in that form.
+template <typename Text> std::optional<QDate> plainDate(const Text& text)
+{
+    if (text.size() >= 10 && (unitAt(text, 4) == u'-' || unitAt(text, 4) == u'/')
+        && unitAt(text, 7) == unitAt(text, 4)) {
+        const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
+    return std::nullopt;
+}
+
 // A date as the tables store it (YYYY-MM-DD, or with "/"), from its first ten characters.
 QDate storedDate(const QString& text)
 {
-    // The stored form read digit by digit: the summary reads one per expected punch.
-    if (text.size() >= 10 && (text.at(4) == u'-' || text.at(4) == u'/') && text.at(7) == text.at(4)) {
-        const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
-        if (y >= 0 && m >= 0 && d >= 0)
-            return QDate(y, m, d); // invalid when impossible, as fromString gives it
-    }
+    if (const std::optional<QDate> d = plainDate(text))
+        return *d;
     QString d = text.left(10);
     d.replace(QLatin1Char('/'), QLatin1Char('-'));
     return QDate::fromString(d, Qt::ISODate);
 }
 
-// A date and time as the tables store it ("YYYY-MM-DD HH:MM:SS", ISO with "T", to the minute).
-bool storedDateTime(const QString& text, QDate* date, QTime* time)
+// The same from the engine's bytes; text that is not ASCII is read as its characters.
+QDate storedDate(QByteArrayView text)
 {
+    if (!isAscii(text))
+        return storedDate(QString::fromUtf8(text));
+    if (const std::optional<QDate> d = plainDate(text))
+        return *d;
+    return storedDate(QString::fromLatin1(text));
+}
+
+// A date and time as the tables store it ("YYYY-MM-DD HH:MM:SS", ISO with "T", to the minute).
+template <typename Text> bool storedDateTime(const Text& text, QDate* date, QTime* time)
+{
+    if constexpr (std::is_same_v<Text, QByteArrayView>) {
+        if (!isAscii(text))
+            return storedDateTime(QString::fromUtf8(text), date, time);
+    }
     if (text.size() < 16)
         return false;
     *date = storedDate(text);
-    const int h = digitsAt(text, 11, 2), m = text.at(13) == u':' ? digitsAt(text, 14, 2) : -1;
-    const bool seconds = text.size() >= 19 && text.at(16) == u':';
+    const int h = digitsAt(text, 11, 2), m = unitAt(text, 13) == u':' ? digitsAt(text, 14, 2) : -1;
+    const bool seconds = text.size() >= 19 && unitAt(text, 16) == u':';
     const int sec = seconds ? digitsAt(text, 17, 2) : 0;
     if (h >= 0 && m >= 0 && sec >= 0 && (seconds || text.size() == 16)) {
         *time = QTime(h, m, sec); // invalid when impossible
     } else {
-        *time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+        const QString whole = characters(text);
+        *time = QTime::fromString(whole.mid(11, 8), QStringLiteral("HH:mm:ss"));
         if (!time->isValid())
-            *time = QTime::fromString(text.mid(11, 5), QStringLiteral("HH:mm"));
+            *time = QTime::fromString(whole.mid(11, 5), QStringLiteral("HH:mm"));
     }
     return date->isValid() && time->isValid();
 }
 
 // The punch lies later than the night-snack time of the row's day.
-bool earnsSnack(const NightSnack& snack, const QDate& day, const QString& punch)
+bool earnsSnack(const NightSnack& snack, const QDate& day, QByteArrayView punch)
 {
     if (!snack.set || !day.isValid())
         return false;
@@ -124,24 +179,26 @@ struct VerdictRule {
     bool countOnlyPositive = false;
     bool snackTest = false;
     bool attendanceDay = false;
+    bool straightOvertime = false; // 加班: on an on-duty row, its snack is judged on the next row
 };
 
-const QHash<QString, VerdictRule>& verdictRules()
+// By the verdict's UTF-8, as the engine hands the stored word over.
+const QHash<QByteArray, VerdictRule>& verdictRules()
 {
-    static const QHash<QString, VerdictRule> rules {
-        { v::Normal, { NormalMin, NormalCount, true, false, true } },
-        { v::Late, { LateMin, LateCount } },
-        { v::Early, { EarlyMin, EarlyCount } },
-        { v::Absent, { AbsentMin, AbsentCount, true } },
-        { v::Overtime, { OvertimeMin, OvertimeCount, false, true } },
-        { v::RestOvertime, { RestOvertimeMin, RestOvertimeCount, false, true } },
-        { v::LegalOvertime, { LegalOvertimeMin, LegalOvertimeCount, false, true } },
-        { v::LateAndEarly, { LateEarlyMin, LateEarlyCount } },
-        { v::Holiday, { -1, HolidayDays } },
-        { v::NoOvertime, { -1, NoOvertimeCount } },
+    static const QHash<QByteArray, VerdictRule> rules {
+        { v::Normal.toUtf8(), { NormalMin, NormalCount, true, false, true } },
+        { v::Late.toUtf8(), { LateMin, LateCount } },
+        { v::Early.toUtf8(), { EarlyMin, EarlyCount } },
+        { v::Absent.toUtf8(), { AbsentMin, AbsentCount, true } },
+        { v::Overtime.toUtf8(), { OvertimeMin, OvertimeCount, false, true, false, true } },
+        { v::RestOvertime.toUtf8(), { RestOvertimeMin, RestOvertimeCount, false, true } },
+        { v::LegalOvertime.toUtf8(), { LegalOvertimeMin, LegalOvertimeCount, false, true } },
+        { v::LateAndEarly.toUtf8(), { LateEarlyMin, LateEarlyCount } },
+        { v::Holiday.toUtf8(), { -1, HolidayDays } },
+        { v::NoOvertime.toUtf8(), { -1, NoOvertimeCount } },
         // Rotation rest and outings copied onto a row count the day as attended.
-        { v::LeaveKinds[2], { -1, -1, false, false, true } },
-        { v::Outing, { -1, -1, false, false, true } },
+        { v::LeaveKinds[2].toUtf8(), { -1, -1, false, false, true } },
+        { v::Outing.toUtf8(), { -1, -1, false, false, true } },
     };
     return rules;
 }
@@ -172,8 +229,9 @@ public:
     {
     }
 
-    void add(const QString& dateText, const QString& punch, const QString& verdict, double minutes, double midOvertime,
-        const QString& ordinal)
+    // The row's fields as the engine stores them (UTF-8), read in place.
+    void add(QByteArrayView dateText, QByteArrayView punch, QByteArrayView verdict, double minutes, double midOvertime,
+        QByteArrayView ordinal)
     {
         Totals& t = *m_t;
         // A straight-overtime verdict stands on the on-duty row, whose punch is the
@@ -190,7 +248,8 @@ public:
             t[OvertimeMin] += midOvertime;
         if (verdict.isEmpty())
             return;
-        const auto found = verdictRules().constFind(verdict);
+        // The key wraps the engine's bytes without copying them.
+        const auto found = verdictRules().constFind(QByteArray::fromRawData(verdict.data(), verdict.size()));
         if (found == verdictRules().constEnd())
             return; // leave kinds, trips: counted from the registrations
         const VerdictRule& r = *found;
@@ -200,9 +259,9 @@ public:
             t[r.count] += 1;
         if (r.snackTest) {
             const int n = ordinal.toInt();
-            if (n % 2 == 1 && verdict == v::Overtime) {
+            if (n % 2 == 1 && r.straightOvertime) {
                 m_pendingSnack = true;
-                m_pendingDate = dateText;
+                keep(&m_pendingDate, dateText);
                 m_pendingOrdinal = n;
             } else if (earnsSnack(m_snack, storedDate(dateText), punch)) {
                 t[SnackCount] += 1;
@@ -210,16 +269,24 @@ public:
         }
         if (r.attendanceDay && dateText != m_marker) {
             t[AttendanceDays] += 1;
-            m_marker = dateText;
+            keep(&m_marker, dateText);
         }
     }
 
 private:
+    // A date kept for the rows after: its bytes copied into the room it has.
+    static void keep(QByteArray* to, QByteArrayView from)
+    {
+        to->resize(from.size());
+        if (!from.isEmpty())
+            std::memcpy(to->data(), from.data(), size_t(from.size()));
+    }
+
     Totals* m_t;
     const NightSnack& m_snack;
-    QString m_marker; // the date of the last attendance day counted
+    QByteArray m_marker; // the date of the last attendance day counted
     bool m_pendingSnack = false;
-    QString m_pendingDate;
+    QByteArray m_pendingDate;
     int m_pendingOrdinal = 0;
 };
 
@@ -396,8 +463,9 @@ SummaryResult runSummary(
         bool known = false;
         int seen = 0;
         rt::EngineError failed;
+        auto text = [&q](int column) { return QByteArrayView(q.utf8(column), q.bytes(column)); };
         while (q.next(&failed)) {
-            const QByteArrayView id(q.utf8(0), q.bytes(0));
+            const QByteArrayView id = text(0);
             if (!walk.has_value() || id != current) {
                 current = id.toByteArray();
                 const int at = place.value(QString::fromUtf8(current), -1);
@@ -409,7 +477,7 @@ SummaryResult runSummary(
             }
             // Punches of a person no longer in `customer` are not summed.
             if (known)
-                walk->add(q.text(1), q.text(2), q.text(3), q.real(4), q.real(5), q.text(6));
+                walk->add(text(1), text(2), text(3), q.real(4), q.real(5), text(6));
         }
         if (!failed.ok()) {
             result.error = failed.text;
@@ -449,22 +517,29 @@ SummaryResult runSummary(
         names << rt::q(f);
         marks << QStringLiteral("?");
     }
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(rt::q(kTable), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-        result.error = insert.lastError().text();
+    rt::Statement insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(rt::q(kTable), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    if (!insert.ok()) {
+        result.error = insert.error().text;
         return result;
     }
+    // A person's field without a value stays without one.
+    auto bindText = [&insert](int parameter, const QString& text) {
+        if (text.isNull())
+            insert.bindNull(parameter);
+        else
+            insert.bind(parameter, text);
+    };
     for (int i = 0; i < persons.size(); ++i) {
         const Person& p = persons.at(i);
-        insert.bindValue(0, p.id);
-        insert.bindValue(1, p.name);
-        insert.bindValue(2, p.department);
-        insert.bindValue(3, p.category);
+        bindText(0, p.id);
+        bindText(1, p.name);
+        bindText(2, p.department);
+        bindText(3, p.category);
         for (int n = 0; n < NumberCount; ++n)
-            insert.bindValue(4 + n, totals.at(i)[n]);
-        if (!insert.exec()) {
-            result.error = insert.lastError().text();
+            insert.bind(4 + n, totals.at(i)[n]);
+        if (!insert.exec(&error)) {
+            result.error = error.text;
             return result;
         }
         ++result.persons;

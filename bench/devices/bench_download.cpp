@@ -101,8 +101,7 @@ class BareBuild {
 public:
     explicit BareBuild(const QString& file)
     {
-        m_ok = sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-            && prepareReads();
+        m_ok = benchsupport::openConnection(file, &m_db, true) == SQLITE_OK && prepareReads();
         if (!m_ok)
             std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(m_db));
     }

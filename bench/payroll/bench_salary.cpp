@@ -220,7 +220,7 @@ void computeAllOf5000Persons(benchmark::State& state)
         && benchsupport::readRows(container, "SELECT " + values + "rowid FROM \"rygztemp\" ORDER BY rowid", &computed)
         && computed.size() == kPersons && bare.ok() && bare.copySchema(container, { QStringLiteral("rygztemp") })
         && bare.copyRows(container, QStringLiteral("rygztemp"))
-        && sqlite3_open_v2(container.toStdString().c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        && benchsupport::openConnection(container, &source, true) == SQLITE_OK;
     if (!ready) {
         sqlite3_close(source);
         state.SkipWithError("the first computation or the bare's files failed");

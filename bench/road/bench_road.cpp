@@ -349,9 +349,7 @@ qint64 barePayroll(benchsupport::BareDatabase* bare, const benchsupport::Rows& c
     sqlite3_stmt* insert = nullptr;
     long long touched = 0;
     qint64 rows = 0;
-    bool ok
-        = sqlite3_open_v2(rt::Database::containerPath().toStdString().c_str(), &source, SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK
+    bool ok = benchsupport::openConnection(rt::Database::containerPath(), &source, true) == SQLITE_OK
         && sqlite3_prepare_v2(
                source, ("SELECT " + staff + " FROM \"customer\" ORDER BY rowid").c_str(), -1, &read, nullptr)
             == SQLITE_OK

@@ -37,12 +37,18 @@ double seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+int openConnection(const std::string& path, sqlite3** db, bool readOnly)
+{
+    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    return sqlite3_open_v2(path.c_str(), db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
+}
+
 BareDatabase::BareDatabase(const QString& path)
     : m_path(path)
 {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
-    if (sqlite3_open(utf8(path).c_str(), &m_db) != SQLITE_OK) {
+    if (openConnection(path, &m_db, false) != SQLITE_OK) {
         sqlite3_close(m_db);
         m_db = nullptr;
     }
@@ -72,7 +78,7 @@ void masterRows(const QString& sourceFile, const char* sql, const QStringList& t
     const std::function<void(const char* const* texts)>& row)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(utf8(sourceFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (openConnection(sourceFile, &db, true) == SQLITE_OK) {
         Statement q;
         if (sqlite3_prepare_v2(db, sql, -1, &q.s, nullptr) == SQLITE_OK) {
             for (const QString& t : tables) {
@@ -177,7 +183,7 @@ long long BareDatabase::differences(const QString& otherFile, const QString& tab
 bool readRows(const QString& file, const std::string& select, Rows* rows)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(utf8(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (openConnection(file, &db, true) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }

@@ -20,6 +20,16 @@ namespace benchsupport {
 // Wall-clock seconds of one call.
 double seconds(const std::function<void()>& work);
 
+// Opens a file as the program's own connections are opened: a connection that
+// one thread uses, so without SQLite's mutex around every call (which costs
+// two atomic operations a call once the process has threads). Read-only, or
+// read, write and create. *db is set even on a failure: close it.
+int openConnection(const std::string& path, sqlite3** db, bool readOnly);
+inline int openConnection(const QString& path, sqlite3** db, bool readOnly)
+{
+    return openConnection(path.toStdString(), db, readOnly);
+}
+
 // A fresh SQLite file (replacing any file at the path) with SQLite's defaults.
 class BareDatabase {
 public:

@@ -51,7 +51,7 @@ bool Verdicts::operator==(const Verdicts& other) const
 bool readVerdicts(const QString& container, Verdicts* verdicts)
 {
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(container.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool ok = openConnection(container, &db, true) == SQLITE_OK;
     sqlite3_stmt* s = nullptr;
     ok = ok
         && sqlite3_prepare_v2(db,
@@ -72,7 +72,7 @@ bool readVerdicts(const QString& container, Verdicts* verdicts)
 
 BareReview::BareReview(const QString& container, const QString& swipeFile)
 {
-    m_ok = sqlite3_open(container.toStdString().c_str(), &m_db) == SQLITE_OK && attach(m_db, swipeFile, "comeinfo")
+    m_ok = openConnection(container, &m_db, false) == SQLITE_OK && attach(m_db, swipeFile, "comeinfo")
         && prepare(m_roster,
             "SELECT \"用户编号\", \"日期\", \"新班别\", \"节假上班\", \"time1\", \"time2\", \"time3\", \"time4\", "
             "\"time5\", \"time6\", \"time7\", \"time8\" FROM \"yplanwork\" ORDER BY rowid")

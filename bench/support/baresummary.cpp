@@ -15,7 +15,7 @@ BareSummary::BareSummary(const QString& container, const QString& barePath)
 {
     m_ok = readRows(container, std::string("SELECT * FROM \"") + kSummary + "\" ORDER BY rowid", &m_written)
         && m_bare.ok() && m_bare.copySchema(container, { QString::fromLatin1(kSummary) })
-        && sqlite3_open_v2(container.toStdString().c_str(), &m_source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        && openConnection(container, &m_source, true) == SQLITE_OK;
     m_insert = std::string("INSERT INTO \"") + kSummary + "\" VALUES (?";
     for (int c = 1; c < m_written.columns; ++c)
         m_insert += ", ?";

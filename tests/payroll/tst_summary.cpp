@@ -231,6 +231,13 @@ void TestSummary::nightSnackReadsEveryStoredSpelling_data()
                                     << "2024-02-30 23:00:00" << 0;
     QTest::newRow("letters") << "2024-03-02"
                              << "2024-03-02 2x:00:00" << 0;
+    // Text beyond ASCII is read as characters, never byte by byte.
+    QTest::newRow("a word after the minute") << "2024-03-02"
+                                             << "2024-03-02 23:00分" << 1;
+    QTest::newRow("full-width digits") << "2024-03-02"
+                                       << "２０２４-０３-０２ ２３:００:００" << 0;
+    QTest::newRow("a word after the day") << "2024-03-02日"
+                                          << "2024-03-02 23:00:00" << 1;
 }
 
 void TestSummary::nightSnackReadsEveryStoredSpelling()
@@ -260,6 +267,12 @@ void TestSummary::everyPersonGetsARowWhateverTheFlags()
     QCOMPARE(testsupport::rowsOf(
                  QStringLiteral("SELECT \"用户编号\", \"正常分数\", \"出勤天数\" FROM kqhzlb3 ORDER BY rowid")),
         QStringList({ "000001|480|1", "000003|0|0" }));
+    // An empty field is copied as empty text, not as no value.
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE customer SET \"人员类别\" = '' WHERE \"用户编号\" = '000003'")));
+    QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
+    QCOMPARE(testsupport::rowsOf(QStringLiteral(
+                 "SELECT \"用户编号\", \"人员类别\" IS NULL, \"人员类别\" = '' FROM kqhzlb3 ORDER BY rowid")),
+        QStringList({ "000001|0|0", "000003|0|1" }));
 }
 
 void TestSummary::derivedPeriod_data()
