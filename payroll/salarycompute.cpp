@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace payroll {
@@ -182,6 +183,28 @@ std::optional<Decimal> numberOf(const QVariant& v)
     return Decimal::fromVariant(v);
 }
 
+// The same of a column of the row in hand, numbers taken as the engine holds
+// them rather than through a variant of their own.
+std::optional<Decimal> numberAt(const rt::Statement& query, int column)
+{
+    switch (query.type(column)) {
+    case rt::Statement::Type::Integer:
+        return Decimal::fromInt(query.integer(column));
+    case rt::Statement::Type::Real:
+        return Decimal::fromDouble(query.real(column));
+    case rt::Statement::Type::Null:
+        return Decimal();
+    default:
+        return numberOf(query.value(column));
+    }
+}
+
+// A text as the variant holds it, without a conversion when it is one.
+QString textOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+}
+
 } // namespace
 
 struct PayrollComputation::Plan {
@@ -284,7 +307,7 @@ struct PayrollComputation::Plan {
             const QVariant& v = row.at(b.column);
             if (b.type == ValueType::Text) {
                 cached.type = ValueType::Text;
-                cached.text = b.width > 0 ? fieldText(v.toString(), b.width) : v.toString();
+                cached.text = b.width > 0 ? fieldText(textOf(v), b.width) : textOf(v);
             } else if (const std::optional<Decimal> d = numberOf(v)) {
                 setNumber(cached, *d);
             } else {
@@ -305,20 +328,24 @@ struct PayrollComputation::Plan {
         return true;
     }
 
+    // The first `count` rows (all: -1); `done` hears the rows computed, from
+    // `doneBefore` on.
     void computeRows(QList<Row>& rows, const SummaryRows& summary, bool skipConstants, QList<ComputeFailure>* failures,
-        const std::function<void(int)>& done = {}) const
+        const std::function<void(int)>& done = {}, qsizetype count = -1, int doneBefore = 0) const
     {
+        if (count < 0)
+            count = rows.size();
         // Every person's summary row is looked up before any row is computed:
         // the lookups do not depend on one another, so the processor overlaps
         // their cache misses, which the formulas in between would keep apart.
-        QList<qsizetype> persons(rows.size());
-        for (qsizetype r = 0; r < rows.size(); ++r)
+        QList<qsizetype> persons(count);
+        for (qsizetype r = 0; r < count; ++r)
             persons[r] = summaryRow(summary, rows[r]);
         RowValues cache(summaryRead.size());
-        for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype r = 0; r < count; ++r) {
             computeRow(rows[r], summary, persons[r], skipConstants, failures, cache);
             if (done)
-                done(int(r + 1));
+                done(doneBefore + int(r + 1));
         }
     }
 
@@ -337,23 +364,33 @@ struct PayrollComputation::Plan {
         }
     }
 
-    bool readRows(
-        const QString& where, const QVariantList& binds, QList<qint64>* recnos, QList<Row>* rows, QString* error) const
+    // The rows of the sheet the condition leaves, with their record numbers
+    // first, in record order; `tail` follows the condition.
+    QString sheetSelect(const QString& where, const QString& tail = QString()) const
     {
         QStringList quoted;
         for (const QString& c : columns)
             quoted << rt::q(c);
-        rt::Statement query(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) ORDER BY rowid")
-                                .arg(quoted.join(QStringLiteral(", ")), rt::Database::qualified(kSheetTable),
-                                    where.isEmpty() ? QStringLiteral("1") : where));
-        if (!query.ok()) {
-            *error = query.error().text;
-            return false;
-        }
-        for (int i = 0; i < binds.size(); ++i)
-            query.bind(i, binds.at(i));
+        return QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3)%4 ORDER BY rowid")
+            .arg(quoted.join(QStringLiteral(", ")), rt::Database::qualified(kSheetTable),
+                where.isEmpty() ? QStringLiteral("1") : where, tail);
+    }
+
+    // Runs `query` (a sheetSelect) to its end into the rows from the first
+    // on, reusing the rows and cells already there; `count` is what it read.
+    bool readInto(rt::Statement& query, QList<qint64>* recnos, QList<Row>* rows, qsizetype* count, QString* error) const
+    {
+        *count = 0;
         rt::EngineError failed;
         while (query.next(&failed)) {
+            const qsizetype at = (*count)++;
+            if (at < rows->size()) {
+                (*recnos)[at] = query.integer(0);
+                Row& r = (*rows)[at];
+                for (int i = 0; i < columns.size(); ++i)
+                    r[i] = query.value(i + 1);
+                continue;
+            }
             recnos->append(query.integer(0));
             Row& r = rows->emplaceBack();
             r.reserve(columns.size());
@@ -365,6 +402,22 @@ struct PayrollComputation::Plan {
             return false;
         }
         return true;
+    }
+
+    bool readRows(
+        const QString& where, const QVariantList& binds, QList<qint64>* recnos, QList<Row>* rows, QString* error) const
+    {
+        rt::Statement query(sheetSelect(where));
+        if (!query.ok()) {
+            *error = query.error().text;
+            return false;
+        }
+        for (int i = 0; i < binds.size(); ++i)
+            query.bind(i, binds.at(i));
+        recnos->clear();
+        rows->clear();
+        qsizetype count = 0;
+        return readInto(query, recnos, rows, &count, error);
     }
 
     // The summary rows, each field the formulas read decoded once.
@@ -382,12 +435,14 @@ struct PayrollComputation::Plan {
             query.bind(0, personId);
         const int id = summaryIndex.value(kPersonId, -1);
         while (query.next()) {
-            const QString key = id >= 0 ? query.value(id).toString() : QString();
+            const QString key = id < 0                        ? QString()
+                : query.type(id) == rt::Statement::Type::Text ? query.text(id)
+                                                              : query.value(id).toString();
             if (out.first.contains(key))
                 continue;
             out.first.insert(key, out.values.size());
             for (int column : summaryRead) {
-                const std::optional<Decimal> d = numberOf(query.value(column));
+                const std::optional<Decimal> d = numberAt(query, column);
                 out.values.append(d.value_or(Decimal()));
                 out.readable.append(d ? '\1' : '\0');
             }
@@ -447,39 +502,60 @@ struct PayrollComputation::Plan {
         return nullptr;
     }
 
+    // The update of the computed columns (the steps', then `extra`), prepared once.
+    struct Writer {
+        QList<int> cols;
+        std::unique_ptr<rt::Statement> update; // none when there is nothing to write
+
+        Writer(const Plan& p, const QList<int>& extra)
+        {
+            for (const Step& s : p.steps)
+                cols << s.column;
+            for (int c : extra) {
+                if (!cols.contains(c))
+                    cols << c;
+            }
+            QStringList sets;
+            for (int c : cols)
+                sets << rt::q(p.columns.at(c)) + QStringLiteral(" = ?");
+            if (!cols.isEmpty())
+                update = std::make_unique<rt::Statement>(
+                    QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                        .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))));
+        }
+        bool ok(QString* error) const
+        {
+            if (update && !update->ok()) {
+                *error = update->error().text;
+                return false;
+            }
+            return true;
+        }
+        // The first `count` rows; false when the table refused one.
+        bool write(const QList<qint64>& recnos, const QList<Row>& rows, qsizetype count, QString* error)
+        {
+            if (!update)
+                return true;
+            rt::EngineError refused;
+            for (qsizetype r = 0; r < count; ++r) {
+                for (int i = 0; i < cols.size(); ++i)
+                    update->bind(i, rows.at(r).at(cols.at(i)));
+                update->bind(int(cols.size()), recnos.at(r));
+                if (!update->exec(&refused)) {
+                    *error = refused.text;
+                    return false;
+                }
+            }
+            return true;
+        }
+    };
+
     // Writes the computed columns of the rows; false when the table refused.
     bool writeRows(
         const QList<qint64>& recnos, const QList<Row>& rows, QString* error, const QList<int>& extra = {}) const
     {
-        QStringList sets;
-        QList<int> cols;
-        for (const Step& s : steps)
-            cols << s.column;
-        for (int c : extra) {
-            if (!cols.contains(c))
-                cols << c;
-        }
-        for (int c : cols)
-            sets << rt::q(columns.at(c)) + QStringLiteral(" = ?");
-        if (cols.isEmpty())
-            return true;
-        rt::Statement update(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                 .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))));
-        if (!update.ok()) {
-            *error = update.error().text;
-            return false;
-        }
-        rt::EngineError refused;
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            for (int i = 0; i < cols.size(); ++i)
-                update.bind(i, rows.at(r).at(cols.at(i)));
-            update.bind(int(cols.size()), recnos.at(r));
-            if (!update.exec(&refused)) {
-                *error = refused.text;
-                return false;
-            }
-        }
-        return true;
+        Writer writer(*this, extra);
+        return writer.ok(error) && writer.write(recnos, rows, rows.size(), error);
     }
 };
 
@@ -557,23 +633,66 @@ ComputeResult PayrollComputation::computeAll(
         result.error = p.unusable;
         return result;
     }
+    // The rows are read, computed and written a batch at a time, so that a
+    // row's cells are still in the processor's cache when they are computed
+    // and written, and memory stays the same for any number of rows. Each
+    // batch starts after the last record of the one before: a row is read
+    // once, before it is changed, as if all were read first.
+    rt::Statement counted(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE (%2)")
+            .arg(rt::Database::qualified(kSheetTable), where.isEmpty() ? QStringLiteral("1") : where));
+    rt::Statement batch(p.sheetSelect(where, QStringLiteral(" AND rowid >= ?")) + QStringLiteral(" LIMIT ?"));
+    for (rt::Statement* q : { &counted, &batch }) {
+        if (!q->ok()) {
+            result.error = q->error().text;
+            return result;
+        }
+        for (int i = 0; i < binds.size(); ++i)
+            q->bind(i, binds.at(i));
+    }
+    rt::EngineError failed;
+    const int total = counted.next(&failed) ? int(counted.integer(0)) : 0;
+    if (!failed.ok()) {
+        result.error = failed.text;
+        return result;
+    }
+    while (counted.next()) { } // done with it
+    if (progress.reset)
+        progress.reset(total);
+    const SummaryRows summary = p.readSummary();
+    rt::Transaction tx;
+    if (!tx.active()) {
+        result.error = tx.beginError();
+        return result;
+    }
+    Plan::Writer writer(p, {});
+    if (!writer.ok(&result.error))
+        return result;
+    constexpr qsizetype kBatch = 256;
     QList<qint64> recnos;
     QList<Row> rows;
-    if (!p.readRows(where, binds, &recnos, &rows, &result.error))
-        return result;
-    if (progress.reset)
-        progress.reset(int(rows.size()));
-    const SummaryRows summary = p.readSummary();
-    p.computeRows(rows, summary, false, &result.failures, progress.update);
-    rt::Transaction tx;
-    if (!p.writeRows(recnos, rows, &result.error))
-        return result;
+    qint64 from = std::numeric_limits<qint64>::min();
+    int done = 0;
+    for (;;) {
+        batch.bind(int(binds.size()), from);
+        batch.bind(int(binds.size()) + 1, qint64(kBatch));
+        qsizetype count = 0;
+        if (!p.readInto(batch, &recnos, &rows, &count, &result.error))
+            return result;
+        p.computeRows(rows, summary, false, &result.failures, progress.update, count, done);
+        if (!writer.write(recnos, rows, count, &result.error))
+            return result;
+        done += int(count);
+        if (count < kBatch || recnos.at(count - 1) == std::numeric_limits<qint64>::max())
+            break;
+        from = recnos.at(count - 1) + 1;
+    }
     if (!tx.commit()) {
         result.error = rt::Database::db().lastError().text();
         return result;
     }
     result.ok = true;
-    result.rows = int(rows.size());
+    result.rows = done;
     return result;
 }
 

@@ -2,7 +2,10 @@
 #include "platform/runtime/profile.h"
 #include "tests/payroll/salaryfixture.h"
 
+#include <QSqlQuery>
 #include <QTest>
+
+#include <limits>
 
 using namespace payroll;
 using namespace salarytest;
@@ -47,6 +50,9 @@ private Q_SLOTS:
     void textItemsKeepTheirWidth();
     void itemOrderWithinARow();
     void searchFilter();
+    void everyRowOnceWhateverItsNumber_data();
+    void everyRowOnceWhateverItsNumber();
+    void aRefusedRowTakesBackEveryRow();
     void cellEdits();
     void failuresLeaveCells();
     void cellWidths_data();
@@ -175,6 +181,86 @@ void TstSalaryCompute::searchFilter()
     QCOMPARE(total, 1);
     QCOMPARE(cell(a, "基本工资"), QStringLiteral("1000"));
     QCOMPARE(cell(b, "基本工资"), QString());
+}
+
+void TstSalaryCompute::everyRowOnceWhateverItsNumber_data()
+{
+    QTest::addColumn<int>("rows"); // that the condition leaves
+    QTest::newRow("one") << 1;
+    QTest::newRow("just under a batch") << 255;
+    QTest::newRow("a batch") << 256;
+    QTest::newRow("just over") << 257;
+    QTest::newRow("several") << 700;
+}
+
+void TstSalaryCompute::everyRowOnceWhateverItsNumber()
+{
+    // The condition names the column the computation fills, so a row read
+    // again after it was written would drop out, and one read twice would be
+    // counted twice.
+    QFETCH(int, rows);
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "1000" } }));
+    // `rows` rows the condition leaves, one it leaves out after every second.
+    QList<qint64> wanted;
+    int left = 0;
+    rt::Transaction tx;
+    for (int i = 0; i < rows - 1; ++i) {
+        const qint64 r = addSheetRow(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("张三"));
+        QVERIFY(r >= 0);
+        wanted << r;
+        if (i % 2 == 1) {
+            QVERIFY(setCell(addSheetRow(QStringLiteral("x%1").arg(i), QStringLiteral("李四")), "基本工资", 5));
+            ++left;
+        }
+    }
+    // The last record number the engine can hold.
+    QVERIFY(rt::Database::exec(
+        QStringLiteral("INSERT INTO rygztemp (rowid, \"用户编号\", \"用户姓名\") VALUES (?, 'last', '乙')"),
+        { std::numeric_limits<qint64>::max() }));
+    QVERIFY(tx.commit());
+    wanted << std::numeric_limits<qint64>::max();
+    int total = -1;
+    QList<int> progress;
+    const ComputeResult r = PayrollComputation().computeAll(QStringLiteral("coalesce(\"基本工资\", 0) <> ?"), { 5 },
+        { [&](int t) { total = t; }, [&](int d) { progress << d; } });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.rows, int(wanted.size()));
+    QCOMPARE(total, int(wanted.size()));
+    QCOMPARE(progress.size(), int(wanted.size()));
+    QCOMPARE(progress.last(), int(wanted.size()));
+    QList<qint64> computed;
+    QSqlQuery q(rt::Database::db());
+    QVERIFY(q.exec(QStringLiteral("SELECT rowid FROM rygztemp WHERE \"基本工资\" = 1000 ORDER BY rowid")));
+    while (q.next())
+        computed << q.value(0).toLongLong();
+    QCOMPARE(computed, wanted);
+    QCOMPARE(
+        rt::Database::scalar(QStringLiteral("SELECT count(*) FROM rygztemp WHERE \"基本工资\" = 5")).toInt(), left);
+}
+
+void TstSalaryCompute::aRefusedRowTakesBackEveryRow()
+{
+    // Rows are written a batch at a time: a row refused far into the sheet
+    // takes back the rows written before it.
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "1000" } }));
+    rt::Transaction tx;
+    qint64 last = -1;
+    for (int i = 0; i < 600; ++i)
+        QVERIFY(
+            (last = addSheetRow(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("张三"))) >= 0);
+    QVERIFY(tx.commit());
+    QVERIFY(rt::Database::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON rygztemp WHEN NEW.rowid = %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused here'); END")
+                                   .arg(last)));
+    const ComputeResult r = PayrollComputation().computeAll();
+    QVERIFY(!r.ok);
+    QCOMPARE(r.rows, 0);
+    QVERIFY2(r.error.contains(QStringLiteral("refused here")), qPrintable(r.error));
+    QCOMPARE(
+        rt::Database::scalar(QStringLiteral("SELECT count(*) FROM rygztemp WHERE \"基本工资\" IS NOT NULL")).toInt(),
+        0);
 }
 
 void TstSalaryCompute::cellEdits()
