@@ -376,14 +376,15 @@ struct PayrollComputation::Plan {
                 where.isEmpty() ? QStringLiteral("1") : where, tail);
     }
 
-    // Runs `query` (a sheetSelect) to its end into the rows from the first
-    // on, reusing the rows and cells already there; `count` is what it read.
-    bool readInto(rt::Statement& query, QList<qint64>* recnos, QList<Row>* rows, qsizetype* count, QString* error) const
+    // Runs `query` (a sheetSelect) to its end into the rows from `first` on,
+    // reusing the rows and cells already there; `count` is what it read.
+    bool readInto(rt::Statement& query, QList<qint64>* recnos, QList<Row>* rows, qsizetype first, qsizetype* count,
+        QString* error) const
     {
         *count = 0;
         rt::EngineError failed;
         while (query.next(&failed)) {
-            const qsizetype at = (*count)++;
+            const qsizetype at = first + (*count)++;
             if (at < rows->size()) {
                 (*recnos)[at] = query.integer(0);
                 Row& r = (*rows)[at];
@@ -414,10 +415,8 @@ struct PayrollComputation::Plan {
         }
         for (int i = 0; i < binds.size(); ++i)
             query.bind(i, binds.at(i));
-        recnos->clear();
-        rows->clear();
         qsizetype count = 0;
-        return readInto(query, recnos, rows, &count, error);
+        return readInto(query, recnos, rows, rows->size(), &count, error);
     }
 
     // The summary rows, each field the formulas read decoded once.
@@ -677,7 +676,7 @@ ComputeResult PayrollComputation::computeAll(
         batch.bind(int(binds.size()), from);
         batch.bind(int(binds.size()) + 1, qint64(kBatch));
         qsizetype count = 0;
-        if (!p.readInto(batch, &recnos, &rows, &count, &result.error))
+        if (!p.readInto(batch, &recnos, &rows, 0, &count, &result.error))
             return result;
         p.computeRows(rows, summary, false, &result.failures, progress.update, count, done);
         if (!writer.write(recnos, rows, count, &result.error))

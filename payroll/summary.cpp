@@ -463,7 +463,11 @@ SummaryResult runSummary(
         bool known = false;
         int seen = 0;
         rt::EngineError failed;
-        auto text = [&q](int column) { return QByteArrayView(q.utf8(column), q.bytes(column)); };
+        // The text before its length, as the engine wants them asked for.
+        auto text = [&q](int column) {
+            const char* utf8 = q.utf8(column);
+            return QByteArrayView(utf8, q.bytes(column));
+        };
         while (q.next(&failed)) {
             const QByteArrayView id = text(0);
             if (!walk.has_value() || id != current) {
