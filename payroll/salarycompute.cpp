@@ -637,25 +637,19 @@ ComputeResult PayrollComputation::computeAll(
     // and written, and memory stays the same for any number of rows. Each
     // batch starts after the last record of the one before: a row is read
     // once, before it is changed, as if all were read first.
-    rt::Statement counted(
-        QStringLiteral("SELECT count(*) FROM %1 WHERE (%2)")
-            .arg(rt::Database::qualified(kSheetTable), where.isEmpty() ? QStringLiteral("1") : where));
     rt::Statement batch(p.sheetSelect(where, QStringLiteral(" AND rowid >= ?")) + QStringLiteral(" LIMIT ?"));
-    for (rt::Statement* q : { &counted, &batch }) {
-        if (!q->ok()) {
-            result.error = q->error().text;
-            return result;
-        }
-        for (int i = 0; i < binds.size(); ++i)
-            q->bind(i, binds.at(i));
-    }
-    rt::EngineError failed;
-    const int total = counted.next(&failed) ? int(counted.integer(0)) : 0;
-    if (!failed.ok()) {
-        result.error = failed.text;
+    if (!batch.ok()) {
+        result.error = batch.error().text;
         return result;
     }
-    while (counted.next()) { } // done with it
+    for (int i = 0; i < binds.size(); ++i)
+        batch.bind(i, binds.at(i));
+    // A count the engine cannot give leaves the bar without a total; the rows'
+    // own read then says why.
+    const QString counted
+        = QStringLiteral("SELECT count(*) FROM %1 WHERE (%2)")
+              .arg(rt::Database::qualified(kSheetTable), where.isEmpty() ? QStringLiteral("1") : where);
+    const int total = rt::Database::scalar(counted, binds).toInt();
     if (progress.reset)
         progress.reset(total);
     const SummaryRows summary = p.readSummary();

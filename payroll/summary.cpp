@@ -527,19 +527,13 @@ SummaryResult runSummary(
         result.error = insert.error().text;
         return result;
     }
-    // A person's field without a value stays without one.
-    auto bindText = [&insert](int parameter, const QString& text) {
-        if (text.isNull())
-            insert.bindNull(parameter);
-        else
-            insert.bind(parameter, text);
-    };
     for (int i = 0; i < persons.size(); ++i) {
         const Person& p = persons.at(i);
-        bindText(0, p.id);
-        bindText(1, p.name);
-        bindText(2, p.department);
-        bindText(3, p.category);
+        // A person's field without a value stays without one.
+        insert.bind(0, QVariant(p.id));
+        insert.bind(1, QVariant(p.name));
+        insert.bind(2, QVariant(p.department));
+        insert.bind(3, QVariant(p.category));
         for (int n = 0; n < NumberCount; ++n)
             insert.bind(4 + n, totals.at(i)[n]);
         if (!insert.exec(&error)) {

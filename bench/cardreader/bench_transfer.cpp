@@ -14,7 +14,6 @@
 
 #include "platform/com/host.h"
 
-
 #include <vector>
 
 namespace {

@@ -14,7 +14,6 @@
 #include "tests/support/tempdatabase.h"
 #include "tests/support/testsupport.h"
 
-
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>

@@ -202,7 +202,6 @@ bool readRows(const QString& file, const std::string& select, Rows* rows)
                     const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(q.s, c) : sqlite3_column_text(q.s, c);
                     rows->text.emplace_back(
                         bytes ? static_cast<const char*>(bytes) : "", size_t(bytes ? sqlite3_column_bytes(q.s, c) : 0));
-                    rows->isNull.push_back(type == SQLITE_NULL);
                 }
             }
             ok = rc == SQLITE_DONE;

@@ -72,12 +72,11 @@ struct DeferredIndexes {
 DeferredIndexes deferredIndexes(const QString& sourceFile, const QString& table);
 
 // Rows read once from a file and replayed: every value kept with the type the
-// engine held it in (SQLITE_INTEGER ...), its number, and its text (a blob's
-// bytes; empty for NULL).
+// engine held it in (SQLITE_INTEGER ... SQLITE_NULL), its number, and its text
+// (a blob's bytes; empty for NULL).
 struct Rows {
     int columns = 0;
     std::vector<std::string> text;
-    std::vector<char> isNull;
     std::vector<char> type;
     std::vector<sqlite3_int64> integer;
     std::vector<double> real;
