@@ -156,8 +156,11 @@ public:
     // (nullopt outside the range).
     Wide wide() const;
     static std::optional<Decimal> fromWide(const Wide& w);
-    // True while the short form holds the number.
+    // True while the short form holds the number, which is then
+    // shortUnits() × 10^-shortPlaces() (fromScaled gives it back).
     bool isShort() const { return !m_wide; }
+    qint64 shortUnits() const { return m_units; }
+    int shortPlaces() const { return m_places; }
 
 private:
     Decimal(qint64 units, int places)

@@ -289,11 +289,11 @@ struct PayrollComputation::Plan {
                 if (!cache.summaryKnown[b.column]) {
                     // A person without a summary row reads zeros.
                     const qsizetype at = person < 0 ? -1 : person + b.column;
-                    if (at >= 0 && !summary.readable.at(at)) {
+                    if (at >= 0 && !summary.readable(at)) {
                         *reason = QStringLiteral("“%1”的值不是数字").arg(b.name);
                         return false;
                     }
-                    setNumber(v, at < 0 ? Decimal() : summary.values.at(at));
+                    setNumber(v, at < 0 ? Decimal() : summary.value(at));
                     cache.summaryKnown[b.column] = true;
                 }
                 values.append(&v);
@@ -437,14 +437,14 @@ struct PayrollComputation::Plan {
             const QString key = id < 0                        ? QString()
                 : query.type(id) == rt::Statement::Type::Text ? query.text(id)
                                                               : query.value(id).toString();
-            if (out.first.contains(key))
+            // A person's first row holds; a later one of the same id is left.
+            const qsizetype persons = out.first.size();
+            qsizetype& first = out.first[key];
+            if (out.first.size() == persons)
                 continue;
-            out.first.insert(key, out.values.size());
-            for (int column : summaryRead) {
-                const std::optional<Decimal> d = numberAt(query, column);
-                out.values.append(d.value_or(Decimal()));
-                out.readable.append(d ? '\1' : '\0');
-            }
+            first = out.units.size();
+            for (int column : summaryRead)
+                out.append(numberAt(query, column));
         }
         return out;
     }

@@ -72,10 +72,36 @@ struct ComputeResult {
 using SheetRow = QList<QVariant>;
 // The summary rows by 用户编号: the fields the formulas read, each decoded
 // once, all persons' side by side (5,000 persons' figures stay in the cache).
+// A figure is kept as its count of 10^-places, 9 bytes rather than a whole
+// Decimal's 70, so that the 100,000 figures of a month are written once and
+// read back from the cache; the rare figure the short form cannot hold is kept
+// whole beside them.
 struct SummaryRows {
-    QHash<QString, qsizetype> first; // 用户编号 -> the person's first field in `values`
-    QList<Decimal> values; // per person, one per field the formulas read
-    QByteArray readable; // per value: 1 when the stored field read as a number
+    QHash<QString, qsizetype> first; // 用户编号 -> the person's first field
+    QList<qint64> units; // per person, one per field the formulas read
+    QByteArray places; // per field: its places, or kWide, or kUnreadable
+    QHash<qsizetype, Decimal> wide; // the fields marked kWide
+    static constexpr qint8 kWide = -1;
+    static constexpr qint8 kUnreadable = -2; // the stored field is not a number
+
+    void append(const std::optional<Decimal>& d)
+    {
+        if (d && d->isShort()) {
+            units.append(d->shortUnits());
+            places.append(char(d->shortPlaces()));
+            return;
+        }
+        if (d)
+            wide.insert(units.size(), *d);
+        units.append(0);
+        places.append(char(d ? kWide : kUnreadable));
+    }
+    bool readable(qsizetype at) const { return qint8(places.at(at)) != kUnreadable; }
+    Decimal value(qsizetype at) const
+    {
+        const qint8 p = qint8(places.at(at));
+        return p >= 0 ? Decimal::fromScaled(units.at(at), p) : wide.value(at);
+    }
 };
 
 class PayrollComputation {

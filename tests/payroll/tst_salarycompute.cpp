@@ -47,6 +47,7 @@ class TstSalaryCompute : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void computesEveryRow();
+    void summaryFiguresAsStored();
     void textItemsKeepTheirWidth();
     void itemOrderWithinARow();
     void searchFilter();
@@ -116,6 +117,49 @@ void TstSalaryCompute::computesEveryRow()
     QCOMPARE(cell(a, kDeductions), QStringLiteral("2.68"));
     QCOMPARE(cell(a, kNet), QStringLiteral("2032.32"));
     QCOMPARE(cell(c, kNet), QStringLiteral("797.32"));
+}
+
+void TstSalaryCompute::summaryFiguresAsStored()
+{
+    // The summary's figures as a month leaves them: whole numbers, fractions,
+    // magnitudes beyond 18 digits either side, a text that is no number, a
+    // person without a row; each read for its own person.
+    SalaryDatabase db;
+    QVERIFY2(db.opened, qPrintable(db.openError));
+    QVERIFY(defineItems({ { item("加班费", kNumberType, 12, 2, kAddition), "加班分数*迟到分数" } }));
+    struct Case {
+        const char* id;
+        QVariant overtime, late;
+        const char* expected; // the cell, or empty for a failure
+    };
+    const Case cases[] = {
+        { "000001", 30, 4, "120" },
+        { "000002", 1e-30, 2e30, "2" },
+        { "000003", QStringLiteral("abc"), 4, "" },
+        { "000004", 2.5, 4, "10" },
+        { "000005", QVariant(), QVariant(), "0" }, // no summary row
+        { "000006", 1.5e-20, 2e20, "3" },
+        { "000007", 0.125, 8, "1" },
+    };
+    QList<qint64> recnos;
+    for (const Case& c : cases) {
+        recnos << addSheetRow(c.id, "张三");
+        if (c.overtime.isValid())
+            QVERIFY(rt::Database::exec(
+                QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"加班分数\", \"迟到分数\") VALUES (?, ?, ?)"),
+                { QString::fromLatin1(c.id), c.overtime, c.late }));
+    }
+    // A second row of a person is not read.
+    QVERIFY(addSummary("000001", { { "加班分数", 1 }, { "迟到分数", 1 } }));
+    const ComputeResult r = PayrollComputation().computeAll();
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.failures.size(), 1);
+    QCOMPARE(r.failures.at(0).personId, QStringLiteral("000003"));
+    QCOMPARE(r.failures.at(0).reason, QStringLiteral("“加班分数”的值不是数字"));
+    for (qsizetype i = 0; i < recnos.size(); ++i) {
+        if (*cases[i].expected)
+            QCOMPARE(cell(recnos.at(i), "加班费"), QString::fromLatin1(cases[i].expected));
+    }
 }
 
 void TstSalaryCompute::textItemsKeepTheirWidth()
