@@ -16,7 +16,7 @@ namespace payroll {
 namespace {
 
 using Wide = Decimal::Wide;
-__extension__ typedef __int128 I128;
+using detail::I128;
 __extension__ typedef unsigned __int128 U128;
 
 using detail::kPow10;
@@ -30,6 +30,31 @@ constexpr quint64 kLimbFactor = 100000000ULL;
 quint64 magnitude(qint64 v)
 {
     return v < 0 ? quint64(0) - quint64(v) : quint64(v);
+}
+
+U128 magnitude(I128 v)
+{
+    return v < 0 ? U128(0) - U128(v) : U128(v);
+}
+
+// 10^k for k from 0 to 38 (10^38 < 2^127).
+constexpr std::array<U128, 39> kPow10Wide = [] {
+    std::array<U128, 39> p {};
+    p[0] = 1;
+    for (size_t k = 1; k < p.size(); ++k)
+        p[k] = p[k - 1] * 10;
+    return p;
+}();
+
+// v × 10^k in 128 bits; false when it leaves them.
+bool scaleUp(I128* v, int k)
+{
+    return k >= 0 && k < int(kPow10Wide.size()) && !__builtin_mul_overflow(*v, I128(kPow10Wide[size_t(k)]), v);
+}
+
+bool scaleUp(U128* v, int k)
+{
+    return k >= 0 && k < int(kPow10Wide.size()) && !__builtin_mul_overflow(*v, kPow10Wide[size_t(k)], v);
 }
 
 int digitCount(quint64 n)
@@ -285,12 +310,12 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& v)
 
 Decimal::Wide Decimal::wide() const
 {
-    return m_wide ? plain() : wideOf(m_units, m_places);
+    return m_form == Form::Short ? wideOf(m_units, m_places) : plain();
 }
 
 Decimal::Wide Decimal::plain() const
 {
-    Wide w = m_w;
+    Wide w = digits();
     if (m_places > 0)
         divPow10(w, m_places);
     else
@@ -300,7 +325,7 @@ Decimal::Wide Decimal::plain() const
 
 void Decimal::normalize()
 {
-    if (m_wide && m_places != 0)
+    if (m_form == Form::Wide && m_places != 0)
         setWide(plain());
 }
 
@@ -314,17 +339,121 @@ std::optional<Decimal> Decimal::fromWide(const Wide& w)
 
 Decimal::Wide Decimal::digits() const
 {
-    if (m_wide)
+    if (m_form == Form::Wide)
         return m_w;
     Wide w;
-    w = static_cast<boost::long_long_type>(m_units);
+    if (m_form == Form::Short) {
+        w = static_cast<boost::long_long_type>(m_units);
+        return w;
+    }
+    // The quotient as a division of the library makes it, so that a ratio
+    // shows the digits the same division in the wide form would.
+    w = wideOf(ratioCount(), 0);
+    if (m_r.den < kLimbFactor) {
+        w.div_unsigned_long_long(m_r.den);
+    } else {
+        Wide d;
+        d = static_cast<boost::ulong_long_type>(m_r.den);
+        w /= d;
+    }
     return w;
 }
 
 void Decimal::widen()
 {
-    if (!m_wide)
+    if (m_form != Form::Wide)
         setWide(digits(), m_places);
+}
+
+Decimal Decimal::unratioed() const
+{
+    Decimal d(*this);
+    if (m_form == Form::Ratio)
+        d.widen();
+    return d;
+}
+
+void Decimal::ratioParts(I128* count, quint64* den, int* places) const
+{
+    if (m_form == Form::Short) {
+        *count = m_units;
+        *den = 1;
+    } else {
+        *count = ratioCount();
+        *den = m_r.den;
+    }
+    *places = m_places;
+}
+
+bool Decimal::ratioAdd(const Decimal& b, bool subtract)
+{
+    I128 x, y;
+    quint64 dx, dy;
+    int px, py;
+    ratioParts(&x, &dx, &px);
+    b.ratioParts(&y, &dy, &py);
+    // Over the divisor of the ratio (the other one, when both are, must be the same).
+    if (dx != dy && dx != 1 && dy != 1)
+        return false;
+    const quint64 den = std::max(dx, dy);
+    const int places = std::max(px, py);
+    I128 r;
+    if (!scaleUp(&x, places - px) || !scaleUp(&y, places - py) || __builtin_mul_overflow(x, I128(den / dx), &x)
+        || __builtin_mul_overflow(y, I128(den / dy), &y)
+        || (subtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)))
+        return false;
+    if (r == 0)
+        *this = Decimal();
+    else
+        setRatio(r, den, places);
+    return true;
+}
+
+bool Decimal::ratioMul(const Decimal& b)
+{
+    I128 x, y, r;
+    quint64 dx, dy, den;
+    int px, py;
+    ratioParts(&x, &dx, &px);
+    b.ratioParts(&y, &dy, &py);
+    if (x == 0 || y == 0) {
+        *this = Decimal();
+        return true;
+    }
+    if (px + py > kMaxRatioPlaces || __builtin_mul_overflow(x, y, &r) || __builtin_mul_overflow(dx, dy, &den))
+        return false;
+    setRatio(r, den, px + py);
+    return true;
+}
+
+bool Decimal::ratioDiv(const Decimal& b)
+{
+    I128 x, y;
+    quint64 dx, dy;
+    int px, py;
+    ratioParts(&x, &dx, &px);
+    b.ratioParts(&y, &dy, &py);
+    // (x / dx) / (y / dy) = (x × dy) / (dx × |y|), the sign carried by the count.
+    const U128 divisor = magnitude(y);
+    quint64 den;
+    if (divisor > std::numeric_limits<quint64>::max() || __builtin_mul_overflow(dx, quint64(divisor), &den)
+        || __builtin_mul_overflow(x, I128(dy), &x))
+        return false;
+    if (y < 0)
+        x = -x;
+    int places = px - py;
+    if (places < 0) {
+        if (!scaleUp(&x, -places))
+            return false;
+        places = 0;
+    }
+    if (places > kMaxRatioPlaces)
+        return false;
+    if (x == 0)
+        *this = Decimal();
+    else
+        setRatio(x, den, places);
+    return true;
 }
 
 bool Decimal::settle()
@@ -347,6 +476,9 @@ bool Decimal::settle()
 
 bool Decimal::addSlow(const Decimal& b, bool subtract)
 {
+    if (m_form != Form::Wide && b.m_form != Form::Wide && (m_form == Form::Ratio || b.m_form == Form::Ratio)
+        && ratioAdd(b, subtract))
+        return true;
     const Wide bw = b.wide();
     widen();
     normalize();
@@ -372,7 +504,18 @@ void stripZeros(qint64* units, int* places)
 
 bool Decimal::mulSlow(const Decimal& b)
 {
-    if (!m_wide && !b.m_wide) {
+    if (m_form != Form::Wide && b.m_form != Form::Wide && (m_form == Form::Ratio || b.m_form == Form::Ratio)) {
+        if (ratioMul(b))
+            return true;
+        // Beyond the ratio's integers: both in the wide form.
+        widen();
+        return mulSlow(b.unratioed());
+    }
+    if (m_form == Form::Ratio)
+        widen();
+    if (b.m_form == Form::Ratio)
+        return mulSlow(b.unratioed());
+    if (bothShort(b)) {
         const I128 product = I128(m_units) * I128(b.m_units);
         const int places = m_places + b.m_places;
         if (product >= I128(std::numeric_limits<qint64>::min())
@@ -391,15 +534,15 @@ bool Decimal::mulSlow(const Decimal& b)
         return settle();
     }
     // A wide number times a short factor of up to eight digits: one pass.
-    const Decimal& shortOne = m_wide ? b : *this;
-    if (!shortOne.m_wide && magnitude(shortOne.m_units) < kLimbFactor) {
+    const Decimal& shortOne = m_form == Form::Wide ? b : *this;
+    if (shortOne.isShort() && magnitude(shortOne.m_units) < kLimbFactor) {
         const qint64 units = shortOne.m_units;
         const int places = shortOne.m_places;
         if (units == 0) {
             *this = Decimal();
             return true;
         }
-        if (!m_wide)
+        if (isShort())
             setWide(b.m_w, b.m_places);
         m_w.mul_unsigned_long_long(magnitude(units));
         m_places = qint8(m_places + places);
@@ -418,7 +561,7 @@ bool Decimal::divAssign(const Decimal& b)
 {
     if (b.isZero())
         return false;
-    if (!m_wide && !b.m_wide) {
+    if (bothShort(b)) {
         if (m_units == 0)
             return true;
         // An exact quotient stays short. With d = 2^a × 5^b × r, r prime to
@@ -457,11 +600,16 @@ bool Decimal::divAssign(const Decimal& b)
             }
         }
     }
-    // A quotient that does not end. The places of both stay pending, so that
-    // a divisor of up to eight digits costs the library one pass (its pass may
-    // spoil digits past the fortieth, see mulPow10: far below the 28 shown).
+    // A quotient that does not end: exactly, as a ratio, while its integers hold it.
+    if (m_form != Form::Wide && b.m_form != Form::Wide && ratioDiv(b))
+        return true;
+    if (b.m_form == Form::Ratio)
+        return divAssign(b.unratioed());
+    // In the wide form. The places of both stay pending, so that a divisor of
+    // up to eight digits costs the library one pass (its pass may spoil digits
+    // past the fortieth, see mulPow10: far below the 28 shown).
     widen();
-    if (!b.m_wide && magnitude(b.m_units) < kLimbFactor) {
+    if (b.isShort() && magnitude(b.m_units) < kLimbFactor) {
         m_w.div_unsigned_long_long(magnitude(b.m_units));
         if (b.m_units < 0)
             m_w.negate();
@@ -476,7 +624,7 @@ std::optional<Decimal> Decimal::mod(const Decimal& a, const Decimal& b)
 {
     if (b.isZero())
         return std::nullopt;
-    if (!a.m_wide && !b.m_wide) {
+    if (a.bothShort(b)) {
         // Both aligned to the longer places: the remainder is exact.
         const int places = std::max(a.m_places, b.m_places);
         const I128 x = I128(a.m_units) * kPow10[places - a.m_places];
@@ -513,7 +661,7 @@ std::optional<Decimal> Decimal::sqrt(const Decimal& a)
         return std::nullopt;
     if (a.isZero())
         return Decimal();
-    if (!a.m_wide) {
+    if (a.isShort()) {
         // A perfect square of a short number has a short root.
         quint64 n = quint64(a.m_units);
         int places = a.m_places;
@@ -524,7 +672,7 @@ std::optional<Decimal> Decimal::sqrt(const Decimal& a)
                 return Decimal(qint64(r), places / 2);
         }
     }
-    if (!a.m_wide) {
+    if (a.isShort()) {
         // The root of u × 10^e with e chosen for 36 or 37 digits: R = isqrt
         // of it and the next 18 digits from (N - R^2) / 2R, which is within
         // 10^-18 of the fraction, so ~35 digits in all. The library's root
@@ -544,7 +692,10 @@ std::optional<Decimal> Decimal::sqrt(const Decimal& a)
             ++r;
         const U128 billionBillion = U128(kPow10[18]);
         const U128 fraction = (n - r * r) * billionBillion / (2 * r);
-        return fromWide(wideOf(I128(r * billionBillion + fraction), 18 + (a.m_places + e) / 2));
+        // Those digits exactly, as a count over 1.
+        Decimal root;
+        root.setRatio(I128(r * billionBillion + fraction), 1, 18 + (a.m_places + e) / 2);
+        return root;
     }
     Wide w = a.plain();
     w.calculate_sqrt();
@@ -553,9 +704,13 @@ std::optional<Decimal> Decimal::sqrt(const Decimal& a)
 
 Decimal Decimal::negated() const
 {
-    if (!m_wide && m_units != std::numeric_limits<qint64>::min())
+    if (isShort() && m_units != std::numeric_limits<qint64>::min())
         return Decimal(-m_units, m_places);
     Decimal d(*this);
+    if (m_form == Form::Ratio && ratioCount() != std::numeric_limits<I128>::min()) {
+        d.setRatio(-ratioCount(), m_r.den, m_places);
+        return d;
+    }
     d.widen();
     d.m_w.negate();
     return d;
@@ -563,8 +718,18 @@ Decimal Decimal::negated() const
 
 Decimal Decimal::truncated() const
 {
-    if (!m_wide)
+    if (isShort())
         return Decimal(m_units / kPow10[m_places], 0);
+    if (m_form == Form::Ratio) {
+        U128 unit = m_r.den;
+        if (!scaleUp(&unit, m_places))
+            return Decimal(); // below 2^-64: no whole part
+        const U128 whole = magnitude(ratioCount()) / unit;
+        const I128 signedWhole = isNegative() ? -I128(whole) : I128(whole);
+        if (whole < U128(kPow10[18]))
+            return Decimal(qint64(signedWhole), 0);
+        return Decimal(wideOf(signedWhole, 0));
+    }
     const Wide whole = plain().extract_integer_part();
     if (whole.iszero())
         return Decimal();
@@ -576,7 +741,7 @@ Decimal Decimal::truncated() const
 std::optional<qint64> Decimal::scaledSlow(int places) const
 {
     places = std::clamp(places, 0, kMaxShortPlaces);
-    if (!m_wide) {
+    if (isShort()) {
         if (m_places <= places) {
             qint64 r;
             if (__builtin_mul_overflow(m_units, kPow10[places - m_places], &r))
@@ -593,7 +758,31 @@ std::optional<qint64> Decimal::scaledSlow(int places) const
     // A wide number as it shows at 28 significant digits, then rounded: the
     // digit after the last place decides, unless the digits below it are
     // nines all the way to the 28th, which then carry into it.
-    if (places >= 18 || m_w.order() - m_places >= 18 - places)
+    if (places >= 18)
+        return std::nullopt;
+    if (m_form == Form::Ratio) {
+        // The same rule on the exact quotient: z = |count| × 10^(places + 1 - m_places) / den
+        // as its whole part n and the remainder over `unit`.
+        U128 count = magnitude(ratioCount());
+        U128 unit = m_r.den;
+        const int k = places + 1 - m_places;
+        if (k >= 0 ? !scaleUp(&count, k) : !scaleUp(&unit, -k)) {
+            if (k >= 0)
+                return std::nullopt; // z beyond 2^128 / 2^64: far beyond 10^19
+            return 0; // z below 2^-64: rounds to 0
+        }
+        const U128 whole = count / unit, rest = count % unit;
+        if (whole >= U128(kPow10[18]) * 10)
+            return std::nullopt;
+        quint64 n = quint64(whole);
+        // rest / unit at or above 1 - 5 × 10^(digits - 29) shows as the next
+        // whole number: unit - rest ≤ unit / (2 × 10^(28 - digits)).
+        if (n % 10 == 4 && unit - rest <= unit / (U128(2) * kPow10Wide[size_t(28 - digitCount(n))]))
+            ++n;
+        const quint64 q = n / 10 + (n % 10 >= 5 ? 1 : 0);
+        return isNegative() ? -qint64(q) : qint64(q);
+    }
+    if (m_w.order() - m_places >= 18 - places)
         return std::nullopt;
     Wide z = m_w;
     if (z.isneg())
@@ -621,7 +810,7 @@ std::optional<qint64> Decimal::scaledSlow(int places) const
 std::optional<Decimal> Decimal::rounded(int places) const
 {
     places = std::clamp(places, 0, kMaxShortPlaces);
-    if (!m_wide && m_places <= places)
+    if (isShort() && m_places <= places)
         return *this;
     if (const std::optional<qint64> n = scaled(places)) {
         qint64 units = *n;
@@ -648,7 +837,7 @@ std::optional<Decimal> Decimal::rounded(int places) const
 
 int Decimal::compare(const Decimal& other) const
 {
-    if (!m_wide && !other.m_wide) {
+    if (bothShort(other)) {
         if (m_places == other.m_places)
             return m_units < other.m_units ? -1 : (m_units > other.m_units ? 1 : 0);
         const int places = std::max(m_places, other.m_places);
@@ -685,7 +874,7 @@ QString shortText(qint64 units, int places, int exactPlaces)
 
 QString Decimal::toString() const
 {
-    if (!m_wide)
+    if (isShort())
         return shortText(m_units, m_places, -1);
     // The 28 significant digits in plain decimal notation.
     const std::string sci = plain().str(kSignificantDigits - 1, std::ios_base::scientific);
@@ -721,7 +910,7 @@ QString Decimal::toString(int places) const
     const std::optional<Decimal> r = rounded(places);
     if (!r)
         return toString();
-    if (!r->m_wide)
+    if (r->isShort())
         return shortText(r->m_units, r->m_places, places);
     // A number too large for 64 bits at these places: its places are zeros.
     const QString whole = r->toString();
@@ -748,7 +937,7 @@ double Decimal::toDoubleSlow() const
 
 std::optional<qint64> Decimal::toInt() const
 {
-    if (!m_wide) {
+    if (isShort()) {
         if (m_units % kPow10[m_places] != 0)
             return std::nullopt;
         return m_units / kPow10[m_places];

@@ -7,12 +7,16 @@
 // double's range and more). Nothing is rounded to places until a value is
 // stored: rounded() and scaled() round half away from zero.
 //
-// Two forms hold a number. A short number (a count of at most 18 digits of
+// Three forms hold a number. A short number (a count of at most 18 digits of
 // 10^-places, places 0 to 18: literals, stored cells, summary figures) is
 // added, multiplied and divided in 64-bit integers as long as the result is
-// exact and short. Everything else (a quotient that does not end, a long
-// product, a root, a large or tiny magnitude) is Boost.Multiprecision's
-// decimal float cpp_dec_float<28>, whose working digits go well beyond 28; a
+// exact and short. A quotient that does not end, and what short numbers then
+// add to it, multiply or divide it by, is a ratio of a 128-bit count to a
+// 64-bit divisor, kept exactly: the salary formulas' divisions by 21.75, 30
+// or 60 that are then multiplied and stored to the cent. Everything else (a
+// long product, a large or tiny magnitude, a ratio that outgrows its
+// integers, any other operation on a ratio) is Boost.Multiprecision's decimal
+// float cpp_dec_float<28>, whose working digits go well beyond 28. A ratio or
 // wide value is shown and stored as its 28 significant digits.
 
 #include <boost/multiprecision/cpp_dec_float.hpp>
@@ -27,6 +31,7 @@
 namespace payroll {
 
 namespace detail {
+__extension__ typedef __int128 I128;
 inline constexpr qint64 kPow10[19] = { 1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
     1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL,
     1000000000000000LL, 10000000000000000LL, 100000000000000000LL, 1000000000000000000LL };
@@ -46,18 +51,16 @@ public:
     Decimal(const Decimal& o)
         : m_units(o.m_units)
         , m_places(o.m_places)
-        , m_wide(o.m_wide)
+        , m_form(o.m_form)
     {
-        if (m_wide)
-            new (&m_w) Wide(o.m_w);
+        copyHeld(o);
     }
     Decimal& operator=(const Decimal& o)
     {
         m_units = o.m_units;
         m_places = o.m_places;
-        m_wide = o.m_wide;
-        if (m_wide)
-            new (&m_w) Wide(o.m_w);
+        m_form = o.m_form;
+        copyHeld(o);
         return *this;
     }
     static Decimal fromInt(qint64 n) { return Decimal(n, 0); }
@@ -72,19 +75,23 @@ public:
     // anything else is nullopt.
     static std::optional<Decimal> fromVariant(const QVariant& v);
 
-    bool isZero() const { return m_wide ? m_w.iszero() : m_units == 0; }
-    bool isNegative() const { return m_wide ? m_w.isneg() && !m_w.iszero() : m_units < 0; }
+    // A ratio is never 0.
+    bool isZero() const { return m_form == Form::Wide ? m_w.iszero() : m_form == Form::Short && m_units == 0; }
+    bool isNegative() const
+    {
+        return m_form == Form::Wide ? m_w.isneg() && !m_w.iszero() : m_form == Form::Short ? m_units < 0 : m_r.high < 0;
+    }
 
     // In place: *this op b. False on an overflow (and for div, a zero divisor),
     // and *this is then unspecified.
     // The short cases, which most formulas meet, are worked out here; the
     // rest out of line.
-    bool addAssign(const Decimal& b) { return (!m_wide && !b.m_wide && addShort(b, false)) || addSlow(b, false); }
-    bool subAssign(const Decimal& b) { return (!m_wide && !b.m_wide && addShort(b, true)) || addSlow(b, true); }
+    bool addAssign(const Decimal& b) { return (bothShort(b) && addShort(b, false)) || addSlow(b, false); }
+    bool subAssign(const Decimal& b) { return (bothShort(b) && addShort(b, true)) || addSlow(b, true); }
     bool mulAssign(const Decimal& b)
     {
         qint64 r;
-        if (!m_wide && !b.m_wide && m_places + b.m_places <= kMaxShortPlaces
+        if (bothShort(b) && m_places + b.m_places <= kMaxShortPlaces
             && !__builtin_mul_overflow(m_units, b.m_units, &r)) {
             m_units = r;
             m_places = qint8(m_places + b.m_places);
@@ -124,7 +131,7 @@ public:
     std::optional<qint64> scaled(int places) const
     {
         qint64 r;
-        if (!m_wide && m_places <= places && places <= kMaxShortPlaces
+        if (isShort() && m_places <= places && places <= kMaxShortPlaces
             && !__builtin_mul_overflow(m_units, detail::kPow10[places - m_places], &r))
             return r;
         return scaledSlow(places);
@@ -145,7 +152,7 @@ public:
     double toDouble() const
     {
         // Both operands exact: the quotient is the double nearest to the decimal.
-        if (!m_wide && m_units > -kExactInDouble && m_units < kExactInDouble)
+        if (isShort() && m_units > -kExactInDouble && m_units < kExactInDouble)
             return double(m_units) / detail::kPow10d[m_places];
         return toDoubleSlow();
     }
@@ -158,7 +165,7 @@ public:
     static std::optional<Decimal> fromWide(const Wide& w);
     // True while the short form holds the number, which is then
     // shortUnits() × 10^-shortPlaces() (fromScaled gives it back).
-    bool isShort() const { return !m_wide; }
+    bool isShort() const { return m_form == Form::Short; }
     qint64 shortUnits() const { return m_units; }
     int shortPlaces() const { return m_places; }
 
@@ -169,7 +176,7 @@ private:
     {
     }
     explicit Decimal(const Wide& w)
-        : m_wide(true)
+        : m_form(Form::Wide)
     {
         new (&m_w) Wide(w);
     }
@@ -177,13 +184,44 @@ private:
     void setWide(const Wide& w, int shift = 0)
     {
         new (&m_w) Wide(w);
-        m_wide = true;
+        m_form = Form::Wide;
         m_places = qint8(shift);
     }
-    // The wide form's value with its pending power of ten applied.
+    enum class Form : qint8 { Short, Wide, Ratio };
+    // A ratio: the count (high, low) over den, times 10^-m_places (0 to kMaxRatioPlaces).
+    struct Ratio {
+        quint64 low;
+        qint64 high;
+        quint64 den;
+    };
+    static constexpr int kMaxRatioPlaces = 60;
+    bool bothShort(const Decimal& b) const { return m_form == Form::Short && b.m_form == Form::Short; }
+    void copyHeld(const Decimal& o)
+    {
+        if (m_form == Form::Wide)
+            new (&m_w) Wide(o.m_w);
+        else if (m_form == Form::Ratio)
+            new (&m_r) Ratio(o.m_r);
+    }
+    // The ratio's count, and its parts of a number.
+    detail::I128 ratioCount() const { return (detail::I128(m_r.high) << 64) | detail::I128(m_r.low); }
+    void setRatio(detail::I128 count, quint64 den, int places)
+    {
+        new (&m_r) Ratio { quint64(count), qint64(count >> 64), den };
+        m_form = Form::Ratio;
+        m_places = qint8(places);
+    }
+    // A short number or a ratio as count / den × 10^-places.
+    void ratioParts(detail::I128* count, quint64* den, int* places) const;
+    // The ratios' steps; false when the result would leave the ratio's
+    // integers (the caller then works in the wide form).
+    bool ratioAdd(const Decimal& b, bool subtract);
+    bool ratioMul(const Decimal& b);
+    bool ratioDiv(const Decimal& b);
+    // The value with its pending power of ten applied (of any form).
     Wide plain() const;
     // The library's number without the pending places (m_places): the wide
-    // form's own, or the short form's count.
+    // form's own, the short form's count, or the ratio's quotient.
     Wide digits() const;
     void normalize();
     static constexpr qint64 kExactInDouble = qint64(1) << 53;
@@ -206,6 +244,8 @@ private:
     double toDoubleSlow() const;
     // Turns the number into the wide form.
     void widen();
+    // This number, or a copy of it in the wide form when it is a ratio.
+    Decimal unratioed() const;
     // After a wide operation: false when the value left the range.
     bool settle();
 
@@ -213,9 +253,10 @@ private:
     // In the wide form, a pending power of ten: the number is m_w × 10^-m_places,
     // so that places cost the library no pass of their own.
     qint8 m_places = 0;
-    bool m_wide = false;
+    Form m_form = Form::Short;
     union {
-        Wide m_w; // the wide form, alive while m_wide
+        Wide m_w; // the wide form, alive while m_form is Wide
+        Ratio m_r; // alive while m_form is Ratio
     };
 };
 // Forgetting a number frees nothing: values on a stack are simply dropped.

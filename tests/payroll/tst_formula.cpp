@@ -81,6 +81,27 @@ Decimal dec(const char* text)
     return Decimal::parse(QString::fromLatin1(text)).value();
 }
 
+// One step of a chain (0 +, 1 -, 2 ×, 3 ÷) on a number and on the library's
+// value of it; false when the number's step fails.
+bool chainStep(int op, Decimal& value, Decimal::Wide& reference, const Decimal& b)
+{
+    const Decimal::Wide wb = b.wide();
+    switch (op) {
+    case 0:
+        reference += wb;
+        return value.addAssign(b);
+    case 1:
+        reference -= wb;
+        return value.subAssign(b);
+    case 2:
+        reference *= wb;
+        return value.mulAssign(b);
+    default:
+        reference /= wb;
+        return value.divAssign(b);
+    }
+}
+
 } // namespace
 
 class TstFormula : public QObject {
@@ -92,6 +113,7 @@ private Q_SLOTS:
     void decimalLimits();
     void decimalShortForm();
     void decimalChains();
+    void decimalQuotientChains();
     void decimalRoots();
     void evaluate_data();
     void evaluate();
@@ -317,25 +339,7 @@ void TstFormula::decimalChains()
         Decimal largest = value.abs();
         for (int step = 0; step < 8; ++step) {
             const Decimal b = pick();
-            const Decimal::Wide wb = b.wide();
-            switch (random.bounded(4)) {
-            case 0:
-                QVERIFY(value.addAssign(b));
-                reference += wb;
-                break;
-            case 1:
-                QVERIFY(value.subAssign(b));
-                reference -= wb;
-                break;
-            case 2:
-                QVERIFY(value.mulAssign(b));
-                reference *= wb;
-                break;
-            default:
-                QVERIFY(value.divAssign(b));
-                reference /= wb;
-                break;
-            }
+            QVERIFY(chainStep(int(random.bounded(4)), value, reference, b));
             for (const Decimal& d : { value.abs(), b.abs() })
                 largest = std::max(largest, d);
             const Decimal difference = Decimal::sub(value, *Decimal::fromWide(reference))->abs();
@@ -343,6 +347,69 @@ void TstFormula::decimalChains()
                 qPrintable(value.toString() + QLatin1Char(' ') + Decimal::fromWide(reference)->toString()));
         }
     }
+}
+
+void TstFormula::decimalQuotientChains()
+{
+    // The chains a payroll's formulas make: figures of a few digits divided by
+    // days, hours and minutes, multiplied by rates, added to, and stored to
+    // places. Every step against the library's arithmetic on the same numbers:
+    // the same 28 digits shown, the same stored cents and whole units, the
+    // same comparisons; then 1/3 × 3 and its kind are exact.
+    QRandomGenerator random(20261227);
+    auto figure = [&]() {
+        const qint64 units = qint64(random.bounded(1, 2000000));
+        return Decimal::fromScaled(random.bounded(5) ? units : -units, int(random.bounded(5)));
+    };
+    const char* divisors[]
+        = { "3", "7", "21.75", "22", "30", "60", "480", "0.3", "13", "2.2", "9", "26.5", "1.07", "17", "365" };
+    auto shownValue = [](const Decimal::Wide& w) { return *Decimal::parse(Decimal::fromWide(w)->toString()); };
+    for (int chain = 0; chain < 4000; ++chain) {
+        Decimal value = figure();
+        Decimal::Wide reference = value.wide();
+        for (int step = 0; step < 6; ++step) {
+            const int op = int(random.bounded(5));
+            const Decimal b = op >= 3 ? dec(divisors[random.bounded(int(std::size(divisors)))]) : figure();
+            QVERIFY(chainStep(op, value, reference, b));
+            const Decimal library = *Decimal::fromWide(reference);
+            const QString context = value.toString() + QLatin1Char(' ') + library.toString();
+            QCOMPARE(value.toString(), library.toString());
+            // (The wide form gives no count from 10^18 units on, where a short one may.)
+            for (int places : { 0, 2, 4 }) {
+                if (const std::optional<qint64> units = library.scaled(places)) {
+                    QVERIFY2(value.scaled(places) == units, qPrintable(context));
+                    QCOMPARE(value.toString(places), library.toString(places));
+                }
+            }
+            // The library's whole part, or where its digits fall just short of a
+            // whole number, the whole part of the 28 digits it shows.
+            QVERIFY2(value.truncated() == library.truncated() || value.truncated() == shownValue(reference).truncated(),
+                qPrintable(context));
+            QCOMPARE(value.compare(b), library.compare(b));
+            QCOMPARE(value.isNegative(), library.isNegative());
+            QCOMPARE(value.negated().toString(), library.negated().toString());
+            QCOMPARE(value.toDouble(), library.toDouble());
+        }
+    }
+    // What the library's digits leave just short, a ratio has exactly.
+    for (const char* divisor : { "3", "7", "21.75", "0.3" }) {
+        Decimal v = dec("29");
+        QVERIFY(v.divAssign(dec(divisor)) && v.mulAssign(dec(divisor)));
+        QVERIFY(v == dec("29"));
+        QCOMPARE(v.truncated().toString(), QStringLiteral("29"));
+        QCOMPARE(v.toInt(), std::optional<qint64>(29));
+    }
+    // A quotient within its 28 digits of a tie to the cent is stored as the
+    // tie it shows: 0.005 less a third of 10^-31.
+    const Decimal third = *Decimal::div(dec("1"), dec("3"));
+    Decimal nearTie = third;
+    QVERIFY(nearTie.mulAssign(dec("150000000000000")) && nearTie.mulAssign(dec("1000000000000000"))
+        && nearTie.subAssign(third) && nearTie.mulAssign(dec("0.0000000000000001"))
+        && nearTie.mulAssign(dec("0.000000000000001")));
+    QCOMPARE(nearTie.toString(), QStringLiteral("0.005"));
+    QCOMPARE(nearTie.toString(2), QStringLiteral("0.01"));
+    QCOMPARE(nearTie.negated().toString(2), QStringLiteral("-0.01"));
+    QVERIFY(nearTie < dec("0.005"));
 }
 
 void TstFormula::decimalRoots()
