@@ -199,6 +199,24 @@ std::optional<Decimal> numberAt(const rt::Statement& query, int column)
     }
 }
 
+// A column of the row in hand into a cell of a row read before: a number
+// over a number of its type is written where it stands, with no variant
+// built, moved and destroyed.
+void readCell(const rt::Statement& query, int column, QVariant* cell)
+{
+    switch (query.type(column)) {
+    case rt::Statement::Type::Integer:
+        cell->setValue(qlonglong(query.integer(column)));
+        return;
+    case rt::Statement::Type::Real:
+        cell->setValue(query.real(column));
+        return;
+    default:
+        *cell = query.value(column);
+        return;
+    }
+}
+
 // A text as the variant holds it, without a conversion when it is one.
 QString textOf(const QVariant& v)
 {
@@ -387,9 +405,9 @@ struct PayrollComputation::Plan {
             const qsizetype at = first + (*count)++;
             if (at < rows->size()) {
                 (*recnos)[at] = query.integer(0);
-                Row& r = (*rows)[at];
+                QVariant* cells = (*rows)[at].data();
                 for (int i = 0; i < columns.size(); ++i)
-                    r[i] = query.value(i + 1);
+                    readCell(query, i + 1, &cells[i]);
                 continue;
             }
             recnos->append(query.integer(0));
