@@ -504,17 +504,14 @@ void stripZeros(qint64* units, int* places)
 
 bool Decimal::mulSlow(const Decimal& b)
 {
-    if (m_form != Form::Wide && b.m_form != Form::Wide && (m_form == Form::Ratio || b.m_form == Form::Ratio)) {
-        if (ratioMul(b))
+    if (m_form == Form::Ratio || b.m_form == Form::Ratio) {
+        if (m_form != Form::Wide && b.m_form != Form::Wide && ratioMul(b))
             return true;
-        // Beyond the ratio's integers: both in the wide form.
-        widen();
+        // With a wide number, or beyond the ratio's integers: the ratios in the wide form.
+        if (m_form == Form::Ratio)
+            widen();
         return mulSlow(b.unratioed());
     }
-    if (m_form == Form::Ratio)
-        widen();
-    if (b.m_form == Form::Ratio)
-        return mulSlow(b.unratioed());
     if (bothShort(b)) {
         const I128 product = I128(m_units) * I128(b.m_units);
         const int places = m_places + b.m_places;
@@ -723,7 +720,7 @@ Decimal Decimal::truncated() const
     if (m_form == Form::Ratio) {
         U128 unit = m_r.den;
         if (!scaleUp(&unit, m_places))
-            return Decimal(); // below 2^-64: no whole part
+            return Decimal(); // a divisor beyond any count (2^127): no whole part
         const U128 whole = magnitude(ratioCount()) / unit;
         const I128 signedWhole = isNegative() ? -I128(whole) : I128(whole);
         if (whole < U128(kPow10[18]))
@@ -766,11 +763,10 @@ std::optional<qint64> Decimal::scaledSlow(int places) const
         U128 count = magnitude(ratioCount());
         U128 unit = m_r.den;
         const int k = places + 1 - m_places;
-        if (k >= 0 ? !scaleUp(&count, k) : !scaleUp(&unit, -k)) {
-            if (k >= 0)
-                return std::nullopt; // z beyond 2^128 / 2^64: far beyond 10^19
-            return 0; // z below 2^-64: rounds to 0
-        }
+        if (k >= 0 && !scaleUp(&count, k))
+            return std::nullopt; // z at or above 2^128 / 2^64: far beyond 10^19
+        if (k < 0 && !scaleUp(&unit, -k))
+            return 0; // a divisor beyond any count (2^127): z is below 1
         const U128 whole = count / unit, rest = count % unit;
         if (whole >= U128(kPow10[18]) * 10)
             return std::nullopt;

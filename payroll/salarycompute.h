@@ -71,11 +71,10 @@ struct ComputeResult {
 // A row of the sheet: its columns in table order.
 using SheetRow = QList<QVariant>;
 // The summary rows by 用户编号: the fields the formulas read, each decoded
-// once, all persons' side by side (5,000 persons' figures stay in the cache).
-// A figure is kept as its count of 10^-places, 9 bytes rather than a whole
-// Decimal's 70, so that the 100,000 figures of a month are written once and
-// read back from the cache; the rare figure the short form cannot hold is kept
-// whole beside them.
+// once, all persons' side by side. A figure is kept as its count of
+// 10^-places, 9 bytes rather than a whole Decimal's 64, so that a month's
+// figures stay in the cache; the rare figure the short form cannot hold is
+// kept whole beside them.
 struct SummaryRows {
     QHash<QString, qsizetype> first; // 用户编号 -> the person's first field
     QList<qint64> units; // per person, one per field the formulas read
