@@ -24,19 +24,24 @@ bool readPersons(QList<Person>* persons, QString* error)
     QStringList cols;
     for (const QString& c : staffColumns())
         cols << rt::q(c);
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT %1, \"停发工资\" FROM %2 ORDER BY rowid")
-                        .arg(cols.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("customer"))))) {
-        *error = query.lastError().text();
+    rt::Statement query(QStringLiteral("SELECT %1, \"停发工资\" FROM %2 ORDER BY rowid")
+            .arg(cols.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("customer"))));
+    if (!query.ok()) {
+        *error = query.error().text;
         return false;
     }
-    while (query.next()) {
-        Person p;
-        for (int i = 0; i < staffColumns().size(); ++i)
-            p.staff << query.value(i).toString();
-        p.stopped = query.value(int(staffColumns().size())).toInt() != 0;
-        persons->append(p);
+    const int stopped = int(staffColumns().size());
+    rt::EngineError failed;
+    while (query.next(&failed)) {
+        Person& p = persons->emplaceBack();
+        p.staff.reserve(stopped);
+        for (int i = 0; i < stopped; ++i)
+            p.staff << query.text(i);
+        p.stopped = query.value(stopped).toInt() != 0;
+    }
+    if (!failed.ok()) {
+        *error = failed.text;
+        return false;
     }
     return true;
 }
@@ -52,22 +57,33 @@ QString staffInsert()
         .arg(rt::Database::qualified(kSheetTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-bool bindAndRun(QSqlQuery& query, const QVariantList& values, QString* error)
+// Binds the person's staff values from parameter 0; a value the record does
+// not have stays NULL in the sheet.
+void bindStaff(rt::Statement& query, const Person& p)
 {
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (query.exec())
+    for (int i = 0; i < p.staff.size(); ++i) {
+        if (p.staff.at(i).isNull())
+            query.bindNull(i);
+        else
+            query.bind(i, p.staff.at(i));
+    }
+}
+
+bool run(rt::Statement& query, QString* error)
+{
+    rt::EngineError e;
+    if (query.exec(&e))
         return true;
-    *error = query.lastError().text();
+    *error = e.text;
     return false;
 }
 
-QVariantList staffValues(const Person& p)
+bool prepared(const rt::Statement& query, QString* error)
 {
-    QVariantList v;
-    for (const QString& s : p.staff)
-        v << s;
-    return v;
+    if (query.ok())
+        return true;
+    *error = query.error().text;
+    return false;
 }
 
 } // namespace
@@ -100,15 +116,14 @@ LoadResult loadPersons(const attendance::rules::Progress& progress)
         r.error = e.text;
         return r;
     }
-    QSqlQuery insert(rt::Database::db());
-    if (!insert.prepare(staffInsert())) {
-        r.error = insert.lastError().text();
+    rt::Statement insert(staffInsert());
+    if (!prepared(insert, &r.error))
         return r;
-    }
     for (const Person& p : persons) {
         if (p.stopped)
             continue;
-        if (!bindAndRun(insert, staffValues(p), &r.error))
+        bindStaff(insert, p);
+        if (!run(insert, &r.error))
             return r;
         ++r.rows;
         if (progress.update)
@@ -149,25 +164,25 @@ LoadResult refreshPersons()
     for (const QString& c : staffColumns())
         sets << rt::q(c) + QStringLiteral(" = ?");
     rt::Transaction tx;
-    QSqlQuery update(rt::Database::db()), remove(rt::Database::db()), insert(rt::Database::db());
-    if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                            .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))))
-        || !remove.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(rt::Database::qualified(kSheetTable)))
-        || !insert.prepare(staffInsert())) {
-        r.error = rt::Database::db().lastError().text();
+    rt::Statement update(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                             .arg(rt::Database::qualified(kSheetTable), sets.join(QStringLiteral(", "))));
+    rt::Statement remove(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(rt::Database::qualified(kSheetTable)));
+    rt::Statement insert(staffInsert());
+    if (!prepared(update, &r.error) || !prepared(remove, &r.error) || !prepared(insert, &r.error))
         return r;
-    }
     for (const Person& p : persons) {
         const auto found = rowOf.constFind(p.staff.at(0));
         bool ok = true;
         if (found != rowOf.constEnd() && !p.stopped) {
-            QVariantList v = staffValues(p);
-            v << *found;
-            ok = bindAndRun(update, v, &r.error);
+            bindStaff(update, p);
+            update.bind(int(p.staff.size()), *found);
+            ok = run(update, &r.error);
         } else if (found != rowOf.constEnd()) {
-            ok = bindAndRun(remove, { *found }, &r.error);
+            remove.bind(0, *found);
+            ok = run(remove, &r.error);
         } else if (!p.stopped) {
-            ok = bindAndRun(insert, staffValues(p), &r.error);
+            bindStaff(insert, p);
+            ok = run(insert, &r.error);
         } else {
             continue;
         }

@@ -86,9 +86,10 @@ bool copyColumns(const QString& fromSchema, const QString& fromTable, const QStr
 }
 
 // Writes one live table as the snapshot table `name` into a new file at `path`.
-// The file is new and is thrown away on failure, so its statements need no
-// transaction of their own: each one's failure (a full disk among them) comes
-// with the engine's reason.
+// The file's table, indexes, columns and rows are written in one transaction:
+// a commit of each statement would sync the file some forty times for a
+// sheet of thirty items. The file is new and is thrown away on failure; a
+// failure (a full disk among them) comes with the engine's reason.
 bool writeTable(const QString& live, const QString& name, const QString& path, QString* error)
 {
     // A journal left beside the name would be played into the new file.
@@ -101,21 +102,30 @@ bool writeTable(const QString& live, const QString& name, const QString& path, Q
     const QString alias = aliasOf(name);
     if (!rt::Database::attach(path, alias, error))
         return false;
-    bool ok = rt::Database::createTableAs(live, alias, name, error);
-    // The sheet's item columns are the operator's: they follow the live table.
-    const QStringList declared = namesOf(columnsOf(alias, name));
-    for (const auto& [column, type] : columnsOf(rt::Database::schemaOf(live), live)) {
-        if (!ok || declared.contains(column))
-            continue;
-        rt::EngineError e;
-        ok = rt::Database::exec(
-            QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4").arg(rt::q(alias), rt::q(name), rt::q(column), type),
-            {}, &e);
-        if (!ok)
-            *error = e.text;
+    bool ok = false;
+    {
+        rt::Transaction tx;
+        if (!tx.active())
+            *error = tx.beginError();
+        else
+            ok = rt::Database::createTableAs(live, alias, name, error);
+        // The sheet's item columns are the operator's: they follow the live table.
+        const QStringList declared = ok ? namesOf(columnsOf(alias, name)) : QStringList();
+        for (const auto& [column, type] : columnsOf(rt::Database::schemaOf(live), live)) {
+            if (!ok || declared.contains(column))
+                continue;
+            rt::EngineError e;
+            ok = rt::Database::exec(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
+                                        .arg(rt::q(alias), rt::q(name), rt::q(column), type),
+                {}, &e);
+            if (!ok)
+                *error = e.text;
+        }
+        if (ok)
+            ok = copyColumns(rt::Database::schemaOf(live), live, alias, name, error);
+        if (ok)
+            ok = tx.commit(error);
     }
-    if (ok)
-        ok = copyColumns(rt::Database::schemaOf(live), live, alias, name, error);
     rt::Database::detach(alias);
     if (!ok && error->isEmpty())
         *error = QStringLiteral("数据库没有给出原因");
