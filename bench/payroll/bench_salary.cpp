@@ -2,10 +2,14 @@
 // three totals).
 // The computation's counter `evaluation_share` is the share of its time spent
 // evaluating the formulas (binding, running, rounding and checking widths)
-// against reading and writing the rows (goal: under 20 %); a whole
-// computeAll() is timed beside its bare: a C loop that reads the same rows and
-// writes the values the program computed. The whole computation runs as the
-// payroll sheet runs it, in the sheet's progress window.
+// against reading and writing the rows (goal: under 20 %). A whole
+// computeAll(), as the payroll sheet runs it in its progress window, is timed
+// beside its bare: a C loop that reads the same sheet and summary rows, works
+// out the same 33 values with the formulas written out by hand on the same
+// decimal numbers (as a program with these formulas built in would), and
+// writes them; and beside the reads and writes alone (`floor_ms`, `x_floor`).
+// The run fails unless the hand-written formulas give every value the
+// program stored.
 #include "attendance/rules/schema_roster.h"
 #include "attendance/rules/schema_rules.h"
 #include "bench/support/bare.h"
@@ -24,7 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -183,10 +191,236 @@ void computationOf5000Persons(benchmark::State& state)
 }
 BENCHMARK(computationOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The computation as the screen's 计算 runs it, beside its bare baseline: a C
-// loop on a connection of its own that reads the same sheet and summary rows
-// and writes the same values, as the program computed them, into the 33
-// columns of every row of a copy of the sheet, in one transaction.
+// The summary figures the formulas read, in the order the bare reads them.
+const char* const kFigures[] = { "出勤天数", "加班分数", "休加分数", "法加分数", "夜宵次数", "迟到次数", "早退次数",
+    "旷工次数", "正常次数", "旷工分数", "迟到分数", "早退分数", "病假分数", "事假分数", "迟早次数", "出差分数",
+    "公出分数", "轮休分数", "加班次数" };
+enum Figure {
+    Days,
+    OvertimeMin,
+    RestOvertimeMin,
+    LegalOvertimeMin,
+    Snacks,
+    Lates,
+    Earlies,
+    Absences,
+    Normals,
+    AbsentMin,
+    LateMin,
+    EarlyMin,
+    SickMin,
+    PersonalMin,
+    LatesAndEarlies,
+    TripMin,
+    OutingMin,
+    RestMin,
+    Overtimes,
+    kFigureCount
+};
+static_assert(std::size(kFigures) == kFigureCount);
+using Figures = std::array<payroll::Decimal, kFigureCount>;
+
+// The staff texts the formulas compare, as the sheet stores them (UTF-8).
+struct Staff {
+    std::string_view department, category, title, education;
+};
+
+// The formulas of kItems written out by hand on the same decimal numbers, each
+// item rounded to its two decimals as its column stores it (later items read
+// the stored value), then the three totals; `out` takes the sheet's columns
+// from 应发合计 on: the three totals, then the thirty items. False when a step
+// fails or a value is wider than its column.
+class HandFormulas {
+public:
+    bool compute(const Figures& f, const Staff& staff, double* out)
+    {
+        m_failed = false;
+        std::array<Decimal, 30> v;
+        auto textIs = [](std::string_view field, std::string_view text) { return field.substr(0, text.size()) == text; };
+        auto num = [](qint64 n) { return Decimal::fromInt(n); };
+        v[0] = round(num(textIs(staff.education, "本科") ? 3000
+                : textIs(staff.education, "大专")        ? 2500
+                : textIs(staff.education, "中专")        ? 2200
+                                                         : 2000));
+        v[1] = round(num(textIs(staff.title, "经理") || textIs(staff.title, "主管") ? 1500 : 800));
+        v[2] = round(add(mul(v[0], m_tenth), mul(v[1], m_twentieth)));
+        v[3] = round(mul(div(f[Days], num(22)), num(500)).truncated());
+        v[4] = round(div(div(add(v[0], v[1]), m_workDays), num(8)));
+        v[5] = round(mul(
+            div(add(add(f[OvertimeMin], mul(f[RestOvertimeMin], m_oneAndHalf)), mul(f[LegalOvertimeMin], num(2))),
+                num(60)),
+            v[4]));
+        v[6] = round(mul(f[Snacks], num(15)));
+        v[7] = round(num(f[Lates].isZero() && f[Earlies].isZero() && f[Absences].isZero() ? 200 : 0));
+        v[8] = round(num(textIs(staff.category, "正式工") ? 50 : 20));
+        v[9] = round(num(30));
+        v[10] = round(num(num(20).compare(f[Days]) <= 0 && f[Days].compare(num(31)) <= 0 ? 40 : 20));
+        v[11] = round(mul(f[Days], num(8)));
+        v[12] = round(num(textIs(staff.department, "部门1") ? 300 : 200));
+        v[13] = round(num(v[0].compare(num(2100)) < 0 ? 100 : 0));
+        v[14] = round(add(mod(mul(f[Days], num(37)), num(100)), sub(f[Normals], num(20)).abs()));
+        v[15] = round(mul(mul(div(f[AbsentMin], num(60)), v[4]), num(2)));
+        v[16] = round(add(mul(f[Lates], num(20)), mul(f[LateMin], m_half)));
+        v[17] = round(add(mul(f[Earlies], num(20)), mul(f[EarlyMin], m_half)));
+        v[18] = round(mul(f[Absences], num(50)));
+        v[19] = round(mul(mul(div(f[SickMin], num(60)), v[4]), m_twoFifths));
+        v[20] = round(mul(div(f[PersonalMin], num(60)), v[4]));
+        v[21] = round(mul(add(v[0], v[1]), m_insurance));
+        v[22] = round(mul(v[0], m_fund));
+        v[23] = round(mul(v[0], m_union));
+        v[24] = round(mul(f[LatesAndEarlies], num(30)));
+        v[25] = round(mul(div(f[TripMin], num(480)), num(80)));
+        v[26] = round(mul(div(f[OutingMin], num(480)), num(30)));
+        v[27] = round(f[RestMin].compare(num(0)) > 0 ? root(f[RestMin]) : num(0));
+        v[28] = round(mul(parsed(mod(f[Days], num(7)).toString()), num(10)));
+        v[29] = round(f[Days].compare(num(22)) >= 0 || f[Overtimes].compare(num(5)) > 0 ? mul(v[2], m_fifth) : num(0));
+        Decimal gross = v[0], deductions = v[15];
+        for (int i : { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 25, 26, 27, 28, 29 })
+            gross = add(gross, v[size_t(i)]);
+        for (int i = 16; i <= 24; ++i)
+            deductions = add(deductions, v[size_t(i)]);
+        gross = round(gross);
+        deductions = round(deductions);
+        const Decimal net = round(sub(gross, deductions));
+        out[0] = gross.toDouble();
+        out[1] = deductions.toDouble();
+        out[2] = net.toDouble();
+        for (size_t i = 0; i < v.size(); ++i)
+            out[3 + i] = v[i].toDouble();
+        return !m_failed;
+    }
+
+private:
+    using Decimal = payroll::Decimal;
+    static Decimal constant(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+    Decimal add(Decimal a, const Decimal& b) { return check(a.addAssign(b), a); }
+    Decimal sub(Decimal a, const Decimal& b) { return check(a.subAssign(b), a); }
+    Decimal mul(Decimal a, const Decimal& b) { return check(a.mulAssign(b), a); }
+    Decimal div(Decimal a, const Decimal& b) { return check(!b.isZero() && a.divAssign(b), a); }
+    Decimal mod(const Decimal& a, const Decimal& b) { return value(b.isZero() ? std::nullopt : Decimal::mod(a, b)); }
+    Decimal root(const Decimal& a) { return value(Decimal::sqrt(a)); }
+    Decimal parsed(const QString& text) { return value(Decimal::parse(text)); }
+    // Two decimals, no wider than ten characters: 7 whole digits, 6 when negative.
+    Decimal round(const Decimal& d)
+    {
+        const std::optional<qint64> units = d.scaled(2);
+        if (!units || *units >= 1000000000 || *units <= -100000000)
+            return check(false, d);
+        return Decimal::fromScaled(*units, 2);
+    }
+    Decimal check(bool ok, const Decimal& d)
+    {
+        m_failed = m_failed || !ok;
+        return d;
+    }
+    Decimal value(const std::optional<Decimal>& d) { return check(d.has_value(), d.value_or(Decimal())); }
+
+    bool m_failed = false;
+    const Decimal m_tenth = constant("0.1"), m_twentieth = constant("0.05"), m_workDays = constant("21.75"),
+                  m_oneAndHalf = constant("1.5"), m_half = constant("0.5"), m_twoFifths = constant("0.4"),
+                  m_insurance = constant("0.08"), m_fund = constant("0.07"), m_union = constant("0.005"),
+                  m_fifth = constant("0.2");
+};
+
+std::string_view textAt(sqlite3_stmt* s, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(s, column))) : std::string_view();
+}
+
+// The bare computation: reads the summary figures into a table by person and
+// the sheet's staff columns row by row, works out the 33 values by hand and
+// writes them into `target`'s copy of the sheet, in one transaction.
+class BarePayroll {
+public:
+    BarePayroll(sqlite3* source, sqlite3* target, const std::string& computedColumns)
+        : m_source(source)
+        , m_target(target)
+    {
+        std::string figures;
+        for (const char* f : kFigures)
+            figures += std::string(", ") + rt::q(QString::fromUtf8(f)).toStdString();
+        std::string update = "UPDATE \"rygztemp\" SET ";
+        for (size_t at = 0, n = 0; at != std::string::npos; ++n) {
+            const size_t next = computedColumns.find(", ", at);
+            update += (n ? ", " : "") + computedColumns.substr(at, next == std::string::npos ? next : next - at)
+                + " = ?";
+            m_columns = int(n + 1);
+            at = next == std::string::npos ? next : next + 2;
+        }
+        update += " WHERE rowid = ?";
+        m_ok = sqlite3_prepare_v2(m_source,
+                   ("SELECT \"用户编号\"" + figures + " FROM \"kqhzlb3\" ORDER BY rowid").c_str(), -1, &m_summary,
+                   nullptr)
+                == SQLITE_OK
+            && sqlite3_prepare_v2(m_source,
+                   "SELECT rowid, \"用户编号\", \"部门名称\", \"人员类别\", \"职务\", \"学历\" FROM \"rygztemp\" "
+                   "ORDER BY rowid",
+                   -1, &m_sheet, nullptr)
+                == SQLITE_OK
+            && sqlite3_prepare_v2(m_target, update.c_str(), -1, &m_update, nullptr) == SQLITE_OK && m_columns == 33;
+    }
+    ~BarePayroll()
+    {
+        sqlite3_finalize(m_summary);
+        sqlite3_finalize(m_sheet);
+        sqlite3_finalize(m_update);
+    }
+    BarePayroll(const BarePayroll&) = delete;
+    BarePayroll& operator=(const BarePayroll&) = delete;
+
+    bool run()
+    {
+        if (!m_ok)
+            return false;
+        // A person's first summary row holds; a person without one reads zeros.
+        std::unordered_map<std::string, Figures> summary;
+        summary.reserve(kPersons);
+        while (sqlite3_step(m_summary) == SQLITE_ROW) {
+            const auto [at, added] = summary.try_emplace(std::string(textAt(m_summary, 0)));
+            for (int i = 0; added && i < kFigureCount; ++i) {
+                std::optional<payroll::Decimal> d = sqlite3_column_type(m_summary, i + 1) == SQLITE_INTEGER
+                    ? payroll::Decimal::fromInt(sqlite3_column_int64(m_summary, i + 1))
+                    : payroll::Decimal::fromDouble(sqlite3_column_double(m_summary, i + 1));
+                if (!d)
+                    return false;
+                at->second[size_t(i)] = *d;
+            }
+        }
+        if (sqlite3_reset(m_summary) != SQLITE_OK || sqlite3_exec(m_target, "BEGIN", nullptr, nullptr, nullptr))
+            return false;
+        const Figures none {};
+        double values[33];
+        bool ok = true;
+        while (ok && sqlite3_step(m_sheet) == SQLITE_ROW) {
+            const auto found = summary.find(std::string(textAt(m_sheet, 1)));
+            ok = m_formulas.compute(found == summary.end() ? none : found->second,
+                { textAt(m_sheet, 2), textAt(m_sheet, 3), textAt(m_sheet, 4), textAt(m_sheet, 5) }, values);
+            for (int c = 0; ok && c < m_columns; ++c)
+                sqlite3_bind_double(m_update, c + 1, values[c]);
+            sqlite3_bind_int64(m_update, m_columns + 1, sqlite3_column_int64(m_sheet, 0));
+            ok = ok && sqlite3_step(m_update) == SQLITE_DONE;
+            sqlite3_reset(m_update);
+        }
+        ok = sqlite3_reset(m_sheet) == SQLITE_OK && ok;
+        return sqlite3_exec(m_target, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+private:
+    sqlite3* m_source;
+    sqlite3* m_target;
+    sqlite3_stmt* m_summary = nullptr;
+    sqlite3_stmt* m_sheet = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+    int m_columns = 0;
+    bool m_ok = false;
+    HandFormulas m_formulas;
+};
+
+// The computation as the screen's 计算 runs it, beside its bare (BarePayroll
+// on a connection of its own, into the 33 columns of every row of a copy of
+// the sheet) and beside the floor: the same rows read through and the values
+// the program computed written into the copy, in one transaction.
 void computeAllOf5000Persons(benchmark::State& state)
 {
     if (!fixture().ok) {
@@ -206,10 +440,11 @@ void computeAllOf5000Persons(benchmark::State& state)
         while (q.next())
             columns << q.value(0).toString();
     }
-    std::string values, update = "UPDATE \"rygztemp\" SET ";
+    std::string computedColumns, cleared, update = "UPDATE \"rygztemp\" SET ";
     for (int i = 6; i < columns.size(); ++i) {
         const std::string c = rt::q(columns.at(i)).toStdString();
-        values += c + ", ";
+        computedColumns += (i > 6 ? ", " : "") + c;
+        cleared += (i > 6 ? ", " : "") + c + " = NULL";
         update += c + (i + 1 < columns.size() ? " = ?, " : " = ?");
     }
     update += " WHERE rowid = ?";
@@ -217,7 +452,8 @@ void computeAllOf5000Persons(benchmark::State& state)
     benchsupport::BareDatabase bare(fixture().folder.path() + QStringLiteral("/bare-salary.db"));
     sqlite3* source = nullptr;
     const bool ready = columns.size() > 6 && compute()
-        && benchsupport::readRows(container, "SELECT " + values + "rowid FROM \"rygztemp\" ORDER BY rowid", &computed)
+        && benchsupport::readRows(
+            container, "SELECT " + computedColumns + ", rowid FROM \"rygztemp\" ORDER BY rowid", &computed)
         && computed.size() == kPersons && bare.ok() && bare.copySchema(container, { QStringLiteral("rygztemp") })
         && bare.copyRows(container, QStringLiteral("rygztemp"))
         && benchsupport::openConnection(container, &source, true) == SQLITE_OK;
@@ -226,17 +462,29 @@ void computeAllOf5000Persons(benchmark::State& state)
         state.SkipWithError("the first computation or the bare's files failed");
         return;
     }
+    BarePayroll barePayroll(source, bare.handle(), computedColumns);
+    // The hand-written formulas must give every value the program stored.
+    if (!bare.exec("UPDATE \"rygztemp\" SET " + cleared) || !barePayroll.run()
+        || bare.differences(container, QStringLiteral("rygztemp"),
+               QStringLiteral("rowid, ") + QString::fromStdString(computedColumns))
+            != 0) {
+        sqlite3_close(source);
+        state.SkipWithError("the bare computation does not give the program's values");
+        return;
+    }
     const std::vector<std::string> reads { "SELECT rowid, * FROM \"rygztemp\" ORDER BY rowid",
         "SELECT * FROM \"kqhzlb3\" ORDER BY rowid" };
     benchsupport::Pair pair;
+    double floor = 1e300;
     for (auto _ : state) {
         bool ok = true;
         const double program = benchsupport::seconds([&] { ok = compute(); });
+        const double plain = benchsupport::seconds([&] { ok = ok && barePayroll.run(); });
         long long touched = 0;
-        const double plain = benchsupport::seconds([&] {
+        floor = std::min(floor, benchsupport::seconds([&] {
             ok = ok && benchsupport::readThrough(source, reads, &touched) && bare.exec("BEGIN")
                 && benchsupport::replay(bare.handle(), update, computed) && bare.exec("COMMIT");
-        });
+        }));
         benchmark::DoNotOptimize(touched);
         if (!ok)
             state.SkipWithError("computation or bare failed");
@@ -245,6 +493,8 @@ void computeAllOf5000Persons(benchmark::State& state)
     }
     sqlite3_close(source);
     pair.report(state);
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["x_floor"] = pair.program / floor;
     state.counters["persons"] = kPersons;
 }
 BENCHMARK(computeAllOf5000Persons)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
