@@ -57,16 +57,12 @@ QString staffInsert()
         .arg(rt::Database::qualified(kSheetTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-// Binds the person's staff values from parameter 0; a value the record does
-// not have stays NULL in the sheet.
+// Binds the person's staff values from parameter 0 (texts the personnel
+// table never leaves NULL).
 void bindStaff(rt::Statement& query, const Person& p)
 {
-    for (int i = 0; i < p.staff.size(); ++i) {
-        if (p.staff.at(i).isNull())
-            query.bindNull(i);
-        else
-            query.bind(i, p.staff.at(i));
-    }
+    for (int i = 0; i < p.staff.size(); ++i)
+        query.bind(i, p.staff.at(i));
 }
 
 bool run(rt::Statement& query, QString* error)
