@@ -88,8 +88,11 @@ bool copyColumns(const QString& fromSchema, const QString& fromTable, const QStr
 // Writes one live table as the snapshot table `name` into a new file at `path`.
 // The file's table, indexes, columns and rows are written in one transaction:
 // a commit of each statement would sync the file some forty times for a
-// sheet of thirty items. The file is new and is thrown away on failure; a
-// failure (a full disk among them) comes with the engine's reason.
+// sheet of thirty items. The file is new, in a folder of its own until the
+// switch, and is thrown away on a failure or when a stopped run left it, so
+// its journal is kept in memory: a failed statement is still taken back, and
+// the commit syncs the file alone. A failure (a full disk among them) comes
+// with the engine's reason.
 bool writeTable(const QString& live, const QString& name, const QString& path, QString* error)
 {
     // A journal left beside the name would be played into the new file.
@@ -102,8 +105,12 @@ bool writeTable(const QString& live, const QString& name, const QString& path, Q
     const QString alias = aliasOf(name);
     if (!rt::Database::attach(path, alias, error))
         return false;
-    bool ok = false;
-    {
+    rt::EngineError journal;
+    bool ok = rt::Database::exec(QStringLiteral("PRAGMA %1.journal_mode = MEMORY").arg(rt::q(alias)), {}, &journal);
+    if (!ok) {
+        *error = journal.text;
+    } else {
+        ok = false;
         rt::Transaction tx;
         if (!tx.active())
             *error = tx.beginError();
