@@ -223,6 +223,11 @@ QString textOf(const QVariant& v)
     return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
 }
 
+QString summaryFailure(const SummaryRows& summary)
+{
+    return QStringLiteral("考勤汇总 kqhzlb3 读取失败：") + summary.error;
+}
+
 } // namespace
 
 struct PayrollComputation::Plan {
@@ -437,33 +442,43 @@ struct PayrollComputation::Plan {
         return readInto(query, recnos, rows, rows->size(), &count, error);
     }
 
-    // The summary rows, each field the formulas read decoded once.
+    // The summary rows, each field the formulas read decoded once. Only the
+    // person's id and those fields are named: the engine extracts every column
+    // a query names from every row. A read that fails says why in `error`.
     SummaryRows readSummary(const QString& personId = QString()) const
     {
         SummaryRows out;
         if (summaryColumns.isEmpty())
             return out;
-        QString sql = QStringLiteral("SELECT * FROM %1").arg(rt::Database::qualified(kSummaryTable));
+        QStringList named { summaryIndex.contains(kPersonId) ? rt::q(kPersonId) : QStringLiteral("NULL") };
+        for (int column : summaryRead)
+            named << rt::q(summaryColumns.at(column));
+        QString sql = QStringLiteral("SELECT %1 FROM %2")
+                          .arg(named.join(QStringLiteral(", ")), rt::Database::qualified(kSummaryTable));
         if (!personId.isNull())
             sql += QStringLiteral(" WHERE \"用户编号\" = ?");
         sql += QStringLiteral(" ORDER BY rowid");
         rt::Statement query(sql);
+        if (!query.ok()) {
+            out.error = query.error().text;
+            return out;
+        }
         if (!personId.isNull())
             query.bind(0, personId);
-        const int id = summaryIndex.value(kPersonId, -1);
-        while (query.next()) {
-            const QString key = id < 0                        ? QString()
-                : query.type(id) == rt::Statement::Type::Text ? query.text(id)
-                                                              : query.value(id).toString();
+        rt::EngineError failed;
+        while (query.next(&failed)) {
+            const QString key = query.type(0) == rt::Statement::Type::Text ? query.text(0) : query.value(0).toString();
             // A person's first row holds; a later one of the same id is left.
             const qsizetype persons = out.first.size();
             qsizetype& first = out.first[key];
             if (out.first.size() == persons)
                 continue;
             first = out.units.size();
-            for (int column : summaryRead)
-                out.append(numberAt(query, column));
+            for (int i = 1; i <= summaryRead.size(); ++i)
+                out.append(numberAt(query, i));
         }
+        if (!failed.ok())
+            out.error = failed.text;
         return out;
     }
 
@@ -490,6 +505,10 @@ struct PayrollComputation::Plan {
             return result;
         }
         const SummaryRows summary = readSummary(rows[0].at(idColumn).toString());
+        if (!summary.error.isEmpty()) {
+            result.error = summaryFailure(summary);
+            return result;
+        }
         RowValues cache(summaryRead.size());
         const qsizetype person = summaryRow(summary, rows[0]);
         const Compute compute
@@ -670,7 +689,12 @@ ComputeResult PayrollComputation::computeAll(
     const int total = rt::Database::scalar(counted, binds).toInt();
     if (progress.reset)
         progress.reset(total);
+    // Figures half read would compute the rest of the persons from zeros.
     const SummaryRows summary = p.readSummary();
+    if (!summary.error.isEmpty()) {
+        result.error = summaryFailure(summary);
+        return result;
+    }
     rt::Transaction tx;
     if (!tx.active()) {
         result.error = tx.beginError();

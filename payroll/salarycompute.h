@@ -80,6 +80,7 @@ struct SummaryRows {
     QList<qint64> units; // per person, one per field the formulas read
     QByteArray places; // per field: its places, or kWide, or kUnreadable
     QHash<qsizetype, Decimal> wide; // the fields marked kWide
+    QString error; // why the rows could not be read (all of them); empty when they were
     static constexpr qint8 kWide = -1;
     static constexpr qint8 kUnreadable = -2; // the stored field is not a number
 

@@ -179,7 +179,7 @@ void computationOf5000Persons(benchmark::State& state)
         rt::Transaction tx;
         const bool written = computation.writeRows(recnos, rows, &error) && tx.commit();
         total += std::chrono::duration<double>(Clock::now() - start).count();
-        if (!read || !written || rows.size() != kPersons || !failures.isEmpty())
+        if (!read || !summary.error.isEmpty() || !written || rows.size() != kPersons || !failures.isEmpty())
             state.SkipWithError("computation failed");
     }
     const double perRun = total / double(state.iterations());

@@ -570,6 +570,8 @@ int main(int argc, char** argv)
         if (!computation.readRows(QString(), {}, &recnos, &rows, &why))
             return qint64(-1);
         const payroll::SummaryRows summaryRows = computation.readSummary();
+        if (!summaryRows.error.isEmpty())
+            return qint64(-1);
         QList<payroll::ComputeFailure> failures;
         t.restart();
         computation.computeRows(rows, summaryRows, false, &failures);

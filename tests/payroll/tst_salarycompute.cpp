@@ -48,6 +48,7 @@ class TstSalaryCompute : public QObject {
 private Q_SLOTS:
     void computesEveryRow();
     void summaryFiguresAsStored();
+    void anUnreadableSummaryStopsTheComputation();
     void textItemsKeepTheirWidth();
     void itemOrderWithinARow();
     void searchFilter();
@@ -160,6 +161,38 @@ void TstSalaryCompute::summaryFiguresAsStored()
         if (*cases[i].expected)
             QCOMPARE(cell(recnos.at(i), "加班费"), QString::fromLatin1(cases[i].expected));
     }
+}
+
+void TstSalaryCompute::anUnreadableSummaryStopsTheComputation()
+{
+    // A summary whose second row cannot be read: no person is computed from
+    // figures read in part (those after it would read zeros), nothing is
+    // written, and the engine's reason reaches the operator.
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("加班费", kNumberType, 8, 2, kAddition), "加班分数*2" } }));
+    QList<qint64> recnos;
+    for (const char* id : { "000001", "000002", "000003" }) {
+        recnos << addSheetRow(id, "张三");
+        QVERIFY(addSummary(QString::fromLatin1(id), { { "加班分数", 10 } }));
+    }
+    QVERIFY(PayrollComputation().computeAll().ok);
+    const QString summary = rt::Database::qualified(QStringLiteral("kqhzlb3"));
+    const QString schema = summary.left(summary.lastIndexOf(QLatin1Char('.')) + 1);
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE %1 SET \"加班分数\" = 30").arg(summary)));
+    QVERIFY(rt::Database::exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"kqhzlb3_kept\"").arg(summary)));
+    // abs() of the least integer is an error the engine meets while stepping.
+    QVERIFY(rt::Database::exec(QStringLiteral(
+        "CREATE VIEW %1\"kqhzlb3\" AS SELECT rowid AS rowid, \"用户编号\", CASE WHEN rowid >= 2 "
+        "THEN abs(-9223372036854775807 - 1) ELSE \"加班分数\" END AS \"加班分数\" FROM \"kqhzlb3_kept\"")
+                                   .arg(schema)));
+    PayrollComputation computation;
+    for (const ComputeResult& r : { computation.computeAll(), computation.computeRow(recnos.at(1), false) }) {
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith(QStringLiteral("考勤汇总 kqhzlb3 读取失败：")), qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("overflow")), qPrintable(r.error));
+    }
+    for (qint64 recno : recnos)
+        QCOMPARE(cell(recno, "加班费"), QStringLiteral("20"));
 }
 
 void TstSalaryCompute::textItemsKeepTheirWidth()
