@@ -5,7 +5,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace payroll {
 
@@ -198,24 +197,21 @@ LoadResult refreshPersons()
 SheetView readSheet(const QString& where, const QVariantList& binds)
 {
     SheetView view;
-    QSqlQuery query(rt::Database::db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE (%2) ORDER BY rowid")
-                      .arg(rt::Database::qualified(kSheetTable), where.isEmpty() ? QStringLiteral("1") : where));
-    for (const QVariant& b : binds)
-        query.addBindValue(b);
-    if (!query.exec())
+    rt::Statement query(QStringLiteral("SELECT rowid, * FROM %1 WHERE (%2) ORDER BY rowid")
+                            .arg(rt::Database::qualified(kSheetTable), where.isEmpty() ? QStringLiteral("1") : where));
+    if (!query.ok())
         return view;
-    const QSqlRecord rec = query.record();
-    for (int i = 1; i < rec.count(); ++i)
-        view.columns << rec.fieldName(i);
+    for (int i = 0; i < binds.size(); ++i)
+        query.bind(i, binds.at(i));
+    const int count = query.columnCount();
+    for (int i = 1; i < count; ++i)
+        view.columns << query.columnName(i);
     while (query.next()) {
-        view.recnos << query.value(0).toLongLong();
-        SheetRow row;
-        row.reserve(view.columns.size());
-        for (int i = 1; i < rec.count(); ++i)
-            row << query.value(i);
-        view.rows << row;
+        view.recnos << query.integer(0);
+        SheetRow& row = view.rows.emplaceBack();
+        row.reserve(count - 1);
+        for (int i = 1; i < count; ++i)
+            row.emplaceBack(query.value(i));
     }
     return view;
 }

@@ -266,6 +266,9 @@ public:
     // number, a real as a double, text as a string (empty text not null), a
     // blob as bytes, and NULL as a null string.
     QVariant value(int column) const;
+    // The result's columns: how many, and each one's name as the query gives it.
+    int columnCount() const;
+    QString columnName(int column) const;
 
 private:
     struct Private;

@@ -259,4 +259,14 @@ int Statement::bytes(int column) const
     return d->statement ? sqlite3_column_bytes(d->statement, column) : 0;
 }
 
+int Statement::columnCount() const
+{
+    return d->statement ? sqlite3_column_count(d->statement) : 0;
+}
+
+QString Statement::columnName(int column) const
+{
+    return d->statement ? QString::fromUtf8(sqlite3_column_name(d->statement, column)) : QString();
+}
+
 } // namespace rt
