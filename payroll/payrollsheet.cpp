@@ -24,7 +24,7 @@ bool readPersons(QList<Person>* persons, QString* error)
     for (const QString& c : staffColumns())
         cols << rt::q(c);
     rt::Statement query(QStringLiteral("SELECT %1, \"停发工资\" FROM %2 ORDER BY rowid")
-            .arg(cols.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("customer"))));
+                            .arg(cols.join(QStringLiteral(", ")), rt::Database::qualified(QStringLiteral("customer"))));
     if (!query.ok()) {
         *error = query.error().text;
         return false;

@@ -236,7 +236,8 @@ public:
     {
         m_failed = false;
         std::array<Decimal, 30> v;
-        auto textIs = [](std::string_view field, std::string_view text) { return field.substr(0, text.size()) == text; };
+        auto textIs
+            = [](std::string_view field, std::string_view text) { return field.substr(0, text.size()) == text; };
         auto num = [](qint64 n) { return Decimal::fromInt(n); };
         v[0] = round(num(textIs(staff.education, "本科") ? 3000
                 : textIs(staff.education, "大专")        ? 2500
@@ -246,10 +247,10 @@ public:
         v[2] = round(add(mul(v[0], m_tenth), mul(v[1], m_twentieth)));
         v[3] = round(mul(div(f[Days], num(22)), num(500)).truncated());
         v[4] = round(div(div(add(v[0], v[1]), m_workDays), num(8)));
-        v[5] = round(mul(
-            div(add(add(f[OvertimeMin], mul(f[RestOvertimeMin], m_oneAndHalf)), mul(f[LegalOvertimeMin], num(2))),
-                num(60)),
-            v[4]));
+        v[5] = round(
+            mul(div(add(add(f[OvertimeMin], mul(f[RestOvertimeMin], m_oneAndHalf)), mul(f[LegalOvertimeMin], num(2))),
+                    num(60)),
+                v[4]));
         v[6] = round(mul(f[Snacks], num(15)));
         v[7] = round(num(f[Lates].isZero() && f[Earlies].isZero() && f[Absences].isZero() ? 200 : 0));
         v[8] = round(num(textIs(staff.category, "正式工") ? 50 : 20));
@@ -343,8 +344,8 @@ public:
         std::string update = "UPDATE \"rygztemp\" SET ";
         for (size_t at = 0, n = 0; at != std::string::npos; ++n) {
             const size_t next = computedColumns.find(", ", at);
-            update += (n ? ", " : "") + computedColumns.substr(at, next == std::string::npos ? next : next - at)
-                + " = ?";
+            update
+                += (n ? ", " : "") + computedColumns.substr(at, next == std::string::npos ? next : next - at) + " = ?";
             m_columns = int(n + 1);
             at = next == std::string::npos ? next : next + 2;
         }

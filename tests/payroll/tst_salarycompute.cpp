@@ -181,10 +181,10 @@ void TstSalaryCompute::anUnreadableSummaryStopsTheComputation()
     QVERIFY(rt::Database::exec(QStringLiteral("UPDATE %1 SET \"加班分数\" = 30").arg(summary)));
     QVERIFY(rt::Database::exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"kqhzlb3_kept\"").arg(summary)));
     // abs() of the least integer is an error the engine meets while stepping.
-    QVERIFY(rt::Database::exec(QStringLiteral(
-        "CREATE VIEW %1\"kqhzlb3\" AS SELECT rowid AS rowid, \"用户编号\", CASE WHEN rowid >= 2 "
-        "THEN abs(-9223372036854775807 - 1) ELSE \"加班分数\" END AS \"加班分数\" FROM \"kqhzlb3_kept\"")
-                                   .arg(schema)));
+    QVERIFY(rt::Database::exec(
+        QStringLiteral("CREATE VIEW %1\"kqhzlb3\" AS SELECT rowid AS rowid, \"用户编号\", CASE WHEN rowid >= 2 "
+                       "THEN abs(-9223372036854775807 - 1) ELSE \"加班分数\" END AS \"加班分数\" FROM \"kqhzlb3_kept\"")
+            .arg(schema)));
     PayrollComputation computation;
     for (const ComputeResult& r : { computation.computeAll(), computation.computeRow(recnos.at(1), false) }) {
         QVERIFY(!r.ok);
