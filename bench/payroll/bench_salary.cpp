@@ -45,7 +45,8 @@ struct ItemSpec {
 };
 
 // Thirty items of the kinds a site writes: grades by text, attendance figures,
-// items feeding items, guarded divisions.
+// items feeding items, guarded divisions. HandFormulas writes the same
+// formulas out by hand: a change here is made there too, or the run fails.
 const ItemSpec kItems[] = {
     { "基本工资", "增量", "iif(学历=\"本科\", 3000, iif(学历=\"大专\", 2500, iif(学历=\"中专\", 2200, 2000)))" },
     { "岗位工资", "增量", "iif(inlist(职务, \"经理\", \"主管\"), 1500, 800)" },
