@@ -124,8 +124,7 @@ LoadResult loadPersons(const attendance::rules::Progress& progress)
         if (progress.update)
             progress.update(r.rows);
     }
-    if (!tx.commit()) {
-        r.error = rt::Database::db().lastError().text();
+    if (!tx.commit(&r.error)) {
         r.rows = 0;
         return r;
     }
@@ -140,19 +139,22 @@ LoadResult refreshPersons()
     if (!readPersons(&persons, &r.error))
         return r;
     // The first row of each person number, as the sheet holds them.
+    // A read that stops part way fails the refresh: the persons after it would be added a second time.
     QHash<QString, qint64> rowOf;
     {
-        QSqlQuery query(rt::Database::db());
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT rowid, \"用户编号\" FROM %1 ORDER BY rowid")
-                            .arg(rt::Database::qualified(kSheetTable)))) {
-            r.error = query.lastError().text();
+        rt::Statement query(QStringLiteral("SELECT rowid, \"用户编号\" FROM %1 ORDER BY rowid")
+                                .arg(rt::Database::qualified(kSheetTable)));
+        if (!prepared(query, &r.error))
             return r;
-        }
-        while (query.next()) {
+        rt::EngineError failed;
+        while (query.next(&failed)) {
             const QString id = query.value(1).toString();
             if (!rowOf.contains(id))
-                rowOf.insert(id, query.value(0).toLongLong());
+                rowOf.insert(id, query.integer(0));
+        }
+        if (!failed.ok()) {
+            r.error = failed.text;
+            return r;
         }
     }
     QStringList sets;
@@ -185,8 +187,7 @@ LoadResult refreshPersons()
             return r;
         ++r.rows;
     }
-    if (!tx.commit()) {
-        r.error = rt::Database::db().lastError().text();
+    if (!tx.commit(&r.error)) {
         r.rows = 0;
         return r;
     }

@@ -654,10 +654,8 @@ ConfirmResult SalaryDraft::confirm()
             return result;
         }
     }
-    if (!tx.commit()) {
-        result.message = rt::Database::db().lastError().text();
+    if (!tx.commit(&result.message))
         return result;
-    }
     result.changed = m_items != m_opened;
     m_opened = m_items;
     m_origins.clear();

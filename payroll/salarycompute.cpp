@@ -519,11 +519,8 @@ struct PayrollComputation::Plan {
         else
             compute(-1);
         rt::Transaction tx;
-        if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit()) {
-            if (result.error.isEmpty())
-                result.error = rt::Database::db().lastError().text();
+        if (!writeRows(recnos, rows, &result.error, changed) || !tx.commit(&result.error))
             return result;
-        }
         result.ok = true;
         result.rows = 1;
         return result;
@@ -722,10 +719,8 @@ ComputeResult PayrollComputation::computeAll(
             break;
         from = recnos.at(count - 1) + 1;
     }
-    if (!tx.commit()) {
-        result.error = rt::Database::db().lastError().text();
+    if (!tx.commit(&result.error))
         return result;
-    }
     result.ok = true;
     result.rows = done;
     return result;

@@ -172,14 +172,15 @@ ImportOutcome importPersons(const QString& path, const std::function<void(int)>&
             progress(out.added);
     }
     rt::EngineError error;
-    if (!insert.commit(&error) || !whole.commit()) {
+    QString why;
+    if (!insert.commit(&error) || !whole.commit(&why)) {
         out.status = ImportOutcome::WriteFailed;
         out.failedLine = 0;
         out.added = 0;
         out.error = error;
         if (out.error.ok()) {
             out.error.number = rt::ERR_OTHER;
-            out.error.text = rt::Database::db().lastError().text();
+            out.error.text = why;
         }
     }
     return out;

@@ -184,10 +184,11 @@ bool RewardRegister::commit(rt::EngineError* error)
             }
         }
     }
-    if (!tx.commit()) {
+    QString why;
+    if (!tx.commit(&why)) {
         if (error) {
             error->number = rt::ERR_OTHER;
-            error->text = rt::Database::db().lastError().text();
+            error->text = why;
         }
         return false;
     }

@@ -445,8 +445,9 @@ ConfirmResult confirmRoster(const Progress& progress)
         if (progress.update)
             progress.update(r + 1);
     }
-    if (!insert.commit(&error) || !tx.commit()) {
-        result.error = error.text.isEmpty() ? rt::Database::db().lastError().text() : error.text;
+    QString why;
+    if (!insert.commit(&error) || !tx.commit(&why)) {
+        result.error = error.text.isEmpty() ? why : error.text;
         result.punchRows = 0;
         return result;
     }

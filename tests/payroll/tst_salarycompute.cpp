@@ -1,6 +1,7 @@
 #include "payroll/salarycompute.h"
 #include "platform/runtime/profile.h"
 #include "tests/payroll/salaryfixture.h"
+#include "tests/support/testsupport.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void computesEveryRow();
     void summaryFiguresAsStored();
     void anUnreadableSummaryStopsTheComputation();
+    void aRefusedWriteSaysWhy();
     void textItemsKeepTheirWidth();
     void itemOrderWithinARow();
     void searchFilter();
@@ -193,6 +195,30 @@ void TstSalaryCompute::anUnreadableSummaryStopsTheComputation()
     }
     for (qint64 recno : recnos)
         QCOMPARE(cell(recno, "加班费"), QStringLiteral("20"));
+}
+
+// The computed values reach the disk when the computation's transaction ends:
+// a sheet file that may not grow refuses them there, and the operator is told
+// why, the sheet as it was.
+void TstSalaryCompute::aRefusedWriteSaysWhy()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "1234.56" } }));
+    for (int i = 0; i < 600; ++i)
+        addSheetRow(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "张三");
+    const QString schema = rt::Database::schemaOf(QStringLiteral("rygztemp"));
+    const QString file
+        = schema == QLatin1String("main") ? rt::Database::containerPath() : rt::Database::tableFilePath(schema);
+    ComputeResult r;
+    {
+        testsupport::FileSizeLimit limit(rlim_t(QFileInfo(file).size()));
+        r = PayrollComputation().computeAll();
+    }
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("disk")), qPrintable(r.error));
+    QCOMPARE(rt::Database::scalar(QStringLiteral("SELECT count(\"基本工资\") FROM rygztemp")).toInt(), 0);
+    QVERIFY(PayrollComputation().computeAll().ok);
+    QCOMPARE(rt::Database::scalar(QStringLiteral("SELECT count(\"基本工资\") FROM rygztemp")).toInt(), 600);
 }
 
 void TstSalaryCompute::textItemsKeepTheirWidth()
