@@ -354,6 +354,11 @@ ExportResult writeTemptable1(
         for (int i = 0; i < chosen.size(); ++i)
             writeCell(book, row, i, q.value(i), chosen.at(i).second, lost);
     }
+    // A read stopped part way would write a file that lacks the rows after it.
+    if (q.lastError().isValid()) {
+        result.error = q.lastError().text();
+        return result;
+    }
     q.finish();
     if (!lost.isEmpty() && keepLost && !keepLost(lost)) {
         result.status = ExportStatus::Cancelled;

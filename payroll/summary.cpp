@@ -441,6 +441,11 @@ SummaryResult runSummary(
             place.insert(id, int(persons.size()));
             persons.append({ id, q.value(1).toString(), q.value(2).toString(), q.value(3).toString() });
         }
+        // A read stopped part way would leave the persons after it without a summary row.
+        if (q.lastError().isValid()) {
+            result.error = q.lastError().text();
+            return result;
+        }
     }
     if (progress.reset)
         progress.reset(int(
@@ -506,6 +511,10 @@ SummaryResult runSummary(
             if (!start.isValid() || start < period.start || start > period.end)
                 continue;
             totals[at][field] += 1440 * q.value(3).toDouble() + 60 * q.value(4).toDouble() + q.value(5).toDouble();
+        }
+        if (q.lastError().isValid()) {
+            result.error = q.lastError().text();
+            return result;
         }
     }
 

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void withoutPeriodNothingChanges();
     void aFailedWriteLeavesTheSummaryAsItWas();
     void aWriteTheSystemRefusesSaysWhy();
+    void anUnreadableRegistrationStopsTheSummary();
 
 private:
     void addJudgedFixture();
@@ -358,6 +359,30 @@ void TestSummary::aWriteTheSystemRefusesSaysWhy()
     QVERIFY2(r.error.contains(QStringLiteral("disk")), qPrintable(r.error));
     QCOMPARE(rt::Database::liveCount(QStringLiteral("kqhzlb3")), qint64(0));
     QVERIFY(runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack()).ok);
+}
+
+// The registrations cannot be read past their second row: the summary is not
+// written from those read so far, and says the engine's reason.
+void TestSummary::anUnreadableRegistrationStopsTheSummary()
+{
+    addJudgedFixture();
+    QVERIFY(
+        rt::Database::exec(QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"正常分数\") VALUES ('000777', 5)")));
+    const QString table = rt::Database::qualified(QStringLiteral("dengji"));
+    const QString schema = table.left(table.lastIndexOf(QLatin1Char('.')) + 1);
+    QVERIFY(rt::Database::exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"dengji_kept\"").arg(table)));
+    // abs() of the least integer is an error the engine meets while stepping.
+    QVERIFY(rt::Database::exec(
+        QStringLiteral("CREATE VIEW %1\"dengji\" AS SELECT \"用户编号\", \"类型\", \"开始时间\", CASE WHEN rowid >= 2 "
+                       "THEN abs(-9223372036854775807 - 1) ELSE \"天数\" END AS \"天数\", \"时数\", \"分数\" "
+                       "FROM \"dengji_kept\"")
+            .arg(schema)));
+    const SummaryResult r = runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack());
+    QVERIFY(r.ran);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("overflow")), qPrintable(r.error));
+    QCOMPARE(testsupport::rowsOf(QStringLiteral("SELECT \"用户编号\", \"正常分数\" FROM kqhzlb3")),
+        QStringList { "000777|5" });
 }
 
 QTEST_GUILESS_MAIN(TestSummary)
