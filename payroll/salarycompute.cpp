@@ -240,6 +240,10 @@ struct PayrollComputation::Plan {
     QList<SalaryItem> items;
     FormulaNames names; // the name list the steps were read against
     QList<Step> steps;
+    // Columns a whole computation need not read: each is computed by a step
+    // that can run, and no step reads it before. Its cell is read only for a
+    // row where such a step fails, whose cell keeps what it holds.
+    QList<bool> unread;
     int idColumn = -1;
     int nameColumn = -1;
 
@@ -352,9 +356,12 @@ struct PayrollComputation::Plan {
     }
 
     // The first `count` rows (all: -1); `done` hears the rows computed, from
-    // `doneBefore` on.
-    void computeRows(QList<Row>& rows, const SummaryRows& summary, bool skipConstants, QList<ComputeFailure>* failures,
-        const std::function<void(int)>& done = {}, qsizetype count = -1, int doneBefore = 0) const
+    // `doneBefore` on. Rows read without their `unread` cells are given
+    // `reread`: a row where a step of such a cell fails is read whole by it and
+    // computed again; false when that read fails.
+    bool computeRows(QList<Row>& rows, const SummaryRows& summary, bool skipConstants, QList<ComputeFailure>* failures,
+        const std::function<void(int)>& done = {}, qsizetype count = -1, int doneBefore = 0,
+        const std::function<bool(qsizetype)>& reread = {}) const
     {
         if (count < 0)
             count = rows.size();
@@ -366,34 +373,47 @@ struct PayrollComputation::Plan {
             persons[r] = summaryRow(summary, rows[r]);
         RowValues cache(summaryRead.size());
         for (qsizetype r = 0; r < count; ++r) {
-            computeRow(rows[r], summary, persons[r], skipConstants, failures, cache);
+            const qsizetype failedBefore = failures->size();
+            if (computeRow(rows[r], summary, persons[r], skipConstants, failures, cache) && reread) {
+                failures->resize(failedBefore);
+                if (!reread(r))
+                    return false;
+                computeRow(rows[r], summary, persons[r], skipConstants, failures, cache);
+            }
             if (done)
                 done(doneBefore + int(r + 1));
         }
+        return true;
     }
 
-    // Every step of the row; the failures are appended.
+    // Every step of the row; the failures are appended. True when a step of an
+    // `unread` cell failed.
     // The step of column `fixed` (-1: none) is left out: its cell keeps what it holds.
-    void computeRow(Row& row, const SummaryRows& summary, qsizetype person, bool skipConstants,
+    bool computeRow(Row& row, const SummaryRows& summary, qsizetype person, bool skipConstants,
         QList<ComputeFailure>* failures, RowValues& cache, int fixed = -1) const
     {
         cache.reset(row.size());
+        bool unreadFailed = false;
         for (const Step& s : steps) {
             if ((skipConstants && s.item.constant) || s.column == fixed)
                 continue;
             QString reason;
-            if (!run(s, row, cache, summary, person, &reason))
+            if (!run(s, row, cache, summary, person, &reason)) {
                 failures->append({ row.at(idColumn).toString(), row.at(nameColumn).toString(), s.item.name, reason });
+                unreadFailed = unreadFailed || unread.at(s.column);
+            }
         }
+        return unreadFailed;
     }
 
     // The rows of the sheet the condition leaves, with their record numbers
-    // first, in record order; `tail` follows the condition.
-    QString sheetSelect(const QString& where, const QString& tail = QString()) const
+    // first, in record order; `tail` follows the condition. `leaveUnread`
+    // reads the `unread` columns as NULL.
+    QString sheetSelect(const QString& where, const QString& tail = QString(), bool leaveUnread = false) const
     {
         QStringList quoted;
-        for (const QString& c : columns)
-            quoted << rt::q(c);
+        for (int i = 0; i < columns.size(); ++i)
+            quoted << (leaveUnread && unread.at(i) ? QStringLiteral("NULL") : rt::q(columns.at(i)));
         return QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3)%4 ORDER BY rowid")
             .arg(quoted.join(QStringLiteral(", ")), rt::Database::qualified(kSheetTable),
                 where.isEmpty() ? QStringLiteral("1") : where, tail);
@@ -401,8 +421,11 @@ struct PayrollComputation::Plan {
 
     // Runs `query` (a sheetSelect) to its end into the rows from `first` on,
     // reusing the rows and cells already there; `count` is what it read.
+    // With `leaveUnread` (a query that reads them as NULL) the `unread` cells
+    // of a row read before are not touched: their steps write them before any
+    // step reads them.
     bool readInto(rt::Statement& query, QList<qint64>* recnos, QList<Row>* rows, qsizetype first, qsizetype* count,
-        QString* error) const
+        QString* error, bool leaveUnread = false) const
     {
         *count = 0;
         rt::EngineError failed;
@@ -411,8 +434,10 @@ struct PayrollComputation::Plan {
             if (at < rows->size()) {
                 (*recnos)[at] = query.integer(0);
                 QVariant* cells = (*rows)[at].data();
-                for (int i = 0; i < columns.size(); ++i)
-                    readCell(query, i + 1, &cells[i]);
+                for (int i = 0; i < columns.size(); ++i) {
+                    if (!leaveUnread || !unread.at(i))
+                        readCell(query, i + 1, &cells[i]);
+                }
                 continue;
             }
             recnos->append(query.integer(0));
@@ -655,6 +680,16 @@ PayrollComputation::PayrollComputation()
         }
         p.steps << s;
     }
+    p.unread = QList<bool>(p.columns.size(), false);
+    QList<bool> readBefore(p.columns.size(), false);
+    readBefore[p.idColumn] = readBefore[p.nameColumn] = true;
+    for (const Step& s : std::as_const(p.steps)) {
+        for (const Binding& b : s.bindings) {
+            if (b.sheet && b.column >= 0)
+                readBefore[b.column] = true;
+        }
+        p.unread[s.column] = s.unusable.isEmpty() && !readBefore.at(s.column);
+    }
 }
 
 ComputeResult PayrollComputation::computeAll(
@@ -671,9 +706,13 @@ ComputeResult PayrollComputation::computeAll(
     // and written, and memory stays the same for any number of rows. Each
     // batch starts after the last record of the one before: a row is read
     // once, before it is changed, as if all were read first.
-    rt::Statement batch(p.sheetSelect(where, QStringLiteral(" AND rowid >= ?")) + QStringLiteral(" LIMIT ?"));
-    if (!batch.ok()) {
-        result.error = batch.error().text;
+    // The cells the steps compute before any step reads them are not read,
+    // but for a row where such a step fails (every step runs here: none is
+    // left out as a constant).
+    rt::Statement batch(p.sheetSelect(where, QStringLiteral(" AND rowid >= ?"), true) + QStringLiteral(" LIMIT ?"));
+    rt::Statement whole(p.sheetSelect(QStringLiteral("rowid = ?")));
+    if (!batch.ok() || !whole.ok()) {
+        result.error = batch.ok() ? whole.error().text : batch.error().text;
         return result;
     }
     for (int i = 0; i < binds.size(); ++i)
@@ -709,9 +748,24 @@ ComputeResult PayrollComputation::computeAll(
         batch.bind(int(binds.size()), from);
         batch.bind(int(binds.size()) + 1, qint64(kBatch));
         qsizetype count = 0;
-        if (!p.readInto(batch, &recnos, &rows, 0, &count, &result.error))
+        if (!p.readInto(batch, &recnos, &rows, 0, &count, &result.error, true))
             return result;
-        p.computeRows(rows, summary, false, &result.failures, progress.update, count, done);
+        const auto reread = [&](qsizetype r) {
+            whole.bind(0, recnos.at(r));
+            QList<qint64> id;
+            QList<Row> one;
+            qsizetype n = 0;
+            if (!p.readInto(whole, &id, &one, 0, &n, &result.error))
+                return false;
+            if (n != 1) {
+                result.error = QStringLiteral("工资表的记录 %1 无法重新读取").arg(recnos.at(r));
+                return false;
+            }
+            rows[r] = std::move(one[0]);
+            return true;
+        };
+        if (!p.computeRows(rows, summary, false, &result.failures, progress.update, count, done, reread))
+            return result;
         if (!writer.write(recnos, rows, count, &result.error))
             return result;
         done += int(count);

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void aRefusedRowTakesBackEveryRow();
     void cellEdits();
     void failuresLeaveCells();
+    void aFailedCellKeepsItsValueInAnyBatch();
     void cellWidths_data();
     void cellWidths();
     void taxBrackets_data();
@@ -430,6 +431,36 @@ void TstSalaryCompute::failuresLeaveCells()
     QCOMPARE(wide.failures.size(), 1);
     QCOMPARE(wide.failures.at(0).item, QStringLiteral("窄"));
     QCOMPARE(cell(b, "窄"), QStringLiteral("4"));
+}
+
+// A computation reads rows a batch at a time, reusing the cells of the batch
+// before, and does not read the cells its steps write before any step reads
+// them: a failing step's cell still keeps its stored value, and the steps
+// after it read that value, in the first batch or a later one.
+void TstSalaryCompute::aFailedCellKeepsItsValueInAnyBatch()
+{
+    SalaryDatabase db;
+    QVERIFY(defineItems({ { item("奖金", kNumberType, 8, 2, kOtherRole), "" },
+        { item("比例", kNumberType, 8, 2, kAddition), "100/奖金" },
+        { item("两倍", kNumberType, 8, 2, kOtherRole), "比例*2" } }));
+    QList<qint64> recnos;
+    for (int i = 0; i < 600; ++i) {
+        recnos << addSheetRow(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "张三");
+        QVERIFY(setCell(recnos.last(), "奖金", 4));
+        QVERIFY(setCell(recnos.last(), "比例", 7));
+    }
+    const QList<int> failing { 3, 300, 599 };
+    for (int i : failing)
+        QVERIFY(setCell(recnos.at(i), "奖金", 0));
+    const ComputeResult r = PayrollComputation().computeAll();
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.failures.size(), failing.size());
+    for (int i = 0; i < recnos.size(); ++i) {
+        const bool failed = failing.contains(i);
+        QCOMPARE(cell(recnos.at(i), "比例"), failed ? QStringLiteral("7") : QStringLiteral("25"));
+        QCOMPARE(cell(recnos.at(i), "两倍"), failed ? QStringLiteral("14") : QStringLiteral("50"));
+        QCOMPARE(cell(recnos.at(i), kGross), failed ? QStringLiteral("7") : QStringLiteral("25"));
+    }
 }
 
 void TstSalaryCompute::cellWidths_data()
