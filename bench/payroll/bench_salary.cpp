@@ -2,7 +2,9 @@
 // three totals).
 // The computation's counter `evaluation_share` is the share of its time spent
 // evaluating the formulas (binding, running, rounding and checking widths)
-// against reading and writing the rows (goal: under 20 %). A whole
+// against reading and writing the rows: it grows with the formulas a site
+// writes, so it is shown for reading the time, while the computation's goal
+// is its ratio to a bare that evaluates the same formulas. A whole
 // computeAll(), as the payroll sheet runs it in its progress window, is timed
 // beside its bare: a C loop that reads the same sheet and summary rows, works
 // out the same 33 values with the formulas written out by hand on the same
