@@ -337,22 +337,14 @@ std::string_view textAt(sqlite3_stmt* s, int column)
 // writes them into `target`'s copy of the sheet, in one transaction.
 class BarePayroll {
 public:
-    BarePayroll(sqlite3* source, sqlite3* target, const std::string& computedColumns)
+    // `update` sets the 33 computed columns in the sheet's order, then names the rowid.
+    BarePayroll(sqlite3* source, sqlite3* target, const std::string& update)
         : m_source(source)
         , m_target(target)
     {
         std::string figures;
         for (const char* f : kFigures)
             figures += std::string(", ") + rt::q(QString::fromUtf8(f)).toStdString();
-        std::string update = "UPDATE \"rygztemp\" SET ";
-        for (size_t at = 0, n = 0; at != std::string::npos; ++n) {
-            const size_t next = computedColumns.find(", ", at);
-            update
-                += (n ? ", " : "") + computedColumns.substr(at, next == std::string::npos ? next : next - at) + " = ?";
-            m_columns = int(n + 1);
-            at = next == std::string::npos ? next : next + 2;
-        }
-        update += " WHERE rowid = ?";
         m_ok = sqlite3_prepare_v2(m_source,
                    ("SELECT \"用户编号\"" + figures + " FROM \"kqhzlb3\" ORDER BY rowid").c_str(), -1, &m_summary,
                    nullptr)
@@ -362,7 +354,8 @@ public:
                    "ORDER BY rowid",
                    -1, &m_sheet, nullptr)
                 == SQLITE_OK
-            && sqlite3_prepare_v2(m_target, update.c_str(), -1, &m_update, nullptr) == SQLITE_OK && m_columns == 33;
+            && sqlite3_prepare_v2(m_target, update.c_str(), -1, &m_update, nullptr) == SQLITE_OK
+            && sqlite3_bind_parameter_count(m_update) == kColumns + 1;
     }
     ~BarePayroll()
     {
@@ -394,15 +387,15 @@ public:
         if (sqlite3_reset(m_summary) != SQLITE_OK || sqlite3_exec(m_target, "BEGIN", nullptr, nullptr, nullptr))
             return false;
         const Figures none {};
-        double values[33];
+        double values[kColumns];
         bool ok = true;
         while (ok && sqlite3_step(m_sheet) == SQLITE_ROW) {
             const auto found = summary.find(std::string(textAt(m_sheet, 1)));
             ok = m_formulas.compute(found == summary.end() ? none : found->second,
                 { textAt(m_sheet, 2), textAt(m_sheet, 3), textAt(m_sheet, 4), textAt(m_sheet, 5) }, values);
-            for (int c = 0; ok && c < m_columns; ++c)
+            for (int c = 0; ok && c < kColumns; ++c)
                 sqlite3_bind_double(m_update, c + 1, values[c]);
-            sqlite3_bind_int64(m_update, m_columns + 1, sqlite3_column_int64(m_sheet, 0));
+            sqlite3_bind_int64(m_update, kColumns + 1, sqlite3_column_int64(m_sheet, 0));
             ok = ok && sqlite3_step(m_update) == SQLITE_DONE;
             sqlite3_reset(m_update);
         }
@@ -411,12 +404,12 @@ public:
     }
 
 private:
+    static constexpr int kColumns = 33; // the three totals, then the thirty items
     sqlite3* m_source;
     sqlite3* m_target;
     sqlite3_stmt* m_summary = nullptr;
     sqlite3_stmt* m_sheet = nullptr;
     sqlite3_stmt* m_update = nullptr;
-    int m_columns = 0;
     bool m_ok = false;
     HandFormulas m_formulas;
 };
@@ -466,7 +459,7 @@ void computeAllOf5000Persons(benchmark::State& state)
         state.SkipWithError("the first computation or the bare's files failed");
         return;
     }
-    BarePayroll barePayroll(source, bare.handle(), computedColumns);
+    BarePayroll barePayroll(source, bare.handle(), update);
     // The hand-written formulas must give every value the program stored.
     if (!bare.exec("UPDATE \"rygztemp\" SET " + cleared) || !barePayroll.run()
         || bare.differences(container, QStringLiteral("rygztemp"),

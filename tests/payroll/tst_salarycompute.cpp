@@ -179,15 +179,8 @@ void TstSalaryCompute::anUnreadableSummaryStopsTheComputation()
         QVERIFY(addSummary(QString::fromLatin1(id), { { "加班分数", 10 } }));
     }
     QVERIFY(PayrollComputation().computeAll().ok);
-    const QString summary = rt::Database::qualified(QStringLiteral("kqhzlb3"));
-    const QString schema = summary.left(summary.lastIndexOf(QLatin1Char('.')) + 1);
-    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE %1 SET \"加班分数\" = 30").arg(summary)));
-    QVERIFY(rt::Database::exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"kqhzlb3_kept\"").arg(summary)));
-    // abs() of the least integer is an error the engine meets while stepping.
-    QVERIFY(rt::Database::exec(
-        QStringLiteral("CREATE VIEW %1\"kqhzlb3\" AS SELECT rowid AS rowid, \"用户编号\", CASE WHEN rowid >= 2 "
-                       "THEN abs(-9223372036854775807 - 1) ELSE \"加班分数\" END AS \"加班分数\" FROM \"kqhzlb3_kept\"")
-            .arg(schema)));
+    QVERIFY(rt::Database::exec(QStringLiteral("UPDATE kqhzlb3 SET \"加班分数\" = 30")));
+    QVERIFY(testsupport::failReadsFrom(QStringLiteral("kqhzlb3"), QStringLiteral("加班分数"), 2));
     PayrollComputation computation;
     for (const ComputeResult& r : { computation.computeAll(), computation.computeRow(recnos.at(1), false) }) {
         QVERIFY(!r.ok);
@@ -207,9 +200,7 @@ void TstSalaryCompute::aRefusedWriteSaysWhy()
     QVERIFY(defineItems({ { item("基本工资", kNumberType, 9, 2, kAddition), "1234.56" } }));
     for (int i = 0; i < 600; ++i)
         addSheetRow(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), "张三");
-    const QString schema = rt::Database::schemaOf(QStringLiteral("rygztemp"));
-    const QString file
-        = schema == QLatin1String("main") ? rt::Database::containerPath() : rt::Database::tableFilePath(schema);
+    const QString file = testsupport::fileHolding(QStringLiteral("rygztemp"));
     ComputeResult r;
     {
         testsupport::FileSizeLimit limit(rlim_t(QFileInfo(file).size()));

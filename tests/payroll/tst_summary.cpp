@@ -346,9 +346,7 @@ void TestSummary::aWriteTheSystemRefusesSaysWhy()
     for (int i = 100; i < 400; ++i)
         QVERIFY(payrolltest::addPerson(
             QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("員工"), QStringLiteral("生產部")));
-    const QString schema = rt::Database::schemaOf(QStringLiteral("kqhzlb3"));
-    const QString file
-        = schema == QLatin1String("main") ? rt::Database::containerPath() : rt::Database::tableFilePath(schema);
+    const QString file = testsupport::fileHolding(QStringLiteral("kqhzlb3"));
     SummaryResult r;
     {
         testsupport::FileSizeLimit limit(rlim_t(QFileInfo(file).size()));
@@ -368,15 +366,7 @@ void TestSummary::anUnreadableRegistrationStopsTheSummary()
     addJudgedFixture();
     QVERIFY(
         rt::Database::exec(QStringLiteral("INSERT INTO kqhzlb3 (\"用户编号\", \"正常分数\") VALUES ('000777', 5)")));
-    const QString table = rt::Database::qualified(QStringLiteral("dengji"));
-    const QString schema = table.left(table.lastIndexOf(QLatin1Char('.')) + 1);
-    QVERIFY(rt::Database::exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"dengji_kept\"").arg(table)));
-    // abs() of the least integer is an error the engine meets while stepping.
-    QVERIFY(rt::Database::exec(
-        QStringLiteral("CREATE VIEW %1\"dengji\" AS SELECT \"用户编号\", \"类型\", \"开始时间\", CASE WHEN rowid >= 2 "
-                       "THEN abs(-9223372036854775807 - 1) ELSE \"天数\" END AS \"天数\", \"时数\", \"分数\" "
-                       "FROM \"dengji_kept\"")
-            .arg(schema)));
+    QVERIFY(testsupport::failReadsFrom(QStringLiteral("dengji"), QStringLiteral("天数"), 2));
     const SummaryResult r = runSummary(derivedPeriodText(kSummaryPeriod), readNightSnack());
     QVERIFY(r.ran);
     QVERIFY(!r.ok);

@@ -64,6 +64,42 @@ inline QStringList rowsOf(const QString& sql, const QVariantList& binds = {})
     return out;
 }
 
+// The file that holds a table's rows: the container, or the table's own file.
+inline QString fileHolding(const QString& table)
+{
+    const QString schema = rt::Database::schemaOf(table);
+    return schema == QLatin1String("main") ? rt::Database::containerPath() : rt::Database::tableFilePath(schema);
+}
+
+// Puts a view in a table's place (the table kept as "<table>_kept") whose
+// `column` the engine cannot read from the record numbered `fromRecord` on, as
+// a failing disk's read would stop part way: abs() of the least integer is an
+// error the engine meets while stepping. False when the engine refused.
+inline bool failReadsFrom(const QString& table, const QString& column, int fromRecord)
+{
+    const QString qualified = rt::Database::qualified(table);
+    const QString schema = qualified.left(qualified.lastIndexOf(QLatin1Char('.')) + 1);
+    QStringList fields { QStringLiteral("rowid AS rowid") };
+    QSqlQuery info(rt::Database::db());
+    info.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"));
+    info.addBindValue(table);
+    info.addBindValue(rt::Database::schemaOf(table));
+    if (!info.exec())
+        return false;
+    while (info.next()) {
+        const QString name = rt::q(info.value(0).toString());
+        fields << (info.value(0).toString() == column
+                ? QStringLiteral("CASE WHEN rowid >= %1 THEN abs(-9223372036854775807 - 1) ELSE %2 END AS %2")
+                      .arg(fromRecord)
+                      .arg(name)
+                : name);
+    }
+    const QString kept = rt::q(table + QStringLiteral("_kept"));
+    return fields.size() > 1 && rt::Database::exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(qualified, kept))
+        && rt::Database::exec(QStringLiteral("CREATE VIEW %1%2 AS SELECT %3 FROM %4")
+                                  .arg(schema, rt::q(table), fields.join(QStringLiteral(", ")), kept));
+}
+
 // The first field of each row of a query.
 inline QStringList columnOf(const QString& sql, const QVariantList& binds = {})
 {
