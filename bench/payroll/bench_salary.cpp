@@ -4,12 +4,13 @@
 // evaluating the formulas (binding, running, rounding and checking widths)
 // against reading and writing the rows: it grows with the formulas a site
 // writes, so it is shown for reading the time, while the computation's goal
-// is its ratio to a bare that evaluates the same formulas. A whole
-// computeAll(), as the payroll sheet runs it in its progress window, is timed
-// beside its bare: a C loop that reads the same sheet and summary rows, works
-// out the same 33 values with the formulas written out by hand on the same
-// decimal numbers (as a program with these formulas built in would), and
-// writes them; and beside the reads and writes alone (`floor_ms`, `x_floor`).
+// is its ratio to a bare that evaluates the same formulas. 计算 as the
+// payroll sheet runs it (computeAll() in its progress window, then the rows
+// read again for the grid) is timed beside its bare: a C loop that reads the
+// same sheet and summary rows, works out the same 33 values with the formulas
+// written out by hand on the same decimal numbers (as a program with these
+// formulas built in would), writes them and reads the rows through again;
+// and beside the reads and writes alone (`floor_ms`, `x_floor`).
 // The run fails unless the hand-written formulas give every value the
 // program stored.
 #include "attendance/rules/schema_roster.h"
@@ -17,6 +18,7 @@
 #include "bench/support/bare.h"
 #include "bench/support/screenmain.h"
 #include "payroll/forms/stepprogress.h"
+#include "payroll/payrollsheet.h"
 #include "payroll/salary.h"
 #include "payroll/salarycompute.h"
 #include "payroll/summary.h"
@@ -424,10 +426,16 @@ void computeAllOf5000Persons(benchmark::State& state)
         state.SkipWithError("fixture could not be made");
         return;
     }
+    // As 计算 runs it: the computation in its progress window, then the rows
+    // read again for the sheet's grid.
     auto compute = [] {
-        payroll::forms::StepProgress progress(nullptr, QStringLiteral("正在进行数据计算..."));
-        const payroll::ComputeResult r = payroll::PayrollComputation().computeAll({}, {}, progress.steps);
-        return r.ok && r.rows == kPersons && r.failures.isEmpty();
+        payroll::ComputeResult r;
+        {
+            payroll::forms::StepProgress progress(nullptr, QStringLiteral("正在进行数据计算..."));
+            r = payroll::PayrollComputation().computeAll({}, {}, progress.steps);
+        }
+        const payroll::SheetView shown = payroll::readSheet();
+        return r.ok && r.rows == kPersons && r.failures.isEmpty() && shown.rows.size() == kPersons;
     };
     const QString container = rt::Database::containerPath();
     QStringList columns;
@@ -469,6 +477,8 @@ void computeAllOf5000Persons(benchmark::State& state)
         state.SkipWithError("the bare computation does not give the program's values");
         return;
     }
+    // The rows the grid shows after the computation, as written.
+    const std::vector<std::string> shown { "SELECT rowid, * FROM \"rygztemp\" ORDER BY rowid" };
     const std::vector<std::string> reads { "SELECT rowid, * FROM \"rygztemp\" ORDER BY rowid",
         "SELECT * FROM \"kqhzlb3\" ORDER BY rowid" };
     benchsupport::Pair pair;
@@ -476,11 +486,13 @@ void computeAllOf5000Persons(benchmark::State& state)
     for (auto _ : state) {
         bool ok = true;
         const double program = benchsupport::seconds([&] { ok = compute(); });
-        const double plain = benchsupport::seconds([&] { ok = ok && barePayroll.run(); });
         long long touched = 0;
+        const double plain = benchsupport::seconds(
+            [&] { ok = ok && barePayroll.run() && benchsupport::readThrough(bare.handle(), shown, &touched); });
         floor = std::min(floor, benchsupport::seconds([&] {
             ok = ok && benchsupport::readThrough(source, reads, &touched) && bare.exec("BEGIN")
-                && benchsupport::replay(bare.handle(), update, computed) && bare.exec("COMMIT");
+                && benchsupport::replay(bare.handle(), update, computed) && bare.exec("COMMIT")
+                && benchsupport::readThrough(bare.handle(), shown, &touched);
         }));
         benchmark::DoNotOptimize(touched);
         if (!ok)
